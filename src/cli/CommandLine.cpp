@@ -1,0 +1,55 @@
+#include "cli/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "cli/TerminalJobView.h"
+#include "core/AppContext.h"
+#include "core/FileNames.h"
+
+namespace vellumark {
+
+void PrintError(const std::string& message) { std::cerr << "vellumark: " << message << "\n"; }
+
+bool RequireDataStore(AppContext& ctx) {
+    if (FileExists(ctx.DataStorePath())) return true;
+    PrintError("no DataStore at " + ctx.DataStorePath() +
+               "; create one with: vellumark --home " + ctx.ProgramFolder + " init");
+    return false;
+}
+
+int RunCommandLine(int argc, char** argv) {
+    AppContext ctx;
+    TerminalJobView view;
+    ctx.SetView(&view);
+
+    CliState state;
+    state.ctx = &ctx;
+    state.argv0 = argc > 0 ? argv[0] : nullptr;
+    state.prepare = [&state, &ctx] {
+        InitialiseSettings(ctx, ResolveProgramFolder(state.home, state.argv0));
+    };
+
+    CLI::App app{"Vellumark documents Microsoft SQL Server databases.", "vellumark"};
+    app.option_defaults()->always_capture_default();
+    app.add_option("--home", state.home,
+                   "Program folder holding DataStore.db, Logs/ and Reports/ "
+                   "(default: $VELLUMARK_HOME, else the executable's folder)");
+    app.require_subcommand(0, 1);
+
+    AddInitCommand(app, state);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int rc = app.exit(e);
+        return rc == 0 ? kExitOk : kExitUsage;
+    }
+    if (app.get_subcommands().empty()) {
+        std::cout << app.help();
+        return kExitOk;
+    }
+    return state.exitStatus;
+}
+
+}  // namespace vellumark

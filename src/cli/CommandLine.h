@@ -1,0 +1,44 @@
+#pragma once
+// The command line: the same jobs as the desktop window, run headless.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace vellumark {
+
+struct AppContext;
+
+// Exit statuses.
+constexpr int kExitOk = 0;
+constexpr int kExitJobErrors = 1;
+constexpr int kExitUsage = 2;
+
+// What every command gets: the context (settings fixed for the program folder) and the place
+// to put its exit status.
+struct CliState {
+    AppContext* ctx = nullptr;
+    std::string home;       // --home DIR
+    int exitStatus = kExitOk;
+    const char* argv0 = nullptr;
+    // Prepares ctx for the program folder; called once the options are parsed.
+    std::function<void()> prepare;
+};
+
+// Runs the command line; returns the exit status.
+int RunCommandLine(int argc, char** argv);
+
+// Command groups; each adds its sub-commands to the app.
+void AddInitCommand(CLI::App& app, CliState& state);
+
+// Prints one clear line on standard error.
+void PrintError(const std::string& message);
+
+// True when `ctx`'s DataStore file exists; otherwise prints which command makes one.
+bool RequireDataStore(AppContext& ctx);
+
+}  // namespace vellumark

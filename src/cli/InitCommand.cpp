@@ -1,0 +1,39 @@
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "cli/CommandLine.h"
+#include "core/AppContext.h"
+#include "core/FileNames.h"
+#include "datastore/DataStoreSession.h"
+
+namespace vellumark {
+
+void AddInitCommand(CLI::App& app, CliState& state) {
+    auto* cmd = app.add_subcommand("init", "Create a new, empty DataStore in the program folder");
+    auto* ifMissing = cmd->add_flag("--if-missing", "Do nothing when a DataStore already exists");
+    cmd->callback([&state, ifMissing] {
+        state.prepare();
+        AppContext& ctx = *state.ctx;
+        const std::string path = ctx.DataStorePath();
+        if (FileExists(path)) {
+            if (*ifMissing) return;
+            PrintError("a DataStore already exists at " + path + "; it was left as it is");
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        if (!EnsureFolder(ctx.ProgramFolder)) {
+            PrintError("cannot create the program folder " + ctx.ProgramFolder);
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        std::string error;
+        if (!CreateDataStore(path, &error)) {
+            PrintError(error);
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        std::cout << path << "\n";
+    });
+}
+
+}  // namespace vellumark

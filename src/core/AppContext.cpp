@@ -1,0 +1,63 @@
+#include "core/AppContext.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/FileNames.h"
+
+namespace vellumark {
+
+AppContext::AppContext() {
+    View = &defaultView_;
+    ClockSource = &systemClock_;
+}
+
+AppContext::~AppContext() = default;
+
+void InitialiseSettings(AppContext& ctx, const std::string& programFolder) {
+    ctx.AppTitle = "Vellumark";
+    ctx.AppVersion = "8.3";
+    ctx.AppVersionMajor = 8;
+    ctx.AppVersionMinor = 3;
+    ctx.AppShortCode = "Vemko";
+    ctx.AppDescription = "Documents Microsoft SQL Server databases";
+    ctx.ProductWebAddress = ctx.WebHost + "/w/Products.Scriptorix.asp";
+    ctx.UpdateCheckAddress = ctx.WebHost + "/w/Upgrades.asp" + "?Code=" + ctx.AppShortCode +
+                             "&Version=" + ctx.AppVersion;
+    std::string folder = programFolder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    ctx.ProgramFolder = folder;
+    ctx.DataStoreConnectionString = "Data Source=" + ctx.DataStorePath() + ";";
+    ctx.EnhancedLogging = true;
+}
+
+std::string ResolveProgramFolder(const std::string& homeOption, const char* argv0) {
+    namespace fs = std::filesystem;
+    if (!homeOption.empty()) return fs::absolute(homeOption).lexically_normal().string();
+    if (const char* env = std::getenv("VELLUMARK_HOME"); env && *env)
+        return fs::absolute(env).lexically_normal().string();
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec && argv0) exe = fs::absolute(argv0, ec);
+    return exe.parent_path().string();
+}
+
+void SetServerVersion(AppContext& ctx, int index) {
+    ctx.ServerVersionFlags.fill(false);
+    switch (index) {
+        case 0: ctx.ServerVersionFlags[0] = true; break;
+        case 2: ctx.ServerVersionFlags[2] = true; break;
+        case 3: ctx.ServerVersionFlags[3] = true; break;
+        case 4: ctx.ServerVersionFlags[4] = true; break;
+        default: ctx.ServerVersionFlags[1] = true; break;
+    }
+}
+
+void SetOutputFolder(AppContext& ctx) {
+    ctx.CurrentProject.OutputFolder =
+        ctx.ReportsFolder() + "/" + MakeSafeFileName(ctx.CurrentProject.ProjectName);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,138 @@
+#pragma once
+// The application settings and the global state that the windows and the two jobs share.
+// One object holds them all; it is handed to every job so that tests can make their own.
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/Clock.h"
+#include "core/JobView.h"
+
+namespace vellumark {
+
+class DataStoreSession;
+
+// The selected project's t_Projects row in memory.
+struct ProjectSettings {
+    int ProjectID = 0;
+    std::string ProjectName;
+
+    bool HTMLOutput = false;
+    bool HTMLHelpOutput = false;
+    bool TextOutput = false;
+    bool RTFOutput = false;
+    bool RTFShowDescriptions = false;
+    bool ColourCodeSource = false;
+    bool DocumentTableColumnDescriptions = false;
+    bool DocumentJobs = false;
+    bool DocumentDTSPackages = false;
+    bool DocumentStoredProcedures = false;
+    bool DocumentFullTextCatalogs = false;
+    bool DocumentTriggers = false;
+    bool DocumentIndexes = false;
+    bool DocumentTables = false;
+    bool DocumentViews = false;
+    bool DocumentDependencies = false;
+
+    std::string ReportTableHeaderBGColour;
+    std::string ReportTableBodyBGColour;
+    std::string ReportTableHeaderFGColour;
+    std::string ReportTableBodyFGColour;
+    std::string ReportHeaderHTML;
+    std::string ReportFooterHTML;
+
+    // Program folder + "/Reports/" + the project name made safe for the file system.
+    std::string OutputFolder;
+};
+
+// The database the extraction run is working on.
+struct DatabaseSettings {
+    int DatabaseID = 0;
+    std::string DatabaseName;
+    int ConnectionID = 0;
+    std::string DatabaseServer;
+    std::string DatabaseUserName;
+    std::string DatabasePassword;
+    bool UseTrustedConnection = false;
+    bool UseConnectionString = false;
+    std::string ConnectionString;
+};
+
+struct AppContext {
+    AppContext();
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    // ---- Application settings (fixed by InitialiseSettings) ----
+    std::string AppTitle = "Vellumark";
+    std::string AppVersion = "8.3";
+    int AppVersionMajor = 8;
+    int AppVersionMinor = 3;
+    std::string AppShortCode = "Vemko";
+    std::string AppDescription = "Documents Microsoft SQL Server databases";
+    // The maker's web server; every web address is built on it.
+    std::string WebHost = "https://www.vellumark.example";
+    std::string ProductWebAddress;
+    std::string UpdateCheckAddress;
+    // Where the DataStore lives: "Data Source=" + program folder + "/DataStore.db;".
+    std::string DataStoreConnectionString;
+    bool EnhancedLogging = true;
+
+    // The folder that holds DataStore.db, Logs/, Reports/ and Error.log.
+    std::string ProgramFolder;
+
+    // ---- Shared global state ----
+    ProjectSettings CurrentProject;
+    int CurrentParseID = 0;
+    LocalTime CurrentParseDate{};
+    DatabaseSettings CurrentDatabase;
+    std::array<bool, 5> ServerVersionFlags{};
+    int JobObjectCount = 0;
+    std::string EditMode;
+    std::map<int, int> DatabaseListMap;
+    std::map<int, int> ConnectionListMap;
+    std::map<int, int> ParseListMap;
+    std::string CurrentLogFile;
+
+    // ---- Collaborators ----
+    // Who shows status, progress and errors. Never null: a MemoryJobView until replaced.
+    JobView* View = nullptr;
+    // Where the local time comes from.
+    const Clock* ClockSource = nullptr;
+    // The DataStore connection shared by every DataStoreClass of this context.
+    std::shared_ptr<DataStoreSession> DataStore;
+
+    // ---- Helpers ----
+    // True when flag 3 or 4 is set: a SQL Server 2005-class server (or later).
+    bool IsSql2005Class() const { return ServerVersionFlags[3] || ServerVersionFlags[4]; }
+    LocalTime Now() const { return ClockSource->Now(); }
+    std::string DataStorePath() const { return ProgramFolder + "/DataStore.db"; }
+    std::string LogsFolder() const { return ProgramFolder + "/Logs"; }
+    std::string ReportsFolder() const { return ProgramFolder + "/Reports"; }
+    std::string ErrorLogPath() const { return ProgramFolder + "/Error.log"; }
+    std::string HelpFilePath() const { return ProgramFolder + "/Scriptorix.chm"; }
+
+    void SetView(JobView* view) { View = view ? view : &defaultView_; }
+    void SetClock(const Clock* clock) { ClockSource = clock ? clock : &systemClock_; }
+
+private:
+    MemoryJobView defaultView_;
+    Clock systemClock_;
+};
+
+// Fixes every application setting for the given program folder and sets EnhancedLogging to True.
+void InitialiseSettings(AppContext& ctx, const std::string& programFolder);
+
+// The program folder: `homeOption` when given, else $VELLUMARK_HOME, else the executable's folder.
+std::string ResolveProgramFolder(const std::string& homeOption, const char* argv0);
+
+// Clears all five flags, then sets one from the connection version index (0, 2, 3, 4; else 1).
+void SetServerVersion(AppContext& ctx, int index);
+
+// Loads CurrentProject.OutputFolder from ProjectName.
+void SetOutputFolder(AppContext& ctx);
+
+}  // namespace vellumark

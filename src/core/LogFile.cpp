@@ -1,0 +1,82 @@
+#include "core/LogFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/ErrorReporter.h"
+#include "core/FileNames.h"
+#include "core/Text.h"
+
+namespace vellumark {
+
+bool WriteTextFile(const std::string& path, const std::string& text, bool append, int* errorNumber,
+                   std::string* errorDescription) {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    int fd = ::open(path.c_str(), flags, 0644);
+    auto fail = [&](int err) {
+        if (errorNumber) *errorNumber = (err == ENOENT) ? ErrorNumbers::PathNotFound
+                                                        : ErrorNumbers::FileAccess;
+        if (errorDescription)
+            *errorDescription = (err == ENOENT ? "Path not found: " : "Path/File access error: ") +
+                                std::string(std::strerror(err));
+        return false;
+    };
+    if (fd < 0) return fail(errno);
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return fail(err);
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) return fail(errno);
+    return true;
+}
+
+namespace {
+void WriteLog(AppContext& ctx, const std::string& path, const std::string& text, bool append,
+              const char* procedure) {
+    if (path.empty()) return;
+    int number = 0;
+    std::string description;
+    if (!WriteTextFile(path, text, append, &number, &description)) {
+        ReportError(ctx, {number, description, "ModuleScriptorix", procedure,
+                          "LogName As String, FileBody As String", path + ", N/A",
+                          "Creating Log File"});
+    }
+}
+}  // namespace
+
+void CreateLogFile(AppContext& ctx, const std::string& path, const std::string& text) {
+    WriteLog(ctx, path, text, false, "CreateLogFile");
+}
+
+void AppendToLogFile(AppContext& ctx, const std::string& path, const std::string& text) {
+    WriteLog(ctx, path, text, true, "AppendToLogFile");
+}
+
+std::string BuildLogHeader(const AppContext& ctx) {
+    LocalTime now = ctx.Now();
+    return "Documentation for project " + ctx.CurrentProject.ProjectName + " generated " +
+           FormatLongDate(now) + " " + "by " + ctx.AppTitle + " " +
+           std::to_string(ctx.AppVersionMajor) + "." + std::to_string(ctx.AppVersionMinor) +
+           kCrLf + kCrLf;
+}
+
+void MakeLogFile(AppContext& ctx, const std::string& logType) {
+    EnsureFolder(ctx.LogsFolder());
+    ctx.CurrentLogFile = ctx.LogsFolder() + "/" +
+                         MakeSafeFileName(ctx.CurrentProject.ProjectName + "_" + logType + "_Log.txt");
+    CreateLogFile(ctx, ctx.CurrentLogFile, BuildLogHeader(ctx));
+}
+
+}  // namespace vellumark

@@ -1,0 +1,31 @@
+#pragma once
+// The job log: one plain-text file per project and job type in the Logs folder, lines ending
+// in CR LF, opened and closed for every write.
+
+#include <string>
+
+#include "core/AppContext.h"
+
+namespace vellumark {
+
+// Writes `text` to `path` (replacing it, or appending). Reports nothing; false on failure and
+// `errorNumber`/`errorDescription` say why.
+bool WriteTextFile(const std::string& path, const std::string& text, bool append,
+                   int* errorNumber = nullptr, std::string* errorDescription = nullptr);
+
+// Creates (or replaces) the file at `path` with `text`; nothing when the path is empty.
+void CreateLogFile(AppContext& ctx, const std::string& path, const std::string& text);
+// Appends `text` unchanged to `path`, creating it when missing; nothing when the path is empty.
+void AppendToLogFile(AppContext& ctx, const std::string& path, const std::string& text);
+// Appends to the running job's log (dropped while no job has started).
+inline void Log(AppContext& ctx, const std::string& text) {
+    AppendToLogFile(ctx, ctx.CurrentLogFile, text);
+}
+
+// The header line of a job log, with its two line ends.
+std::string BuildLogHeader(const AppContext& ctx);
+// Starts a job log: Logs folder, CurrentLogFile = Logs/<project>_<logType>_Log.txt, header.
+// logType is "DataExtraction" or "DocGeneration".
+void MakeLogFile(AppContext& ctx, const std::string& logType);
+
+}  // namespace vellumark

@@ -1,0 +1,239 @@
+#include "datastore/DataStoreClass.h"
+
+#include "core/ErrorReporter.h"
+#include "core/LogFile.h"
+#include "core/Progress.h"
+#include "core/Text.h"
+#include "datastore/DataStoreSession.h"
+
+namespace vellumark {
+
+namespace {
+
+bool Bind(sqlite3_stmt* s, const Sql& statement, std::string& error) {
+    int index = 0;
+    for (const Sql::Piece& p : statement.Pieces()) {
+        if (std::holds_alternative<std::string>(p)) continue;
+        ++index;
+        int rc = SQLITE_OK;
+        if (auto* t = std::get_if<SqlText>(&p))
+            rc = sqlite3_bind_text(s, index, t->value.data(), static_cast<int>(t->value.size()),
+                                   SQLITE_TRANSIENT);
+        else if (auto* n = std::get_if<SqlNumber>(&p)) rc = sqlite3_bind_int64(s, index, n->value);
+        else if (auto* b = std::get_if<SqlBool>(&p)) rc = sqlite3_bind_int(s, index, b->value ? 1 : 0);
+        else rc = sqlite3_bind_null(s, index);
+        if (rc != SQLITE_OK) {
+            error = sqlite3_errmsg(sqlite3_db_handle(s));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+DataStoreClass::DataStoreClass(AppContext& ctx) : ctx_(ctx) {
+    connectionString_ = ctx.DataStoreConnectionString;
+}
+
+void DataStoreClass::SetConnectionString(const std::string& ConnectionString) {
+    connectionString_ = ConnectionString;
+    if (ctx_.EnhancedLogging)
+        Log(ctx_, std::string("\tDATASTORE: SetConnectionString(\"") + ConnectionString +
+                      "\") => COMMAND SUCCEEDED" + kCrLf);
+}
+
+std::shared_ptr<DataStoreSession> DataStoreClass::Session() {
+    std::string path = DataStorePathFromConnectionString(connectionString_);
+    if (!ctx_.DataStore || ctx_.DataStore->Path() != path)
+        ctx_.DataStore = std::make_shared<DataStoreSession>(path);
+    return ctx_.DataStore;
+}
+
+void DataStoreClass::LogCannotOpen(const std::vector<std::string>& errors) {
+    UpdateStatus(ctx_, "Cannot open the DataStore");
+    std::string lines = std::string("ERROR: Cannot open the DataStore ") + kCrLf;
+    for (const std::string& e : errors) lines += "\tERROR: DataStore error: " + e + kCrLf;
+    Log(ctx_, lines);
+}
+
+void DataStoreClass::LogOutcome(const char* operation, const std::string& statement,
+                                bool succeeded, const std::string& columnPart,
+                                const std::string& returnedPart) {
+    if (!ctx_.EnhancedLogging) return;
+    Log(ctx_, std::string("\tDATASTORE: ") + operation + "(\"" + statement + "\"" + columnPart +
+                  ") => " + (succeeded ? "COMMAND SUCCEEDED" : "COMMAND FAILED") + returnedPart +
+                  kCrLf);
+}
+
+void DataStoreClass::Report(const char* procedure, const std::string& argumentNames,
+                            const std::string& argumentValues, const char* task,
+                            const std::string& description) {
+    ReportError(ctx_, {ErrorNumbers::DataStore, description, "DataStoreClass", procedure,
+                       argumentNames, argumentValues, task});
+}
+
+bool DataStoreClass::Run(DataStoreSession& session, const Sql& statement, std::string& error) {
+    std::string text = statement.Template();
+    sqlite3_stmt* s = session.Acquire(text, &error);
+    if (!s) return false;
+    bool ok = Bind(s, statement, error);
+    if (ok) {
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            error = sqlite3_errmsg(session.Handle());
+            ok = false;
+        }
+    }
+    session.Release(text, s);
+    return ok;
+}
+
+bool DataStoreClass::ExecuteSQL(const Sql& SQLStatement) {
+    const std::string rendered = SQLStatement.Render();
+    auto session = Session();
+    std::vector<std::string> errors;
+    if (!session->Open(&errors)) {
+        for (const std::string& e : errors)
+            Report("ExecuteSQL", "SQLStatement As String", rendered, "Executing SQL Statement", e);
+        LogCannotOpen(errors);
+        return false;
+    }
+    std::string error;
+    bool ok = Run(*session, SQLStatement, error);
+    if (!ok) {
+        Report("ExecuteSQL", "SQLStatement As String", rendered, "Executing SQL Statement", error);
+        UpdateStatus(ctx_, "Problem with SQL statement (see log) ");
+        Log(ctx_, "\tERROR: Problem executing the SQL statement: " + rendered + kCrLf +
+                      "\tERROR: SQL Server error: " + error + kCrLf);
+    }
+    LogOutcome("ExecuteSQL", rendered, ok);
+    return ok;
+}
+
+RecordSet DataStoreClass::GetRecordSet(const Sql& SQLStatement) {
+    const std::string rendered = SQLStatement.Render();
+    auto session = Session();
+    std::vector<std::string> errors;
+    if (!session->Open(&errors)) {
+        for (const std::string& e : errors)
+            Report("GetRecordSet", "SQLStatement As String", rendered, "Retrieving RecordSet", e);
+        LogCannotOpen(errors);
+        LogOutcome("GetRecordSet", rendered, false);
+        return RecordSet();
+    }
+    LogOutcome("GetRecordSet", rendered, true);
+    std::string text = SQLStatement.Template();
+    std::string error;
+    sqlite3_stmt* s = session->Acquire(text, &error);
+    if (!s) {
+        Report("GetRecordSet", "SQLStatement As String", rendered, "Retrieving RecordSet", error);
+        return RecordSet();
+    }
+    if (!Bind(s, SQLStatement, error)) {
+        session->Release(text, s);
+        Report("GetRecordSet", "SQLStatement As String", rendered, "Retrieving RecordSet", error);
+        return RecordSet();
+    }
+    RecordSet rows(session, text, s);
+    if (!rows.Start(&error)) {
+        rows.Close();
+        Report("GetRecordSet", "SQLStatement As String", rendered, "Retrieving RecordSet", error);
+        return RecordSet();
+    }
+    return rows;
+}
+
+std::int32_t DataStoreClass::ExecuteSQLReturnIdentity(const Sql& SQLStatement) {
+    const std::string rendered = SQLStatement.Render();
+    auto session = Session();
+    std::vector<std::string> errors;
+    bool opened = session->Open(&errors);
+    for (const std::string& e : errors)
+        Report("ExecuteSQLReturnIdentity", "SQLStatement As String", rendered,
+               "Executing SQL Statement", e);
+    std::int32_t identity = 0;
+    if (opened) {
+        std::string error;
+        if (Run(*session, SQLStatement, error)) {
+            if (sqlite3_changes(session->Handle()) > 0)
+                identity = static_cast<std::int32_t>(sqlite3_last_insert_rowid(session->Handle()));
+        } else {
+            Report("ExecuteSQLReturnIdentity", "SQLStatement As String", rendered,
+                   "Executing SQL Statement", error);
+        }
+    }
+    if (identity == 0) LogOutcome("ExecuteSQLReturnIdentity", rendered, false);
+    else
+        LogOutcome("ExecuteSQLReturnIdentity", rendered, true, "",
+                   " (RETURNED " + std::to_string(identity) + ")");
+    return identity;
+}
+
+std::string DataStoreClass::ExecuteSQLReturnSingleValue(const Sql& SQLStatement,
+                                                        const std::string& ColumnName) {
+    const std::string rendered = SQLStatement.Render();
+    auto session = Session();
+    std::vector<std::string> errors;
+    std::string result;
+    if (!session->Open(&errors)) {
+        for (const std::string& e : errors)
+            Report("ExecuteSQLReturnSingleValue", "SQLStatement As String, ColumnName As String",
+                   rendered + ", " + ColumnName, "Executing SQL Statement", e);
+        return result;
+    }
+    std::string text = SQLStatement.Template();
+    std::string error;
+    sqlite3_stmt* s = session->Acquire(text, &error);
+    bool ok = s && Bind(s, SQLStatement, error);
+    if (ok) {
+        RecordSet rows(session, text, s);
+        s = nullptr;
+        if (!rows.Start(&error)) {
+            ok = false;
+        } else {
+            const std::string tail = ", \"" + ColumnName + "\"";
+            for (; !rows.AtEnd(); rows.MoveNext()) {
+                Value v = rows.Field(ColumnName);
+                if (!rows.FieldExists(ColumnName)) {
+                    ok = false;
+                    error = "Item cannot be found in the collection corresponding to the "
+                            "requested name or ordinal.";
+                    result.clear();
+                    break;
+                }
+                if (v.IsNull()) {
+                    result.clear();
+                    LogOutcome("ExecuteSQLReturnSingleValue", rendered, false, tail);
+                } else {
+                    result = v.AsText();
+                    LogOutcome("ExecuteSQLReturnSingleValue", rendered, true, tail,
+                               " (RETURNED \"" + result + "\")");
+                }
+            }
+            if (!rows.Error().empty()) {
+                ok = false;
+                error = rows.Error();
+            }
+        }
+    }
+    if (s) session->Release(text, s);
+    if (!ok)
+        Report("ExecuteSQLReturnSingleValue", "SQLStatement As String, ColumnName As String",
+               rendered + ", " + ColumnName, "Executing SQL Statement", error);
+    return result;
+}
+
+bool DataStoreClass::BeginTransaction() {
+    auto session = Session();
+    std::vector<std::string> errors;
+    return session->Open(&errors) && session->BeginTransaction();
+}
+
+bool DataStoreClass::CommitTransaction() { return Session()->CommitTransaction(); }
+
+void DataStoreClass::RollbackTransaction() { Session()->RollbackTransaction(); }
+
+}  // namespace vellumark

@@ -1,0 +1,63 @@
+#pragma once
+// One open connection to the DataStore file, shared by every DataStoreClass of a context for
+// the length of a job, with its prepared statements kept for reuse.
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vellumark {
+
+class DataStoreSession : public std::enable_shared_from_this<DataStoreSession> {
+public:
+    explicit DataStoreSession(std::string path);
+    ~DataStoreSession();
+    DataStoreSession(const DataStoreSession&) = delete;
+    DataStoreSession& operator=(const DataStoreSession&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+    // Opens the file when not open yet. The file must exist and be a DataStore: opening never
+    // creates one. On failure `errors` receives the database layer's descriptions.
+    bool Open(std::vector<std::string>* errors = nullptr);
+    bool IsOpen() const { return db_ != nullptr; }
+    void Close();
+    sqlite3* Handle() const { return db_; }
+
+    // A prepared statement for `sqlText`, from the cache when one is free. Null on failure,
+    // with the description in `error`.
+    sqlite3_stmt* Acquire(const std::string& sqlText, std::string* error);
+    // Hands a statement back to the cache (reset and cleared).
+    void Release(const std::string& sqlText, sqlite3_stmt* statement);
+
+    // One transaction for a whole job step (an extraction pass of one database, say). Nested
+    // calls are counted; only the outermost commits.
+    bool BeginTransaction();
+    bool CommitTransaction();
+    void RollbackTransaction();
+    bool InTransaction() const { return transactionDepth_ > 0; }
+
+    // How long a statement waits for a lock held by another process.
+    static constexpr int kBusyTimeoutMs = 3000;
+
+private:
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> cache_;
+    int transactionDepth_ = 0;
+};
+
+// Extracts the file path from "Data Source=<path>;" (or returns the text when it has no key).
+std::string DataStorePathFromConnectionString(const std::string& connectionString);
+
+// Creates a new, empty DataStore at `path` with every table and the connection versions.
+// Refuses (false, with a reason) when a file is already there. The file is owner-only.
+bool CreateDataStore(const std::string& path, std::string* error);
+
+// The statements that make the schema, in order.
+const std::vector<std::string>& DataStoreSchemaStatements();
+
+}  // namespace vellumark

@@ -1,0 +1,81 @@
+#pragma once
+// Access to a SQL Server through ODBC: open a connection string with time-outs, run a
+// statement, read its record sets forward only by column name, and see the errors of the last
+// operation as a list of descriptions.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Value.h"
+
+namespace vellumark {
+
+class ServerConnectionImpl;
+class ServerStatementImpl;
+
+// The rows of one statement. Several record sets follow one another when the statement returns
+// several; NextRecordSet moves on. A record set that is not open counts as one without rows.
+class ServerRecordSet {
+public:
+    ServerRecordSet();
+    explicit ServerRecordSet(std::shared_ptr<ServerStatementImpl> impl);
+    ~ServerRecordSet();
+    ServerRecordSet(ServerRecordSet&&) noexcept;
+    ServerRecordSet& operator=(ServerRecordSet&&) noexcept;
+
+    bool IsOpen() const;
+    bool AtEnd() const;  // no current row (also when not open)
+    void MoveNext();
+    // Moves to the statement's next record set; false, and not open, when there is none.
+    bool NextRecordSet();
+    void Close();
+
+    // Field names are matched without regard to letter case.
+    bool FieldExists(std::string_view name) const;
+    // The current row's field; Null when unknown or past the end. Dates and times come back as
+    // text in the general date format; bit columns as Integer 1/0.
+    Value Field(std::string_view name) const;
+    std::string Text(std::string_view name) const { return Field(name).AsText(); }
+    std::int64_t Int(std::string_view name) const { return Field(name).AsInt(); }
+    bool IsNull(std::string_view name) const { return Field(name).IsNull(); }
+    std::vector<std::string> ColumnNames() const;
+
+    // Errors raised while reading (a dropped connection, a time-out in the middle of rows).
+    const std::vector<std::string>& Errors() const;
+
+private:
+    std::shared_ptr<ServerStatementImpl> impl_;
+};
+
+class ServerConnection {
+public:
+    struct Options {
+        // 0 leaves the driver's default.
+        int connectTimeoutSeconds = 0;
+        int commandTimeoutSeconds = 0;
+    };
+
+    ServerConnection();
+    ~ServerConnection();
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    // Opens the program's connection string (see OdbcConnectionString.h for the mapping).
+    bool Open(const std::string& connectionString, const Options& options);
+    bool IsOpen() const;
+    void Close();
+
+    // Runs a statement; its first record set, not open when the statement failed.
+    ServerRecordSet Execute(const std::string& sql);
+
+    // The errors of the last operation (Open, Execute), as the driver describes them.
+    const std::vector<std::string>& Errors() const;
+
+private:
+    std::shared_ptr<ServerConnectionImpl> impl_;
+};
+
+}  // namespace vellumark
