@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <memory>
 
 #include "cli/CommandLine.h"
 #include "core/AppContext.h"
@@ -10,7 +11,8 @@ namespace vellumark {
 
 void AddInitCommand(CLI::App& app, CliState& state) {
     auto* cmd = app.add_subcommand("init", "Create a new, empty DataStore in the program folder");
-    auto* ifMissing = cmd->add_flag("--if-missing", "Do nothing when a DataStore already exists");
+    auto ifMissing = std::make_shared<bool>(false);
+    cmd->add_flag("--if-missing", *ifMissing, "Do nothing when a DataStore already exists");
     cmd->callback([&state, ifMissing] {
         state.prepare();
         AppContext& ctx = *state.ctx;
