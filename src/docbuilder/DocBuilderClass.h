@@ -1,0 +1,183 @@
+#pragma once
+// DocBuilderClass: the documentation builder. One object per "Create Documentation" run turns one
+// parse of the DataStore into the HTML site (always), and as the project asks the RTF report, the
+// text reports and the HTML Help project. It owns the lists of pages written and of HTML Help
+// index items for that run.
+//
+// Ownership of the implementation files (one page builder per file):
+//   DocBuilderClass.cpp        set-up, BuildDocumentation, helpers shared by the builders
+//   PageWriter.cpp             CreatePage, CreateFile, AppendFile and the seven table functions
+//   SiteSkeleton.cpp           GetDefaultPageHTML, GetDatabaseListPageHTML
+//   DatabasePages.cpp          CreateDatabasePages
+//   TablePages.cpp             CreateTablesListAndTablesPages
+//   ViewPages.cpp              CreateViewsListAndTablesPages
+//   ObjectCounting.cpp         CountDatabaseSpecificObjects, CountServerSpecificObjects
+//   [D2] RtfReport.cpp         the GetRTF... pieces of the RTF report
+//   [D2] StoredProcedurePages.cpp, TriggerPages.cpp, IndexPages.cpp, FullTextCatalogPages.cpp,
+//        DTSPackagePages.cpp, JobPages.cpp, HTMLHelp.cpp
+// The T-SQL converters (ColorCodeHTML, CodeHTML, CodeHTMLBasic, ColorCodeRTF) live in
+// ColourCoding.h [D2].
+// Members marked [D2] are implemented by the other half of the builder work.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/AppContext.h"
+#include "datastore/DataStoreClass.h"
+
+namespace vellumark {
+
+// One database of the parse's project, as the builders walk them.
+struct DocDatabase {
+    std::int32_t DatabaseID = 0;
+    std::string DatabaseName;
+    std::string DatabaseDescription;  // Null read as ""
+};
+
+// One server group: a run of databases (ordered by server name) with the same server name,
+// reached through the ConnectionID of the group's first database.
+struct DocServerGroup {
+    std::string DatabaseServer;
+    std::int32_t ConnectionID = 0;
+    std::vector<DocDatabase> Databases;
+};
+
+class DocBuilderClass {
+public:
+    explicit DocBuilderClass(AppContext& ctx);
+
+    // ------------------------------------------------------------------ state of the run
+    // Colours, header and footer HTML and the Document... options are read from
+    // ctx.CurrentProject; the run fills empty colours with their defaults before it starts.
+    std::string DatabaseStoreConnectionString;
+    // Every read of the parse goes through this one object.
+    DataStoreClass DataStore;
+    std::int32_t DocParseID = 0;
+    std::string DocFolderPath;  // no trailing slash
+    // The file name (no folder) of every page written, in order, duplicates kept.
+    std::vector<std::string> FilesCreated;
+    // The HTML Help index items ("|"-joined, seven fields), in the order stored.
+    std::vector<std::string> HTMLHelpIndexContents;
+    // RTF and output state.
+    bool MakeRTFFile = false;
+    bool MakeTextFile = false;
+    bool MakeHTMLHelp = false;
+    bool UseColourCoding = false;
+    bool UseRTFDescriptions = false;
+
+    // ------------------------------------------------------------------ the run
+    void SetDataStoreConnectionString(const std::string& ConnectionString);
+    // Writes the whole documentation set; True when it has gone through to its end.
+    // BuildHTMLDocumentation is accepted but not consulted: the site is always written.
+    bool BuildDocumentation(std::int32_t ParseID, const std::string& FolderPath,
+                            bool BuildHTMLDocumentation, bool BuildHTMLHelpDocumentation,
+                            bool BuildTextDocumentation, bool BuildRTFDocumentation,
+                            bool UseDescriptionsInRTF, bool ColourCodeSource);
+
+    // The progress maximum for `total` counted objects: total + helpShare + compileShare
+    // (shares 10% and 40% of total, rounded half to even) when HTML Help is on. 0 when total is 0.
+    static double ProgressMaximumFor(std::int32_t total, bool htmlHelp);
+    // Round half to even, as the progress arithmetic needs it.
+    static std::int32_t RoundHalfEven(double value);
+
+    // ------------------------------------------------------------------ page and file writer
+    void CreatePage(const std::string& PageTitle, const std::string& FolderName,
+                    const std::string& FileName, const std::string& HTMLTitle,
+                    const std::string& HTMLBody, bool AddBodyTags);
+    void CreateFile(const std::string& FolderName, const std::string& FileName,
+                    const std::string& FileBody);
+    void AppendFile(const std::string& FolderName, const std::string& FileName,
+                    const std::string& FileBody);
+
+    std::string GetHTMLTableOpener();
+    std::string GetHTMLTableOpenerWithWidth(std::int32_t PercentageWidth);
+    std::string GetHTMLTableCloser();
+    std::string GetHTMLTableRowOpener();
+    std::string GetHTMLTableRowCloser();
+    std::string GetHTMLTableHeaderCell(const std::string& Heading, bool NoWrap);
+    std::string GetHTMLTableBodyCell(const std::string& Heading, bool NoWrap);
+
+    // ------------------------------------------------------------------ site skeleton
+    std::string GetDefaultPageHTML();
+    // Also creates the text reports when MakeTextFile is set.
+    std::string GetDatabaseListPageHTML();
+
+    // ------------------------------------------------------------------ page builders
+    void CreateDatabasePages();
+    void CreateTablesListAndTablesPages();
+    void CreateViewsListAndTablesPages();
+    void CreateStoredProceduresListAndTablesPages();         // [D2]
+    void CreateTriggersListAndTablesPages();                 // [D2]
+    void CreateIndexesListAndTablesPages();                  // [D2]
+    void CreateFullTextCatalogsListAndTablesPages();         // [D2]
+    bool CreateDTSPackagePages();                            // [D2]
+    bool CreateJobsPages();                                  // [D2]
+
+    // ------------------------------------------------------------------ object counting
+    std::int32_t CountDatabaseSpecificObjects();
+    std::int32_t CountServerSpecificObjects();
+
+    // ------------------------------------------------------------------ RTF report pieces [D2]
+    // Each returns the exact piece of the report, line ends included where the format has them.
+    std::string GetRTFDocumentHeader();                                   // [D2] four lines
+    std::string GetRTFDocumentEnd();                                      // [D2] "}" CR LF
+    // "\page " line unless FirstDatabase, heading lines, DatabaseName + KindTitle
+    // (" Tables \par", " Views \par", " Stored Procedures \par", " Functions \par").
+    std::string GetRTFSectionHeading(const std::string& DatabaseName,
+                                     const std::string& KindTitle, bool FirstDatabase);  // [D2]
+    // NoneFoundText such as "No tables were found. \par".
+    std::string GetRTFNoneFoundBlock(const std::string& NoneFoundText);  // [D2]
+    // Object headings; each follows UseRTFDescriptions.
+    std::string GetRTFTableHeading(const std::string& Name, const std::string& Description);  // [D2]
+    std::string GetRTFViewHeading(const std::string& Name, const std::string& Description);   // [D2]
+    std::string GetRTFStoredProcedureHeading(const std::string& Name,
+                                             const std::string& Description);  // [D2]
+    // Column rows: H5 (tables without descriptions, views) and H6 (tables with descriptions).
+    // Length is the stored text; the cell is blank unless it is a number above 0.
+    std::string GetRTFColumnRow(const std::string& Flags, const std::string& ColumnName,
+                                const std::string& TypeName, const std::string& Length,
+                                const std::string& Nullable);  // [D2]
+    std::string GetRTFColumnRowWithDescription(const std::string& Flags,
+                                               const std::string& ColumnName,
+                                               const std::string& Description,
+                                               const std::string& TypeName,
+                                               const std::string& Length,
+                                               const std::string& Nullable);  // [D2]
+    std::string GetRTFParameterRow(const std::string& ParameterName, const std::string& TypeName,
+                                   const std::string& Length,
+                                   const std::string& ColumnType);  // [D2]
+    std::string GetRTFSourceRow(const std::string& Source);          // [D2]
+    std::string GetRTFObjectEnd();                                   // [D2] "\pard\par" CR LF
+
+    // ------------------------------------------------------------------ HTML Help [D2]
+    void StoreHTMLHelpIndexContent(const std::string& ItemName, const std::string& ItemType,
+                                   const std::string& ItemFileName,
+                                   const std::string& ItemBookmark, std::int32_t ItemDatabaseID,
+                                   std::int32_t ItemTableID, std::int32_t ItemViewID);  // [D2]
+    std::string GetHTMLHelpProjectFile();          // [D2]
+    std::string GetHTMLHelpIndexFile();            // [D2]
+    std::string GetHTMLHelpTableOfContentsFile();  // [D2]
+    std::int32_t ExecCmd(const std::string& cmdline);  // [D2]
+
+    // ------------------------------------------------------------------ shared helpers
+    AppContext& Context() { return ctx_; }
+    const ProjectSettings& Project() const { return ctx_.CurrentProject; }
+    // Output file names, made safe for the file system so nothing lands outside DocFolderPath:
+    // project name + suffix (".rtf", ".hhp", ...), and project name + "_" + database + ".txt".
+    std::string ProjectFileName(const std::string& suffix) const;
+    std::string TextReportFileName(const std::string& DatabaseName) const;
+    // The databases of the parse's project, in the DataStore's order (no ORDER BY).
+    std::vector<DocDatabase> GetParseDatabases(const char* procedure);
+    // The databases with their connections by server name, grouped by server.
+    std::vector<DocServerGroup> GetParseServerGroups(const char* procedure);
+    // ReportError with module "DocBuilderClass".
+    void ReportFailure(const std::string& procedure, int number, const std::string& description,
+                       const std::string& task, const std::string& argumentNames = "",
+                       const std::string& argumentValues = "");
+
+private:
+    AppContext& ctx_;
+};
+
+}  // namespace vellumark
