@@ -12,7 +12,8 @@
 namespace vellumark {
 
 // How a Boolean is written in a statement's text. Whatever the form, the DataStore stores one
-// value (1 for True, 0 for False).
+// value (1 for True, 0 for False), so readers may test "Column = True". A Boolean written as a
+// literal inside a fixed piece must be True, False, 1 or 0.
 enum class BoolForm { TrueFalse, OneZero, MinusOneZero, YesNo };
 
 struct SqlText { std::string value; };          // rendered '...' with ' doubled
@@ -32,6 +33,12 @@ public:
     Sql() = default;
     // A fixed piece of SQL written in the program.
     Sql(const char* fixed) { pieces_.emplace_back(std::string(fixed)); }  // NOLINT: implicit
+
+    // A statement that is a single value (handy when pieces are collected in tables).
+    Sql(SqlText v) { pieces_.emplace_back(std::move(v)); }  // NOLINT: implicit
+    Sql(SqlNumber v) { pieces_.emplace_back(v); }           // NOLINT: implicit
+    Sql(SqlBool v) { pieces_.emplace_back(v); }             // NOLINT: implicit
+    Sql(SqlNull v) { pieces_.emplace_back(v); }             // NOLINT: implicit
 
     // A fixed piece built by the program itself (column lists, keywords). Never outside input.
     static Sql Raw(std::string fixed) {
