@@ -21,4 +21,8 @@ bool ExtractDatabaseSpecificContent(AppContext& ctx, DataStoreClass& dataStore, 
                                     bool UseTrustedConnection, bool UseConnectionString,
                                     const std::string& CustomConnectionString, bool CountOnly);
 
+// The wording stored beside a job step's on_success_action or on_fail_action code (1 to 4);
+// the empty text for any other code.
+std::string JobStepActionWording(int action);
+
 }  // namespace vellumark
