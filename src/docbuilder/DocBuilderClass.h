@@ -82,6 +82,9 @@ public:
     static std::int32_t RoundHalfEven(double value);
 
     // ------------------------------------------------------------------ page and file writer
+    // The writers write what they are given: page titles and bodies are HTML, so callers
+    // HTML-escape catalogue text (HtmlEscape) before it goes into them. CreatePage adds the
+    // page frame (with a UTF-8 charset line in the head) and records the file in FilesCreated.
     void CreatePage(const std::string& PageTitle, const std::string& FolderName,
                     const std::string& FileName, const std::string& HTMLTitle,
                     const std::string& HTMLBody, bool AddBodyTags);
@@ -120,6 +123,8 @@ public:
 
     // ------------------------------------------------------------------ RTF report pieces [D2]
     // Each returns the exact piece of the report, line ends included where the format has them.
+    // Callers hand over plain catalogue text (names, types, descriptions, the stored length);
+    // the pieces do the RTF escaping.
     std::string GetRTFDocumentHeader();                                   // [D2] four lines
     std::string GetRTFDocumentEnd();                                      // [D2] "}" CR LF
     // "\page " line unless FirstDatabase, heading lines, DatabaseName + KindTitle
@@ -167,6 +172,11 @@ public:
     // project name + suffix (".rtf", ".hhp", ...), and project name + "_" + database + ".txt".
     std::string ProjectFileName(const std::string& suffix) const;
     std::string TextReportFileName(const std::string& DatabaseName) const;
+    // True when a stored length text reads as a number above 0 (the length is then shown).
+    static bool LengthIsShown(const std::string& Length);
+    // A file name of the output folder as it goes into an href: "%" and "#" percent-encoded,
+    // then HTML-escaped.
+    static std::string FileHref(const std::string& fileName);
     // The databases of the parse's project, in the DataStore's order (no ORDER BY).
     std::vector<DocDatabase> GetParseDatabases(const char* procedure);
     // The databases with their connections by server name, grouped by server.
