@@ -75,11 +75,14 @@ public:
                             bool BuildTextDocumentation, bool BuildRTFDocumentation,
                             bool UseDescriptionsInRTF, bool ColourCodeSource);
 
-    // The progress maximum for `total` counted objects: total + helpShare + compileShare
-    // (shares 10% and 40% of total, rounded half to even) when HTML Help is on. 0 when total is 0.
+    // Progress arithmetic for `total` counted objects: with HTML Help on, 10% and 40% of the
+    // total for the help files and the compile, and a fifth of the help share per help step, each
+    // to the nearest whole number with a half going to the even neighbour (25 gives 2, 10, 0).
+    static std::int32_t HTMLHelpShare(std::int32_t total);
+    static std::int32_t HTMLHelpCompileShare(std::int32_t total);
+    static std::int32_t HTMLHelpStep(std::int32_t total);
+    // The bar's maximum: total plus both shares when HTML Help is on (25 gives 37).
     static double ProgressMaximumFor(std::int32_t total, bool htmlHelp);
-    // Round half to even, as the progress arithmetic needs it.
-    static std::int32_t RoundHalfEven(double value);
 
     // ------------------------------------------------------------------ page and file writer
     // The writers write what they are given: page titles and bodies are HTML, so callers

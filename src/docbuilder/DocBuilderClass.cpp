@@ -1,0 +1,124 @@
+// The builder's set-up and the helpers that every page builder shares.
+#include "docbuilder/DocBuilderClass.h"
+
+#include <cstdlib>
+
+#include "core/ErrorReporter.h"
+#include "core/FileNames.h"
+#include "core/Text.h"
+
+namespace vellumark {
+
+DocBuilderClass::DocBuilderClass(AppContext& ctx) : DataStore(ctx), ctx_(ctx) {}
+
+void DocBuilderClass::SetDataStoreConnectionString(const std::string& ConnectionString) {
+    DatabaseStoreConnectionString = ConnectionString;
+}
+
+namespace {
+// numerator / denominator to the nearest whole number, a half going to the even neighbour,
+// worked in whole numbers so that 25 / 10 is exactly a half.
+std::int64_t DivideHalfEven(std::int64_t numerator, std::int64_t denominator) {
+    std::int64_t quotient = numerator / denominator;
+    std::int64_t twiceRemainder = 2 * (numerator % denominator);
+    if (twiceRemainder > denominator || (twiceRemainder == denominator && quotient % 2 != 0))
+        ++quotient;
+    return quotient;
+}
+}  // namespace
+
+std::int32_t DocBuilderClass::HTMLHelpShare(std::int32_t total) {
+    return static_cast<std::int32_t>(DivideHalfEven(total, 10));
+}
+
+std::int32_t DocBuilderClass::HTMLHelpCompileShare(std::int32_t total) {
+    return static_cast<std::int32_t>(DivideHalfEven(std::int64_t{total} * 4, 10));
+}
+
+std::int32_t DocBuilderClass::HTMLHelpStep(std::int32_t total) {
+    return static_cast<std::int32_t>(DivideHalfEven(HTMLHelpShare(total), 5));
+}
+
+double DocBuilderClass::ProgressMaximumFor(std::int32_t total, bool htmlHelp) {
+    if (!htmlHelp) return total;
+    return static_cast<double>(total) + HTMLHelpShare(total) + HTMLHelpCompileShare(total);
+}
+
+std::string DocBuilderClass::ProjectFileName(const std::string& suffix) const {
+    return MakeSafeFileName(ctx_.CurrentProject.ProjectName + suffix);
+}
+
+std::string DocBuilderClass::TextReportFileName(const std::string& DatabaseName) const {
+    return MakeSafeFileName(ctx_.CurrentProject.ProjectName + "_" + DatabaseName + ".txt");
+}
+
+bool DocBuilderClass::LengthIsShown(const std::string& Length) {
+    if (Length.empty()) return false;
+    char* end = nullptr;
+    double value = std::strtod(Length.c_str(), &end);
+    return end != Length.c_str() && value > 0;
+}
+
+std::string DocBuilderClass::FileHref(const std::string& fileName) {
+    std::string encoded;
+    encoded.reserve(fileName.size());
+    for (char c : fileName) {
+        if (c == '%') encoded += "%25";
+        else if (c == '#') encoded += "%23";
+        else encoded += c;
+    }
+    return HtmlEscape(encoded);
+}
+
+std::vector<DocDatabase> DocBuilderClass::GetParseDatabases(const char* /*procedure*/) {
+    std::vector<DocDatabase> databases;
+    RecordSet rows = DataStore.GetRecordSet(
+        Sql("SELECT t_Databases.* ") + "FROM t_Parses " +
+        "INNER JOIN t_Databases on t_Parses.fk_ProjectID = t_Databases.fk_ProjectID " +
+        "WHERE t_Parses.ParseID = " + Num(DocParseID));
+    for (; !rows.AtEnd(); rows.MoveNext()) {
+        DocDatabase d;
+        d.DatabaseID = static_cast<std::int32_t>(rows.Int("DatabaseID"));
+        d.DatabaseName = rows.Text("DatabaseName");
+        d.DatabaseDescription = rows.Text("DatabaseDescription");
+        databases.push_back(std::move(d));
+    }
+    return databases;
+}
+
+std::vector<DocServerGroup> DocBuilderClass::GetParseServerGroups(const char* /*procedure*/) {
+    std::vector<DocServerGroup> groups;
+    RecordSet rows = DataStore.GetRecordSet(
+        Sql("SELECT t_Databases.*, t_Connections.ConnectionID, t_Connections.DatabaseServer ") +
+        "FROM (t_Parses " +
+        "INNER JOIN t_Databases on t_Parses.fk_ProjectID = t_Databases.fk_ProjectID) " +
+        "INNER JOIN t_Connections on t_Databases.fk_ConnectionID = t_Connections.ConnectionID " +
+        "WHERE t_Parses.ParseID = " + Num(DocParseID) + " " +
+        "ORDER BY t_Connections.DatabaseServer");
+    for (; !rows.AtEnd(); rows.MoveNext()) {
+        std::string server = rows.Text("DatabaseServer");
+        // A new group starts with the first row and wherever the name changes (exact text).
+        if (groups.empty() || groups.back().DatabaseServer != server) {
+            DocServerGroup g;
+            g.DatabaseServer = server;
+            g.ConnectionID = static_cast<std::int32_t>(rows.Int("ConnectionID"));
+            groups.push_back(std::move(g));
+        }
+        DocDatabase d;
+        d.DatabaseID = static_cast<std::int32_t>(rows.Int("DatabaseID"));
+        d.DatabaseName = rows.Text("DatabaseName");
+        d.DatabaseDescription = rows.Text("DatabaseDescription");
+        groups.back().Databases.push_back(std::move(d));
+    }
+    return groups;
+}
+
+void DocBuilderClass::ReportFailure(const std::string& procedure, int number,
+                                    const std::string& description, const std::string& task,
+                                    const std::string& argumentNames,
+                                    const std::string& argumentValues) {
+    ReportError(ctx_, {number, description, "DocBuilderClass", procedure, argumentNames,
+                       argumentValues, task});
+}
+
+}  // namespace vellumark

@@ -1,0 +1,146 @@
+// The page and file writer: every file of a documentation run goes through CreatePage,
+// CreateFile or AppendFile, and every HTML table is made of the seven table functions.
+#include <string>
+
+#include "core/ErrorReporter.h"
+#include "core/FileNames.h"
+#include "core/LogFile.h"
+#include "core/Progress.h"
+#include "core/Text.h"
+#include "docbuilder/DocBuilderClass.h"
+
+namespace vellumark {
+
+namespace {
+// Pages declare their encoding; everything the program writes is UTF-8.
+constexpr const char* kCharsetLine =
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n";
+}  // namespace
+
+void DocBuilderClass::CreatePage(const std::string& PageTitle, const std::string& FolderName,
+                                 const std::string& FileName, const std::string& HTMLTitle,
+                                 const std::string& HTMLBody, bool AddBodyTags) {
+    const std::string path = FolderName + "/" + FileName;
+    Log(ctx_, "Creating file " + path + " (" + HTMLTitle + ")" + kCrLf);
+    FilesCreated.push_back(FileName);
+
+    const ProjectSettings& project = ctx_.CurrentProject;
+    std::string page;
+    page.reserve(HTMLBody.size() + project.ReportHeaderHTML.size() +
+                 project.ReportFooterHTML.size() + PageTitle.size() + HTMLTitle.size() + 200);
+    page += "<html>\r\n<head>\r\n";
+    page += kCharsetLine;
+    page += "<title>";
+    page += PageTitle;
+    page += "</title>\r\n";
+    if (!project.ReportHeaderHTML.empty()) {
+        page += project.ReportHeaderHTML;
+        page += kCrLf;
+    }
+    page += "</head>\r\n";
+    if (AddBodyTags) {
+        page += "<body>\r\n<h1>";
+        page += HTMLTitle;
+        page += "</h1>\r\n";
+    }
+    page += HTMLBody;
+    page += kCrLf;
+    if (AddBodyTags) {
+        if (!project.ReportFooterHTML.empty()) {
+            page += project.ReportFooterHTML;
+            page += kCrLf;
+        }
+        page += "</body>\r\n";
+    }
+    page += "</html>\r\n";
+
+    int number = 0;
+    std::string description;
+    if (!WriteTextFile(path, page, /*append=*/false, &number, &description)) {
+        ReportFailure("CreatePage", number, description, "",
+                      "PageTitle As String, FolderName As String, FileName As String, "
+                      "HTMLTitle As String, HTMLBody As String, AddBodyTags As Boolean",
+                      PageTitle + ", " + FolderName + ", " + FileName + ", " + HTMLTitle + ", " +
+                          HTMLBody + ", " + (AddBodyTags ? "True" : "False"));
+    }
+}
+
+void DocBuilderClass::CreateFile(const std::string& FolderName, const std::string& FileName,
+                                 const std::string& FileBody) {
+    const std::string path = FolderName + "/" + FileName;
+    int number = 0;
+    std::string description;
+    if (WriteTextFile(path, FileBody, /*append=*/false, &number, &description)) return;
+    ReportFailure("CreateFile", number, description, "Creating File",
+                  "FolderName As String, FileName As String, FileBody As String",
+                  FolderName + ", " + FileName + ", N/A");
+    UpdateStatus(ctx_, "Problem creating file " + path);
+    Log(ctx_, "ERROR: Problem creating the file: " + path + kCrLf + "\tDetails: (" +
+                  std::to_string(number) + ") " + description + kCrLf);
+}
+
+void DocBuilderClass::AppendFile(const std::string& FolderName, const std::string& FileName,
+                                 const std::string& FileBody) {
+    const std::string path = FolderName + "/" + FileName;
+    int number = 0;
+    std::string description;
+    bool ok = false;
+    if (FileExists(path)) {
+        ok = WriteTextFile(path, FileBody, /*append=*/true, &number, &description);
+    } else {
+        number = ErrorNumbers::FileNotFound;
+        description = "File not found";
+    }
+    if (ok) return;
+    ReportFailure("AppendFile", number, description, "Appending to File",
+                  "FolderName As String, FileName As String, FileBody As String",
+                  FolderName + ", " + FileName + ", N/A");
+    Log(ctx_, "ERROR: Problem appending the file: " + path + kCrLf + "\tDetails: (" +
+                  std::to_string(number) + ") " + description + kCrLf);
+}
+
+std::string DocBuilderClass::GetHTMLTableOpener() {
+    return "<p align=\"left\"><table border=\"0\" cellpadding=\"2\" cellspacing=\"2\" "
+           "width=\"100%\">\r\n";
+}
+
+std::string DocBuilderClass::GetHTMLTableOpenerWithWidth(std::int32_t PercentageWidth) {
+    return "<p align=\"left\"><table border=\"0\" cellpadding=\"2\" cellspacing=\"2\" width=\"" +
+           std::to_string(PercentageWidth) + "%\">\r\n";
+}
+
+std::string DocBuilderClass::GetHTMLTableCloser() { return "</table></p>\r\n"; }
+
+std::string DocBuilderClass::GetHTMLTableRowOpener() { return "\t<tr>\r\n"; }
+
+std::string DocBuilderClass::GetHTMLTableRowCloser() { return "\t</tr>\r\n"; }
+
+namespace {
+std::string Cell(const std::string& background, const std::string& foreground,
+                 const std::string& heading, bool noWrap) {
+    std::string cell;
+    cell.reserve(heading.size() + background.size() + foreground.size() + 80);
+    cell += "\t\t<td bgcolor=\"";
+    cell += background;
+    cell += "\" align=\"left\" valign=\"top\"";
+    if (noWrap) cell += "NoWrap";
+    cell += "><font color=\"";
+    cell += foreground;
+    cell += "\">";
+    cell += heading;
+    cell += "</font></td>\r\n";
+    return cell;
+}
+}  // namespace
+
+std::string DocBuilderClass::GetHTMLTableHeaderCell(const std::string& Heading, bool NoWrap) {
+    return Cell(ctx_.CurrentProject.ReportTableHeaderBGColour,
+                ctx_.CurrentProject.ReportTableHeaderFGColour, Heading, NoWrap);
+}
+
+std::string DocBuilderClass::GetHTMLTableBodyCell(const std::string& Heading, bool NoWrap) {
+    return Cell(ctx_.CurrentProject.ReportTableBodyBGColour,
+                ctx_.CurrentProject.ReportTableBodyFGColour, Heading, NoWrap);
+}
+
+}  // namespace vellumark
