@@ -1,0 +1,204 @@
+#include "core/Process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace vellumark {
+
+namespace {
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The program to start: found on PATH, or made absolute so a change of folder does not move it.
+std::string ResolveProgram(const std::string& program) {
+    if (program.find('/') == std::string::npos) return FindProgramOnPath(program);
+    if (program.front() == '/') return program;
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return program;
+    std::string full = std::string(cwd) + "/" + program;
+    std::free(cwd);
+    return full;
+}
+
+struct SpawnResources {
+    posix_spawn_file_actions_t actions{};
+    posix_spawnattr_t attributes{};
+    bool haveActions = false;
+    bool haveAttributes = false;
+    ~SpawnResources() {
+        if (haveActions) posix_spawn_file_actions_destroy(&actions);
+        if (haveAttributes) posix_spawnattr_destroy(&attributes);
+    }
+};
+
+// Starts the program in its own process group; 0 and `error` on failure.
+pid_t Spawn(const std::vector<std::string>& arguments, const ProcessOptions& options,
+            std::string& error) {
+    if (arguments.empty() || arguments.front().empty()) {
+        error = "No program given";
+        return 0;
+    }
+    std::string program = ResolveProgram(arguments.front());
+    if (program.empty() || !IsExecutableFile(program)) {
+        error = "Program not found: " + arguments.front();
+        return 0;
+    }
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    SpawnResources r;
+    if (posix_spawn_file_actions_init(&r.actions) != 0 || posix_spawnattr_init(&r.attributes) != 0) {
+        error = "Out of memory";
+        return 0;
+    }
+    r.haveActions = r.haveAttributes = true;
+    posix_spawnattr_setpgroup(&r.attributes, 0);
+    posix_spawnattr_setflags(&r.attributes, POSIX_SPAWN_SETPGROUP);
+    if (!options.WorkingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&r.actions, options.WorkingDirectory.c_str());
+    if (!options.OutputFile.empty()) {
+        posix_spawn_file_actions_addopen(&r.actions, STDOUT_FILENO, options.OutputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&r.actions, STDOUT_FILENO, STDERR_FILENO);
+    }
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, program.c_str(), &r.actions, &r.attributes, argv.data(), environ);
+    if (rc != 0) {
+        error = std::string("Cannot start ") + program + ": " + std::strerror(rc);
+        return 0;
+    }
+    return pid;
+}
+
+int ExitCodeOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+}  // namespace
+
+std::string FindProgramOnPath(const std::string& program) {
+    if (program.empty()) return "";
+    if (program.find('/') != std::string::npos) return IsExecutableFile(program) ? program : "";
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t pos = 0;
+    while (pos <= dirs.size()) {
+        std::size_t colon = dirs.find(':', pos);
+        std::string dir = dirs.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+        if (dir.empty()) dir = ".";
+        std::string candidate = dir + "/" + program;
+        if (IsExecutableFile(candidate)) return candidate;
+        if (colon == std::string::npos) break;
+        pos = colon + 1;
+    }
+    return "";
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& arguments, const ProcessOptions& options) {
+    ProcessResult result;
+    pid_t pid = Spawn(arguments, options, result.Error);
+    if (pid == 0) return result;
+    result.Started = true;
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto pause = std::chrono::milliseconds(1);
+    int status = 0;
+    while (true) {
+        pid_t done = ::waitpid(pid, &status, options.TimeLimitSeconds ? WNOHANG : 0);
+        if (done == pid) {
+            result.ExitCode = ExitCodeOf(status);
+            if (WIFSIGNALED(status))
+                result.Error = std::string("Ended by signal ") + std::to_string(WTERMSIG(status));
+            return result;
+        }
+        if (done < 0 && errno != EINTR) {
+            result.Error = std::string("Lost the process: ") + std::strerror(errno);
+            return result;
+        }
+        if (!options.TimeLimitSeconds) continue;  // interrupted wait: wait again
+        std::chrono::duration<double> elapsed = Clock::now() - start;
+        if (elapsed.count() >= *options.TimeLimitSeconds) break;
+        std::this_thread::sleep_for(pause);
+        if (pause < std::chrono::milliseconds(50)) pause *= 2;
+    }
+
+    // Over time: ask the whole group to stop, then make sure.
+    result.TimedOut = true;
+    ::kill(-pid, SIGTERM);
+    const auto grace = Clock::now() + std::chrono::seconds(2);
+    while (Clock::now() < grace) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ::kill(-pid, SIGKILL);  // anything the program left behind in its group
+            result.ExitCode = ExitCodeOf(status);
+            result.Error = "Time limit reached; the program was stopped";
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(-pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.ExitCode = ExitCodeOf(status);
+    result.Error = "Time limit reached; the program was killed";
+    return result;
+}
+
+bool StartDetachedProcess(const std::vector<std::string>& arguments, std::string* error) {
+    std::string why;
+    pid_t pid = Spawn(arguments, ProcessOptions{}, why);
+    if (pid == 0) {
+        if (error) *error = why;
+        return false;
+    }
+    // Someone must collect its exit status so it does not linger as a zombie.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
+    std::vector<std::string> out;
+    std::string current;
+    bool inQuotes = false;
+    bool have = false;
+    for (char c : commandLine) {
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            have = true;
+        } else if ((c == ' ' || c == '\t') && !inQuotes) {
+            if (have) out.push_back(current);
+            current.clear();
+            have = false;
+        } else {
+            current += c;
+            have = true;
+        }
+    }
+    if (have) out.push_back(current);
+    return out;
+}
+
+}  // namespace vellumark
