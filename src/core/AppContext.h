@@ -80,6 +80,10 @@ struct AppContext {
     // Where the DataStore lives: "Data Source=" + program folder + "/DataStore.db;".
     std::string DataStoreConnectionString;
     bool EnhancedLogging = true;
+    // The HTML Help compiler to run; empty: $VELLUMARK_HHC, else "chmcmd" on PATH.
+    std::string HTMLHelpCompiler;
+    // How long a documentation run waits for the HTML Help compiler before stopping it.
+    double HTMLHelpCompileTimeLimitSeconds = 1800;
 
     // The folder that holds DataStore.db, Logs/, Reports/ and Error.log.
     std::string ProgramFolder;

@@ -189,6 +189,22 @@ public:
                        const std::string& task, const std::string& argumentNames = "",
                        const std::string& argumentValues = "");
 
+    // ------------------------------------------------------------------ [D2] added members
+    // The source display of an object page (ColorCodeHTML when UseColourCoding, else CodeHTML)
+    // and the copy-and-paste encoding (CodeHTMLBasic). A converter failure is reported with the
+    // converter's name and task, and gives "".
+    std::string SourceDisplayHTML(const std::string& Source);
+    std::string SourceCopyText(const std::string& Source);
+    // The HTML Help compiler: ctx.HTMLHelpCompiler when set, else $VELLUMARK_HHC, else
+    // "chmcmd" on PATH; "" when none is found.
+    std::string FindHTMLHelpCompiler() const;
+    // The compile command line for the log and ExecCmd: the compiler and the quoted .hhp path.
+    std::string GetHTMLHelpCompileCommand();
+    // Runs the compiler with an argument list (no shell) in DocFolderPath, its messages going to
+    // project name + "_HTMLHelpLog.txt", waiting at most ctx.HTMLHelpCompileTimeLimitSeconds.
+    // -1 when it cannot be started.
+    std::int32_t ExecCmd(const std::vector<std::string>& Arguments);
+
 private:
     AppContext& ctx_;
 };
