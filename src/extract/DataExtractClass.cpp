@@ -1,0 +1,151 @@
+#include "extract/DataExtractClass.h"
+
+#include "core/LogFile.h"
+#include "core/Progress.h"
+#include "core/Text.h"
+#include "datastore/DataStoreClass.h"
+#include "extract/DatabaseSpecificContent.h"
+#include "extract/ExtractionStages.h"
+#include "extract/ServerStatementTrace.h"
+#include "server/ConnectionAnnouncement.h"
+#include "server/ConnectionString.h"
+#include "server/ServerConnection.h"
+
+namespace vellumark {
+
+namespace {
+
+// A failing step inside ExtractData is skipped without a report: the next step runs.
+template <typename Step>
+void Quietly(Step&& step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+// Keeps one DataStore transaction open for the rows of one database's pass.
+class PassTransaction {
+public:
+    PassTransaction(DataStoreClass& store, bool wanted)
+        : store_(store), open_(wanted && store.BeginTransaction()) {}
+    ~PassTransaction() {
+        if (open_) store_.CommitTransaction();
+    }
+    PassTransaction(const PassTransaction&) = delete;
+    PassTransaction& operator=(const PassTransaction&) = delete;
+
+private:
+    DataStoreClass& store_;
+    bool open_;
+};
+
+void RunStages(ExtractionSession& s) {
+    const ProjectSettings& o = s.Options();
+    if (!s.CountOnly && s.Sql2005() && o.DocumentTableColumnDescriptions)
+        Quietly([&] { ExtractDatabaseDescription(s); });
+    if (!s.CountOnly && s.Sql2005()) Quietly([&] { ExtractSchemas(s); });
+    Quietly([&] { ExtractTablesAndViews(s); });
+    if (o.DocumentTables) Quietly([&] { ExtractTableRelationships(s); });
+    if (o.DocumentStoredProcedures) Quietly([&] { ExtractStoredProcedures(s); });
+    if (o.DocumentFullTextCatalogs) Quietly([&] { ExtractFullTextCatalogs(s); });
+    if (s.CountOnly || !o.DocumentDependencies) return;
+    Quietly([&] { AnnounceDependencies(s); });
+    if (o.DocumentStoredProcedures) Quietly([&] { ExtractProcedureDependencies(s); });
+    if (o.DocumentTables) Quietly([&] { ExtractTableDependencies(s); });
+    if (o.DocumentViews) Quietly([&] { ExtractViewDependencies(s); });
+    if (o.DocumentTriggers) Quietly([&] { ExtractTriggerDependencies(s); });
+}
+
+}  // namespace
+
+bool DataExtractClass::ExtractData(int ProjectID, int ParseID, int DatabaseID,
+                                   const std::string& ConnectionDatabaseName,
+                                   const std::string& ConnectionDatabaseServer,
+                                   const std::string& ConnectionDatabaseUserName,
+                                   const std::string& ConnectionDatabasePassword,
+                                   bool UseTrustedConnection, bool UseConnectionString,
+                                   const std::string& CustomConnectionString, bool CountOnly) {
+    const std::string& DB = ConnectionDatabaseName;
+    const ProjectSettings& o = ctx_.CurrentProject;
+    ServerLoginRequest request;
+    request.server = ConnectionDatabaseServer;
+    request.database = DB;
+    request.userName = ConnectionDatabaseUserName;
+    request.password = ConnectionDatabasePassword;
+    request.trusted = UseTrustedConnection;
+    request.useConnectionString = UseConnectionString;
+    request.connectionString = CustomConnectionString;
+    std::string connectionString;
+    Quietly([&] {
+        AnnounceConnection(ctx_, request, ConnectionPurpose::DatabaseCatalogue);
+        connectionString = ChooseConnectionString(ctx_, request);
+    });
+    UpdateCurrentItem(ctx_, "");
+
+    DataStoreClass dataStore(ctx_);
+    dataStore.SetConnectionString(DatabaseStoreConnectionString);
+
+    if (o.DocumentTables && o.DocumentViews) {
+        UpdateStatus(ctx_, (CountOnly ? "Counting tables and views from database "
+                                      : "Extracting tables and views from database ") +
+                               DB);
+        Log(ctx_, "\tExtracting tables and views from database '" + DB + "'" + kCrLf);
+    } else {
+        UpdateStatus(ctx_, "Opening database " + DB);
+        Log(ctx_, "\tOpening database '" + DB + "'" + kCrLf);
+    }
+
+    ServerConnection server;
+    ServerConnection::Options options;
+    options.connectTimeoutSeconds = 5;
+    options.commandTimeoutSeconds = 5;
+    Quietly([&] {
+        if (Trace) Trace->ConnectionOpened(connectionString);
+        server.Open(connectionString, options);
+    });
+
+    if (!server.IsOpen()) {
+        UpdateStatus(ctx_, "Cannot open the SQL Server database " + DB);
+        std::string lines = "ERROR: Cannot open the SQL Server database " + DB + kCrLf;
+        for (const std::string& e : server.Errors())
+            lines += "\tERROR: SQL Server error: " + e + kCrLf;
+        Log(ctx_, lines);
+    } else {
+        PassTransaction transaction(dataStore, OneTransactionPerDatabase && !CountOnly);
+        ExtractionSession session(ctx_, dataStore, server, AnswerLookupsFromMemory);
+        session.trace = Trace;
+        session.ProjectID = ProjectID;
+        session.ParseID = ParseID;
+        session.DatabaseID = DatabaseID;
+        session.DB = DB;
+        session.CountOnly = CountOnly;
+        RunStages(session);
+    }
+
+    UpdateCurrentItem(ctx_, "");
+    Log(ctx_, std::string(CountOnly ? "**Object counting completed for database '"
+                                    : "**Data extraction completed for database '") +
+                  DB + "'**" + kCrLf + kCrLf);
+    Quietly([&] {
+        server.Close();
+        if (Trace) Trace->ConnectionClosed();
+    });
+    return true;
+}
+
+bool DataExtractClass::ExtractDatabaseSpecificContent(
+    int ProjectID, int ParseID, int CurrentConnectionID,
+    const std::string& ConnectionDatabaseServer, const std::string& ConnectionDatabaseUserName,
+    const std::string& ConnectionDatabasePassword, bool UseTrustedConnection,
+    bool UseConnectionString, const std::string& CustomConnectionString, bool CountOnly) {
+    DataStoreClass dataStore(ctx_);
+    if (dataStore.DatabaseConnectionString() != DatabaseStoreConnectionString)
+        dataStore.SetConnectionString(DatabaseStoreConnectionString);
+    return vellumark::ExtractDatabaseSpecificContent(
+        ctx_, dataStore, ProjectID, ParseID, CurrentConnectionID, ConnectionDatabaseServer,
+        ConnectionDatabaseUserName, ConnectionDatabasePassword, UseTrustedConnection,
+        UseConnectionString, CustomConnectionString, CountOnly);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,149 @@
+#include "extract/ExtractionRun.h"
+
+#include <exception>
+#include <set>
+#include <vector>
+
+#include "core/ErrorReporter.h"
+#include "core/FileNames.h"
+#include "core/LogFile.h"
+#include "core/Progress.h"
+#include "core/Text.h"
+#include "datastore/DataStoreClass.h"
+#include "extract/DataExtractClass.h"
+
+namespace vellumark {
+
+namespace {
+
+// The run's error context: the window command that starts it.
+template <typename Step>
+void Reported(AppContext& ctx, Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        ReportError(ctx, {5, e.what(), "FormMain", "CommandExtractProjectData_Click", "", "", ""});
+    } catch (...) {
+        ReportError(ctx, {5, "Unexpected failure", "FormMain", "CommandExtractProjectData_Click",
+                          "", "", ""});
+    }
+}
+
+// One row of the project's database list, with the version of its connection.
+struct DatabaseRow {
+    DatabaseSettings database;
+    int connectionVersionID = 0;
+};
+
+std::vector<DatabaseRow> ReadDatabaseList(DataStoreClass& dataStore, int projectID) {
+    std::vector<DatabaseRow> list;
+    RecordSet rows = dataStore.GetRecordSet(
+        Sql("SELECT t_Databases.DatabaseID, t_Databases.DatabaseName, t_Connections.ConnectionID, "
+            "t_Connections.DatabaseServer, t_Connections.DatabaseUsername, "
+            "t_Connections.DatabasePassword, t_Connections.UseTrustedConnection, "
+            "t_Connections.UseConnectionString, t_Connections.fk_ConnectionVersionID, "
+            "t_Connections.ConnectionString FROM t_Databases INNER JOIN t_Connections ON "
+            "t_Connections.ConnectionID = t_Databases.fk_ConnectionID WHERE fk_ProjectID = ") +
+        Num(projectID));
+    // Read whole before the pass starts: the pass writes to the same DataStore connection.
+    for (; !rows.AtEnd(); rows.MoveNext()) {
+        DatabaseRow row;
+        DatabaseSettings& d = row.database;
+        d.DatabaseID = static_cast<int>(rows.Int("DatabaseID"));
+        d.DatabaseName = rows.Text("DatabaseName");
+        d.ConnectionID = static_cast<int>(rows.Int("ConnectionID"));
+        d.DatabaseServer = rows.Text("DatabaseServer");
+        d.DatabaseUserName = rows.Text("DatabaseUserName");
+        d.DatabasePassword = rows.Text("DatabasePassword");
+        d.UseTrustedConnection = rows.Bool("UseTrustedConnection");
+        d.UseConnectionString = rows.Bool("UseConnectionString");
+        d.ConnectionString = rows.Text("ConnectionString");  // Null reads ""
+        row.connectionVersionID = static_cast<int>(rows.Int("fk_ConnectionVersionID"));
+        list.push_back(std::move(row));
+    }
+    return list;
+}
+
+void RunPass(AppContext& ctx, DataExtractClass& extract, DataStoreClass& dataStore, bool countOnly) {
+    std::vector<DatabaseRow> list;
+    Reported(ctx, [&] { list = ReadDatabaseList(dataStore, ctx.CurrentProject.ProjectID); });
+    // Server texts compare exactly: SRV1 and srv1 are two servers.
+    std::set<std::string> seenServers;
+    for (const DatabaseRow& row : list) {
+        ctx.CurrentDatabase = row.database;
+        const DatabaseSettings& d = ctx.CurrentDatabase;
+        Reported(ctx, [&] {
+            SetServerVersion(ctx, row.connectionVersionID);
+            extract.SetDataStoreConnectionString(ctx.DataStoreConnectionString);
+            if (!countOnly)
+                Log(ctx, "Extracting data from database '" + d.DatabaseName + "'" + kCrLf);
+            extract.ExtractData(ctx.CurrentProject.ProjectID, ctx.CurrentParseID, d.DatabaseID,
+                                d.DatabaseName, d.DatabaseServer, d.DatabaseUserName,
+                                d.DatabasePassword, d.UseTrustedConnection, d.UseConnectionString,
+                                d.ConnectionString, countOnly);
+        });
+        if (seenServers.count(d.DatabaseServer)) continue;
+        Reported(ctx, [&] {
+            if (!countOnly)
+                Log(ctx, "Extracting database specific content from database '" + d.DatabaseName +
+                             "'" + kCrLf);
+            ctx.CurrentDatabase.DatabaseName = "msdb";
+            extract.ExtractDatabaseSpecificContent(
+                ctx.CurrentProject.ProjectID, ctx.CurrentParseID, d.ConnectionID, d.DatabaseServer,
+                d.DatabaseUserName, d.DatabasePassword, d.UseTrustedConnection,
+                d.UseConnectionString, d.ConnectionString, countOnly);
+        });
+        seenServers.insert(d.DatabaseServer);
+    }
+}
+
+}  // namespace
+
+int RunExtraction(AppContext& ctx) {
+    DataExtractClass extract(ctx);
+    return RunExtraction(ctx, extract);
+}
+
+int RunExtraction(AppContext& ctx, DataExtractClass& extract) {
+    JobView& view = *ctx.View;
+    Reported(ctx, [&] { view.LockForJob(); });
+    Reported(ctx, [&] { view.ClearErrors(); });
+    ctx.JobObjectCount = 0;
+    Reported(ctx, [&] { view.SetProgressValue(0); });
+
+    DataStoreClass dataStore(ctx);
+    Reported(ctx, [&] { dataStore.SetConnectionString(ctx.DataStoreConnectionString); });
+
+    Reported(ctx, [&] {
+        EnsureFolder(ctx.ReportsFolder());
+        SetOutputFolder(ctx);
+        EnsureFolder(ctx.CurrentProject.OutputFolder);
+    });
+    Reported(ctx, [&] { MakeLogFile(ctx, "DataExtraction"); });
+
+    ctx.CurrentParseID = 0;
+    Reported(ctx, [&] {
+        ctx.CurrentParseID = dataStore.ExecuteSQLReturnIdentity(
+            Sql("INSERT INTO t_Parses ( fk_ProjectID) values (") +
+            Num(ctx.CurrentProject.ProjectID) + ")");
+    });
+
+    if (ctx.CurrentParseID > 0) {
+        RunPass(ctx, extract, dataStore, true);
+        Reported(ctx, [&] {
+            view.SetProgressMaximum(ctx.JobObjectCount < 1 ? 1 : ctx.JobObjectCount);
+        });
+        RunPass(ctx, extract, dataStore, false);
+    } else {
+        // Rows stored under parse 0 would belong to no parse: nothing is extracted.
+        Log(ctx, "ERROR: Cannot create a new parse for project '" +
+                     ctx.CurrentProject.ProjectName + "'; no data was extracted" + kCrLf);
+    }
+
+    Reported(ctx, [&] { UpdateStatus(ctx, ""); });
+    Reported(ctx, [&] { view.SetProgressValue(0); });
+    Reported(ctx, [&] { view.UnlockAfterJob(); });
+    return ctx.CurrentParseID;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,65 @@
+#include "extract/ExtractionSession.h"
+
+#include "core/LogFile.h"
+#include "core/Progress.h"
+#include "core/Text.h"
+#include "extract/ServerStatementTrace.h"
+
+namespace vellumark {
+
+void ExtractionSession::Log(int tabs, const std::string& text) const {
+    vellumark::Log(ctx, std::string(static_cast<std::size_t>(tabs), '\t') + text + kCrLf);
+}
+
+void ExtractionSession::LogEmptyLine() const { vellumark::Log(ctx, kCrLf); }
+
+void ExtractionSession::Status(const std::string& text) const { UpdateStatus(ctx, text); }
+
+void ExtractionSession::Item(const std::string& text) const { UpdateCurrentItem(ctx, text); }
+
+ServerRecordSet ExtractionSession::Send(const std::string& statement) {
+    if (trace) trace->StatementSent(statement);
+    return server.Execute(statement);
+}
+
+ServerRows ExtractionSession::Run(const std::string& statement, int statementTabs, int errorTabs) {
+    Log(statementTabs, "Executing SQL statement: " + statement);
+    ServerRecordSet result = Send(statement);
+    std::vector<std::string> errors = server.Errors();
+    ServerRows rows;
+    if (errors.empty()) {
+        rows = ServerRows::ReadAll(result);
+        // A failure while the rows arrive (a time-out, a dropped connection) counts as the
+        // statement's own: none of its rows are used.
+        errors = result.Errors();
+    }
+    if (errors.empty()) return rows;
+    const std::string indent(static_cast<std::size_t>(errorTabs), '\t');
+    std::string lines = indent + "ERROR: Problem executing the SQL statement: " + statement + kCrLf;
+    for (const std::string& e : errors) lines += indent + "ERROR: SQL Server error: " + e + kCrLf;
+    vellumark::Log(ctx, lines);
+    return ServerRows();
+}
+
+std::string ExtractionSession::LookupDescription(
+    const std::string& statement, const std::function<std::string(const std::string&)>& foundLine) {
+    std::string description;
+    ServerRows found = Run(statement, 1);
+    for (std::size_t i = 0; i < found.Count(); ++i) {
+        if (ToUpperAscii(found.Text(i, "name")) != "MS_DESCRIPTION") continue;
+        description = found.Text(i, "value");
+        Log(2, foundLine(description));
+    }
+    return description;
+}
+
+std::string ExtractionSession::LookupDescription(const std::string& statement,
+                                                 const std::string& kind,
+                                                 const std::string& objectName) {
+    return LookupDescription(statement, [&](const std::string& value) {
+        return "Found MS_Description extended property " + kind + " description '" + value +
+               "' for " + kind + " '" + objectName + "'";
+    });
+}
+
+}  // namespace vellumark

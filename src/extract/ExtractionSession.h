@@ -1,0 +1,72 @@
+#pragma once
+// The state of one database's extraction in one pass: the arguments, the open server
+// connection, the counters and the stored rows so far, with the helpers every stage uses to
+// log, show status and talk to the server (the statement check and the description lookup).
+
+#include <functional>
+#include <string>
+
+#include "core/AppContext.h"
+#include "datastore/DataStoreClass.h"
+#include "extract/ServerRows.h"
+#include "extract/StoredRowIndex.h"
+#include "server/ServerConnection.h"
+
+namespace vellumark {
+
+class ServerStatementTrace;
+
+struct ExtractionSession {
+    ExtractionSession(AppContext& context, DataStoreClass& store, ServerConnection& connection,
+                      bool answerLookupsFromMemory)
+        : ctx(context), dataStore(store), server(connection),
+          rows(context, store, answerLookupsFromMemory) {}
+
+    AppContext& ctx;
+    DataStoreClass& dataStore;
+    ServerConnection& server;
+    ServerStatementTrace* trace = nullptr;
+
+    int ProjectID = 0;
+    int ParseID = 0;
+    int DatabaseID = 0;
+    std::string DB;
+    bool CountOnly = false;
+
+    // Tables, views, procedures and functions, full-text catalogs counted in this call.
+    int T = 0, V = 0, S = 0, C = 0;
+
+    // What this call has stored, for the lookups by name.
+    StoredRowIndex rows;
+
+    const ProjectSettings& Options() const { return ctx.CurrentProject; }
+    bool Sql2005() const { return ctx.IsSql2005Class(); }
+    // Descriptions are looked up on 2005-class servers when the project asks for them.
+    bool DescriptionsWanted() const {
+        return Options().DocumentTableColumnDescriptions && Sql2005();
+    }
+
+    // One log line: `tabs` tab characters, the text, CR LF.
+    void Log(int tabs, const std::string& text) const;
+    // An empty line (CR LF alone).
+    void LogEmptyLine() const;
+    void Status(const std::string& text) const;
+    void Item(const std::string& text) const;
+
+    // The statement check: logs the statement, runs it, and logs the errors the connection
+    // reports; returns the rows, none when the statement failed.
+    ServerRows Run(const std::string& statement, int tabs) { return Run(statement, tabs, tabs); }
+    ServerRows Run(const std::string& statement, int statementTabs, int errorTabs);
+    // Runs a statement without log line or error test; its first record set.
+    ServerRecordSet Send(const std::string& statement);
+
+    // The description lookup: runs `statement` with the statement check (1 tab) and returns the
+    // value of the last MS_Description row, logging `foundLine(value)` (2 tabs) for each.
+    std::string LookupDescription(const std::string& statement,
+                                  const std::function<std::string(const std::string&)>& foundLine);
+    // The usual found-line of a kind ("table", "trigger", "view", "stored procedure").
+    std::string LookupDescription(const std::string& statement, const std::string& kind,
+                                  const std::string& objectName);
+};
+
+}  // namespace vellumark

@@ -1,0 +1,40 @@
+// The indexes of one stored table, with their key columns in key order.
+#include "core/Text.h"
+#include "datastore/Sql.h"
+#include "extract/ExtractionStages.h"
+#include "extract/ServerStatements.h"
+
+namespace vellumark {
+
+namespace {
+// Removes leading and trailing blanks (spaces only).
+std::string TrimBlanks(const std::string& text) {
+    std::size_t b = text.find_first_not_of(' ');
+    if (b == std::string::npos) return "";
+    std::size_t e = text.find_last_not_of(' ');
+    return text.substr(b, e - b + 1);
+}
+}  // namespace
+
+void ExtractTableIndexes(ExtractionSession& s, const StoredTable& table) {
+    s.Log(2, "Extracting indexes from database '" + s.DB + "' table '" + table.TableName + "'");
+    ServerRows indexes = s.Run(ServerStatements::Indexes(s.DB, table.TableOwner, table.TableName), 2);
+    for (std::size_t i = 0; i < indexes.Count(); ++i) {
+        const std::string keys = indexes.Text(i, "index_keys");
+        const int indexID = s.dataStore.ExecuteSQLReturnIdentity(
+            Sql("INSERT INTO t_TableIndexes (fk_TableID, IndexName, IndexDescription) VALUES (") +
+            Num(table.TableID) + ", " + Str(indexes.Text(i, "index_name")) + ", " +
+            Str(indexes.Text(i, "index_description")) + ")");
+        if (keys.empty()) continue;
+        for (const std::string& piece : Split(keys, ',')) {
+            // A descending key ("OrderDate(-)") names no column and is stored with 0.
+            auto column = table.Columns.find(TrimBlanks(piece));
+            const int columnID = column == table.Columns.end() ? 0 : column->second;
+            s.dataStore.ExecuteSQL(
+                Sql("INSERT INTO t_TableIndexColumns (fk_IndexID, fk_ColumnID) VALUES (") +
+                Num(indexID) + ", " + Num(columnID) + ")");
+        }
+    }
+}
+
+}  // namespace vellumark
