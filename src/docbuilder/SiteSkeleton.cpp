@@ -4,6 +4,7 @@
 
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/TextReport.h"
 
 namespace vellumark {
 
@@ -79,7 +80,7 @@ std::string DocBuilderClass::GetDatabaseListPageHTML() {
             if (MakeTextFile) {
                 const std::string fileName = TextReportFileName(database.DatabaseName);
                 CreateFile(DocFolderPath, fileName,
-                           ToUpperAscii("Database " + database.DatabaseName) + "\r\n\r\n");
+                           GetTextReportTitle(database.DatabaseName));
                 textReports += "&nbsp;&nbsp;<a href=\"" + FileHref(fileName) +
                                "\" title=\"Text Report for Project " + projectName +
                                " database " + databaseName + "\" target=\"mainFrame\">" +

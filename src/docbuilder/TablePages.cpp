@@ -14,6 +14,7 @@
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
 #include "docbuilder/ParseLookup.h"
+#include "docbuilder/TextReport.h"
 
 namespace vellumark {
 
@@ -186,7 +187,7 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
     for (const DocDatabase& database : GetParseDatabases("CreateTablesListAndTablesPages")) {
         const std::string databaseId = std::to_string(database.DatabaseID);
         const std::string databaseName = HtmlEscape(database.DatabaseName);
-        std::string textSection = "TABLES\r\n\r\n";
+        TextReportSection textSection("TABLES");
         std::string listBody;
 
         if (MakeRTFFile)
@@ -206,7 +207,7 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
             UpdateCurrentItem(ctx_, database.DatabaseName + ".." + table.TableName);
             listBody += "<a href=\"Database_" + databaseId + "_Table_" + tableId + ".htm\">\r\n" +
                         tableName + "</a><br>\r\n";
-            textSection += table.TableName + "\r\n";
+            textSection.AddObject(table.TableName);
             StoreHTMLHelpIndexContent(table.TableName, "Table", pageName, "", database.DatabaseID,
                                       static_cast<std::int32_t>(table.TableID), 0);
 
@@ -432,7 +433,7 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
 
         if (data.tables.empty()) {
             listBody = "<p>No tables were found.</p>";
-            textSection += "No tables were found.\r\n";
+            textSection.AddNoneFound("No tables were found.");
             if (MakeRTFFile)
                 AppendFile(DocFolderPath, rtfFile, GetRTFNoneFoundBlock("No tables were found. \\par"));
         }
@@ -440,8 +441,7 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
         CreatePage(listTitle, DocFolderPath, "Database_" + databaseId + "_Tables.htm", listTitle,
                    listBody, true);
         if (MakeTextFile)
-            AppendFile(DocFolderPath, TextReportFileName(database.DatabaseName),
-                       textSection + "\r\n");
+            AppendFile(DocFolderPath, TextReportFileName(database.DatabaseName), textSection.Text());
         firstDatabase = false;
     }
 }
