@@ -1,0 +1,299 @@
+#pragma once
+// The catalogue the stand-in serves: servers with logins, databases (tables, views, procedures,
+// functions, triggers, indexes, keys, full-text, dependencies, extended properties, schemas),
+// msdb's jobs and DTS packages, and fault flags. Loaded from a JSON file (CATALOGUE.md) and
+// indexed by name so that every call is a lookup, not a scan.
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ResultModel.h"
+
+namespace vellumark::standin {
+
+class CatalogueError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ExtProp {
+    std::string name;
+    std::string value;
+};
+
+// A declared SQL type, e.g. nvarchar(50), decimal(10,2), varchar(max), or an alias type.
+struct TypeSpec {
+    std::string base;       // lower-case base type name
+    std::string name;       // the name sp_columns shows (alias name for alias types)
+    int length = -1;        // (n) for char types; -2 for max; -1 when not given
+    int precision = -1, scale = -1;
+};
+
+struct ColumnDef {
+    std::string name;
+    TypeSpec type;
+    bool nullable = true;
+    bool identity = false;
+    std::optional<std::string> defaultText;  // COLUMN_DEF as sp_columns shows it
+    std::vector<ExtProp> props;
+    int ordinal = 0;  // 1-based
+};
+
+struct IndexKeyColumn {
+    std::string name;
+    bool descending = false;
+};
+
+struct IndexDef {
+    std::string name;
+    std::vector<IndexKeyColumn> columns;
+    bool clustered = false, unique = false, primaryKey = false, uniqueKey = false;
+    bool ignoreDupKey = false, statisticsNoRecompute = false, hypothetical = false, autoCreate = false;
+    std::string filegroup = "PRIMARY";
+    std::vector<ExtProp> props;
+};
+
+struct ForeignKeyDef {
+    std::string name;
+    std::vector<std::string> columns;
+    std::string refSchema, refTable;
+    std::vector<std::string> refColumns;
+    int updateRule = 1, deleteRule = 1;  // 0 cascade, 1 no action, 2 set null, 3 set default
+    int refObject = -1;                  // resolved
+    std::string refKeyName;              // the referenced PK/unique constraint
+    std::vector<ExtProp> props;
+};
+
+struct ParamDef {
+    std::string name;  // with '@'
+    TypeSpec type;
+    bool output = false;
+    std::vector<ExtProp> props;
+};
+
+struct Dependency {
+    int target = -1;  // object index in the database
+    std::vector<std::string> columns;
+    bool updated = false;
+    bool selected = true;
+};
+
+struct FullTextColumn {
+    std::string column;
+    std::string language = "English";
+    std::string typeColumn;
+};
+
+struct FullTextIndex {
+    std::string catalog;
+    std::string keyIndex;
+    std::vector<FullTextColumn> columns;
+    bool active = true;
+};
+
+enum class ObjectKind {
+    Table,
+    View,
+    Procedure,
+    ScalarFunction,
+    InlineFunction,
+    TableFunction,
+    Trigger,
+    SystemTable,
+    SystemView,
+};
+
+struct DbObject {
+    ObjectKind kind = ObjectKind::Table;
+    std::string schema, name;
+    int objectId = 0;
+    std::vector<ColumnDef> columns;  // tables, views, table-valued functions
+    std::vector<IndexDef> indexes;   // includes the indexes of PRIMARY KEY / UNIQUE constraints
+    std::string primaryKeyName;
+    std::vector<std::string> primaryKey;
+    std::vector<ForeignKeyDef> foreignKeys;
+    std::vector<int> triggers;  // trigger object indexes (tables, views)
+    int parent = -1;            // trigger: its table or view
+    bool onInsert = false, onUpdate = false, onDelete = false, insteadOf = false;
+    std::string source;
+    bool encrypted = false;
+    std::vector<ParamDef> params;
+    std::optional<TypeSpec> returns;  // scalar function
+    int groupNumber = 1;
+    std::vector<ExtProp> props;
+    std::vector<Dependency> dependsOn;
+    std::vector<int> dependents;  // objects that depend on this one (derived)
+    std::optional<FullTextIndex> fullText;
+
+    bool IsFunction() const {
+        return kind == ObjectKind::ScalarFunction || kind == ObjectKind::InlineFunction ||
+               kind == ObjectKind::TableFunction;
+    }
+    bool HasColumns() const {
+        return kind == ObjectKind::Table || kind == ObjectKind::View ||
+               kind == ObjectKind::InlineFunction || kind == ObjectKind::TableFunction ||
+               kind == ObjectKind::SystemTable || kind == ObjectKind::SystemView;
+    }
+    bool IsRoutine() const { return kind == ObjectKind::Procedure || IsFunction(); }
+    int ColumnIndex(const std::string& name) const;  // case-insensitive, -1 when absent
+};
+
+struct SchemaDef {
+    std::string name;
+    int id = 0;
+    int principalId = 1;
+    std::vector<ExtProp> props;
+};
+
+struct FullTextCatalog {
+    std::string name;
+    int id = 5;
+    std::string path;
+    int status = 0;
+};
+
+// A flattened extended property, as sys.extended_properties shows it.
+struct FlatProp {
+    int cls = 0;
+    std::string classDesc;
+    int majorId = 0, minorId = 0;
+    std::string name, value;
+};
+
+struct Database {
+    std::string name;
+    bool online = true;
+    bool fullTextEnabled = true;
+    std::vector<ExtProp> props;
+    std::vector<SchemaDef> schemas;  // includes the built-in ones
+    std::vector<DbObject> objects;
+    std::vector<FullTextCatalog> fullTextCatalogs;
+    std::map<std::string, TypeSpec> aliasTypes;  // lower name
+
+    // Indexes built by the loader.
+    std::unordered_map<std::string, int> byQualifiedName;     // lower "schema\x1fname"
+    std::map<std::string, std::vector<int>> byName;           // lower name, sorted for prefix scans
+    std::vector<int> tableListOrder;                          // sp_tables order
+    std::vector<int> routineListOrder;                        // sp_stored_procedures order
+    std::unordered_map<int, std::vector<std::pair<int, int>>> referencedBy;  // pk obj -> (fk obj, fk#)
+    std::vector<FlatProp> flatProps;
+
+    int Find(const std::string& schema, const std::string& name) const;  // -1 when absent
+    const SchemaDef* FindSchema(const std::string& name) const;
+};
+
+struct JobStep {
+    int stepId = 1;
+    std::string name, subsystem = "TSQL", command;
+    int flags = 0, cmdexecSuccessCode = 0;
+    int onSuccessAction = 1, onSuccessStepId = 0, onFailAction = 2, onFailStepId = 0;
+    std::string server, databaseName = "master", databaseUserName;
+    int retryAttempts = 0, retryInterval = 0, osRunPriority = 0;
+    std::optional<std::string> outputFileName;
+    int lastRunOutcome = 0, lastRunDuration = 0, lastRunRetries = 0, lastRunDate = 0,
+        lastRunTime = 0, proxyId = 0;
+    bool hasProxy = false;
+};
+
+struct JobSchedule {
+    int scheduleId = 1;
+    std::string name;
+    bool enabled = true;
+    int freqType = 4, freqInterval = 1, freqSubdayType = 1, freqSubdayInterval = 0,
+        freqRelativeInterval = 0, freqRecurrenceFactor = 0;
+    int activeStartDate = 20060101, activeEndDate = 99991231, activeStartTime = 0,
+        activeEndTime = 235959;
+    SqlDateTime dateCreated;
+    std::string description;  // for @include_description = 1; generated when empty
+    int nextRunDate = 0, nextRunTime = 0;
+    SqlGuid scheduleUid;
+};
+
+struct Job {
+    SqlGuid jobId;
+    std::string jobIdText;  // canonical upper-case text
+    std::string originatingServer = "(local)", name, description, category = "[Uncategorized (Local)]",
+                owner = "sa";
+    bool enabled = true;
+    int startStepId = 1;
+    int notifyLevelEventlog = 2, notifyLevelEmail = 0, notifyLevelNetsend = 0, notifyLevelPage = 0;
+    std::string notifyEmailOperator = "(unknown)", notifyNetsendOperator = "(unknown)",
+                notifyPageOperator = "(unknown)";
+    int deleteLevel = 0;
+    SqlDateTime dateCreated, dateModified;
+    int versionNumber = 1;
+    int lastRunDate = 0, lastRunTime = 0, lastRunOutcome = 5, nextRunDate = 0, nextRunTime = 0,
+        nextRunScheduleId = 0, currentExecutionStatus = 4, currentRetryAttempt = 0, hasTarget = 1,
+        type = 1;
+    std::string currentExecutionStep = "0 (unknown)";
+    std::vector<JobStep> steps;
+    std::vector<JobSchedule> schedules;
+};
+
+struct DtsPackage {
+    std::string name;
+    SqlGuid id, versionId;
+    std::string description, owner = "sa";
+    SqlDateTime createDate;
+    int size = 0;
+    int packageType = 0;
+};
+
+struct Login {
+    std::string name, password;
+    std::string defaultDatabase = "master";
+    std::string defaultSchema = "dbo";
+};
+
+// A fault flag: a call that is slow, fails, or drops the connection.
+struct Fault {
+    std::string procedure;  // lower-case procedure/function name; empty = any statement
+    std::string database;   // empty = any
+    std::string contains;   // case-insensitive substring of the statement text; empty = any
+    int delayMs = 0;
+    int dropAfterRows = -1;  // close the connection after this many rows of the first result set
+    std::optional<Message> error;
+};
+
+struct Server {
+    std::string name;
+    std::vector<std::string> aliases;
+    int version = 2005;  // 2000, 2005, 2008, 2012, ...
+    bool systemObjects = true;
+    std::string versionString;
+    std::vector<Login> logins;
+    std::vector<Database> databases;
+    std::unordered_map<std::string, int> databaseIndex;  // lower name
+    std::vector<Job> jobs;                             // in job_id order
+    std::vector<DtsPackage> dtsPackages;               // in sp_enum_dtspackages order
+    std::vector<Fault> faults;
+
+    bool Is2005Class() const { return version >= 2005; }
+    int MaxTds() const;  // 0x71 for 2000, 0x72 for 2005, 0x73 for 2008, 0x74 after
+    const Database* FindDatabase(const std::string& name) const;
+    const Login* FindLogin(const std::string& name) const;
+};
+
+struct Catalogue {
+    std::vector<Server> servers;
+    // The server whose name or alias equals the text (case-insensitive); the first otherwise.
+    const Server& PickServer(const std::string& serverName) const;
+};
+
+Catalogue LoadCatalogueFile(const std::string& path);
+Catalogue ParseCatalogueText(const std::string& jsonText);
+
+// Helpers shared with the call handlers.
+TypeSpec ParseTypeSpec(const std::string& text, const std::map<std::string, TypeSpec>& aliases);
+std::string ObjectTypeText(ObjectKind kind);  // sp_depends' words: "user table", "view", ...
+bool ParseGuid(const std::string& text, SqlGuid& out);
+std::string GuidText(const SqlGuid& g);
+int CompareGuidSqlOrder(const SqlGuid& a, const SqlGuid& b);
+bool ParseDateTime(const std::string& text, SqlDateTime& out);
+std::string QualifiedKey(const std::string& schema, const std::string& name);
+
+}  // namespace vellumark::standin

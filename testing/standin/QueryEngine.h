@@ -1,0 +1,24 @@
+#pragma once
+// A small SELECT evaluator over the catalogue's virtual tables: fn_listextendedproperty (all
+// three spellings), sys.schemas and sys.extended_properties (2005-class servers), plus SELECT
+// without FROM for @@spid, @@version, db_name() and the like. Joins on equality, WHERE with
+// AND/OR/NOT, =, <>, LIKE, IN, IS NULL, ORDER BY.
+
+#include <string>
+
+#include "Catalogue.h"
+#include "ResultModel.h"
+#include "Statement.h"
+
+namespace vellumark::standin {
+
+struct QueryContext {
+    const Server& server;
+    const Database& db;  // the current database
+    const Login& login;
+    int spid = 51;
+};
+
+CallOutput RunSelect(const QueryContext& ctx, const SelectStatement& select);
+
+}  // namespace vellumark::standin
