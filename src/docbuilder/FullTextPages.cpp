@@ -1,0 +1,134 @@
+// Full-text catalog pages: per database a list page, one page per catalog with the tables it
+// indexes (key index and columns), and the FULL-TEXT CATALOGS section of the text report.
+#include <cstdint>
+#include <string>
+
+#include "core/CConCat.h"
+#include "core/Progress.h"
+#include "core/Text.h"
+#include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/TextReport.h"
+
+namespace vellumark {
+
+namespace {
+constexpr const char* kProcedure = "CreateFullTextCatalogsListAndTablesPages";
+constexpr const char* kTask = "Building HTML";
+}  // namespace
+
+void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
+    AppContext& ctx = Context();
+
+    for (const DocDatabase& database : GetParseDatabases(kProcedure)) {
+        try {
+            const std::string databaseId = std::to_string(database.DatabaseID);
+            const std::string databaseName = HtmlEscape(database.DatabaseName);
+            // 1
+            TextReportSection text("FULL-TEXT CATALOGS");
+            CConCat list;
+            int count = 0;
+            // 2 and 3
+            RecordSet catalogs = DataStore.GetRecordSet(
+                Sql("SELECT t_FullTextCatalogs.* ") + "FROM t_FullTextCatalogs " + "WHERE " +
+                "t_FullTextCatalogs.fk_ParseID = " + Num(DocParseID) +
+                " AND t_FullTextCatalogs.fk_DatabaseID = " + Num(database.DatabaseID));
+            for (; !catalogs.AtEnd(); catalogs.MoveNext()) {
+                try {
+                    const std::int64_t id = catalogs.Int("FullTextCatalogID");
+                    const std::string idText = std::to_string(id);
+                    const std::string rawName = catalogs.Text("FullTextCatalogName");
+                    const std::string name = HtmlEscape(rawName);
+                    const std::string fileName =
+                        "Database_" + databaseId + "_FullTextCatalog_" + idText + ".htm";
+                    // 1 to 3
+                    text.AddObject(rawName);
+                    UpdateCurrentItem(ctx, database.DatabaseName + ".." + rawName);
+                    StoreHTMLHelpIndexContent(rawName, "Full-Text Catalog", fileName, "",
+                                              database.DatabaseID, 0, 0);
+                    // 4
+                    CConCat table;
+                    table << GetHTMLTableOpener() << GetHTMLTableRowOpener()
+                          << GetHTMLTableHeaderCell("&nbsp;", false)
+                          << GetHTMLTableHeaderCell("Tables", false)
+                          << GetHTMLTableHeaderCell("Index Name", false)
+                          << GetHTMLTableHeaderCell("Table Columns", false)
+                          << GetHTMLTableRowCloser();
+                    // 5
+                    int tableCount = 0;
+                    RecordSet tables = DataStore.GetRecordSet(
+                        Sql("SELECT t_FullTextCatalogsTables.*, t_Tables.* ") +
+                        "FROM t_FullTextCatalogsTables " +
+                        "INNER JOIN t_Tables ON t_Tables.TableID = "
+                        "t_FullTextCatalogsTables.fk_TableID " +
+                        "WHERE " + "t_FullTextCatalogsTables.fk_FullTextCatalogID = " + Num(id));
+                    for (; !tables.AtEnd(); tables.MoveNext()) {
+                        const std::string tableId = std::to_string(tables.Int("fk_TableID"));
+                        std::string columnsText;
+                        RecordSet columns = DataStore.GetRecordSet(
+                            Sql("SELECT t_FullTextCatalogsTableColumns.*, t_TableColumns.* ") +
+                            "FROM t_FullTextCatalogsTableColumns " +
+                            "INNER JOIN t_TableColumns ON "
+                            "t_FullTextCatalogsTableColumns.fk_ColumnID = t_TableColumns.ColumnID " +
+                            "WHERE " + "t_FullTextCatalogsTableColumns.fk_TableID = " +
+                            Num(tables.Int("fk_TableID")));
+                        for (; !columns.AtEnd(); columns.MoveNext())
+                            columnsText += "<a href=\"Database_" + databaseId + "_Table_" + tableId +
+                                           ".htm#" + std::to_string(columns.Int("ColumnID")) +
+                                           "\">" + HtmlEscape(columns.Text("ColumnName")) + "</a>" +
+                                           "<br>" + "\r\n";
+                        table << GetHTMLTableRowOpener() << GetHTMLTableBodyCell("&nbsp;", false)
+                              << GetHTMLTableBodyCell("<a href=\"Database_" + databaseId + "_Table_" +
+                                                          tableId + ".htm\">" +
+                                                          HtmlEscape(tables.Text("TableName")) +
+                                                          "</a>",
+                                                      false)
+                              << GetHTMLTableBodyCell(
+                                     HtmlEscape(tables.Text("FullTextCatalogTableIndexName")), false)
+                              << GetHTMLTableBodyCell(columnsText, false) << GetHTMLTableRowCloser();
+                        ++tableCount;
+                    }
+                    // 6
+                    table << GetHTMLTableCloser();
+                    const std::string body = tableCount > 0
+                                                 ? table.Text()
+                                                 : "There are no table columns in this full-text "
+                                                   "catalog.";
+                    // 7
+                    list << "<a href=\"Database_" << databaseId << "_FullTextCatalog_" << idText
+                         << ".htm\">\r\n"
+                         << name << "</a><br>\r\n";
+                    // 8: the browser title has a hyphen, the heading on the page has none.
+                    CreatePage("Full-Text Catalog " + databaseName + ".." + name, DocFolderPath,
+                               fileName, "Full Text Catalog " + databaseName + ".." + name, body,
+                               true);
+                    // 9
+                    AdvanceProgress(ctx, 1);
+                    ++count;
+                } catch (const CConCatError& e) {
+                    ReportFailure(kProcedure, e.Number(), e.what(), kTask);
+                } catch (const std::exception& e) {
+                    ReportFailure(kProcedure, 5, e.what(), kTask);
+                }
+            }
+            // 4
+            std::string listText = list.Text();
+            if (count == 0) {
+                listText = "<p>No full-text catalogs were found.</p>";
+                text.AddNoneFound("No full-text catalogs were found.");
+            }
+            // 5
+            const std::string title = "Full-Text Catalogs in Database " + databaseName;
+            CreatePage(title, DocFolderPath, "Database_" + databaseId + "_FullTextCatalogs.htm",
+                       title, listText, true);
+            // 6
+            if (MakeTextFile)
+                AppendFile(DocFolderPath, TextReportFileName(database.DatabaseName), text.Text());
+        } catch (const CConCatError& e) {
+            ReportFailure(kProcedure, e.Number(), e.what(), kTask);
+        } catch (const std::exception& e) {
+            ReportFailure(kProcedure, 5, e.what(), kTask);
+        }
+    }
+}
+
+}  // namespace vellumark

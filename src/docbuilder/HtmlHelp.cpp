@@ -1,0 +1,369 @@
+// The HTML Help project: the index store every page builder fills, the project (.hhp), index
+// (.hhk) and contents (.hhc) files, and the compile step. Names go into the sitemap files
+// HTML-escaped (they are HTML); every line ends with CR LF.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/CConCat.h"
+#include "core/LogFile.h"
+#include "core/Process.h"
+#include "core/Progress.h"
+#include "core/Text.h"
+#include "docbuilder/DocBuilderClass.h"
+
+namespace vellumark {
+
+namespace {
+
+constexpr const char* kCrLf2 = "\r\n";
+// The error number reported when the compiler had to be stopped ("Timeout").
+constexpr int kCompilerStopped = 3121;
+
+std::string WithoutBars(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '|') out += c;
+    return out;
+}
+
+// One index item split into its seven fields.
+struct IndexItem {
+    std::string Name, Type, FileName, Bookmark;
+    std::int64_t DatabaseID = 0, TableID = 0, ViewID = 0;
+};
+
+IndexItem ParseIndexItem(const std::string& text) {
+    std::vector<std::string> f = Split(text, '|');
+    f.resize(7);
+    auto number = [](const std::string& s) { return std::strtoll(s.c_str(), nullptr, 10); };
+    return {f[0], f[1], f[2], f[3], number(f[4]), number(f[5]), number(f[6])};
+}
+
+std::string SitemapHeader(const std::string& projectName) {
+    std::string h;
+    h += "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\r\n";
+    h += "<HTML>\r\n";
+    h += "<HEAD>\r\n";
+    h += "<meta name=\"GENERATOR\" content=\"Vellumark\">\r\n";
+    h += "<!-- Sitemap 1.0 -->\r\n";
+    h += "</HEAD><BODY>\r\n";
+    h += "<OBJECT type=\"text/site properties\">\r\n";
+    h += "<param name=\"ImageType\" value=\"Folder\">\r\n";
+    h += "</OBJECT>\r\n";
+    h += "<UL>\r\n";
+    h += "<LI> <OBJECT type=\"text/sitemap\">\r\n";
+    h += "<param name=\"Name\" value=\"Summary\">\r\n";
+    h += "</OBJECT>\r\n";
+    h += "<UL>\r\n";
+    h += "<LI> <OBJECT type=\"text/sitemap\">\r\n";
+    h += "<param name=\"Name\" value=\"" + HtmlEscape(projectName) + "\" > \r\n";
+    h += "<param name=\"Local\" value=\"Introduction.htm\">\r\n";
+    h += "</OBJECT>\r\n";
+    h += "</UL>\r\n";
+    return h;
+}
+
+// The entry forms of the contents file.
+void Node(CConCat& out, const std::string& name, const std::string& page) {
+    out << "<LI> <OBJECT type=\"text/sitemap\">\r\n"
+        << "<param name=\"Name\" value=\"" << HtmlEscape(name) << "\">\r\n"
+        << "<param name=\"Local\" value=\"" << HtmlEscape(page) << "\" >\r\n"
+        << "</OBJECT>\r\n"
+        << "<UL>\r\n";
+}
+
+void Item(CConCat& out, const std::string& name, const std::string& page,
+          const std::string& bookmark) {
+    out << "<LI> <OBJECT type=\"text/sitemap\">\r\n"
+        << "<param name=\"Name\" value=\"" << HtmlEscape(name) << "\" > \r\n"
+        << "<param name=\"Local\" value=\"" << HtmlEscape(page);
+    if (!bookmark.empty()) out << "#" << HtmlEscape(bookmark);
+    out << "\" > \r\n"
+        << "</OBJECT>\r\n";
+}
+
+void Close(CConCat& out) { out << "</UL>\r\n"; }
+
+}  // namespace
+
+void DocBuilderClass::StoreHTMLHelpIndexContent(const std::string& ItemName,
+                                                const std::string& ItemType,
+                                                const std::string& ItemFileName,
+                                                const std::string& ItemBookmark,
+                                                std::int32_t ItemDatabaseID,
+                                                std::int32_t ItemTableID, std::int32_t ItemViewID) {
+    try {
+        HTMLHelpIndexContents.push_back(WithoutBars(ItemName) + "|" + WithoutBars(ItemType) + "|" +
+                                        WithoutBars(ItemFileName) + "|" +
+                                        WithoutBars(ItemBookmark) + "|" +
+                                        std::to_string(ItemDatabaseID) + "|" +
+                                        std::to_string(ItemTableID) + "|" +
+                                        std::to_string(ItemViewID));
+    } catch (const std::exception& e) {
+        ReportFailure("StoreHTMLHelpIndexContent", 5, e.what(), "Storing HTML Help Index Item",
+                      "ItemName As String, ItemType As String, ItemFileName As String, "
+                      "ItemBookmark As String, ItemDatabaseID As Long, ItemTableID As Long, "
+                      "ItemViewID As Long",
+                      ItemName + "," + ItemType + ", " + ItemFileName + ", " + ItemBookmark + ", " +
+                          std::to_string(ItemDatabaseID) + ", " + std::to_string(ItemTableID) +
+                          ", " + std::to_string(ItemViewID));
+    }
+}
+
+std::string DocBuilderClass::GetHTMLHelpProjectFile() {
+    CConCat out;
+    try {
+        const std::string& projectName = Project().ProjectName;
+        out << "[Options]" << kCrLf2 << "Compatibility = 1.1 Or later" << kCrLf2
+            << "Compiled file=" << ProjectFileName(".chm") << kCrLf2
+            << "Contents File = " << ProjectFileName(".hhc") << kCrLf2
+            << "Default topic = Introduction.htm" << kCrLf2 << "Display compile progress=No"
+            << kCrLf2 << "Full-text search=Yes" << kCrLf2 << "Index File = "
+            << ProjectFileName(".hhk") << kCrLf2 << "Error log file = "
+            << ProjectFileName("_HTMLHelpLog.txt") << kCrLf2
+            << "Language=0x409 English (United States)" << kCrLf2 << "Title=" << projectName
+            << " Help" << kCrLf2 << "[Files]" << kCrLf2;
+        for (const std::string& file : FilesCreated) out << file << kCrLf2;
+    } catch (const CConCatError& e) {
+        ReportFailure("GetHTMLHelpProjectFile", e.Number(), e.what(), "Building File");
+    } catch (const std::exception& e) {
+        ReportFailure("GetHTMLHelpProjectFile", 5, e.what(), "Building File");
+    }
+    return out.Text();
+}
+
+std::string DocBuilderClass::GetHTMLHelpIndexFile() {
+    CConCat out;
+    try {
+        out << SitemapHeader(Project().ProjectName);
+        for (const std::string& text : HTMLHelpIndexContents) {
+            const IndexItem item = ParseIndexItem(text);
+            out << "<LI> <OBJECT type=\"text/sitemap\">\r\n"
+                << "<param name=\"Name\" value=\"" << HtmlEscape(item.Name) << ", "
+                << HtmlEscape(item.Type) << "\" > \r\n"
+                << "<param name=\"Name\" value=\"" << HtmlEscape(item.Type) << ": "
+                << HtmlEscape(item.FileName) << "\" > \r\n"
+                << "<param name=\"Local\" value=\"" << HtmlEscape(item.FileName);
+            if (!item.Bookmark.empty()) out << "#" << HtmlEscape(item.Bookmark);
+            out << "\" > \r\n"
+                << "</OBJECT>\r\n";
+        }
+        out << "</UL>\r\n";
+    } catch (const CConCatError& e) {
+        ReportFailure("GetHTMLHelpIndexFile", e.Number(), e.what(), "Building File");
+    } catch (const std::exception& e) {
+        ReportFailure("GetHTMLHelpIndexFile", 5, e.what(), "Building File");
+    }
+    return out.Text();
+}
+
+std::string DocBuilderClass::GetHTMLHelpTableOfContentsFile() {
+    const char* procedure = "GetHTMLHelpTableOfContentsFile";
+    CConCat out;
+    std::string task = "Building File";
+    try {
+        out << SitemapHeader(Project().ProjectName);
+
+        // The index items by kind and database, and the column items by table and by view,
+        // each list in store order.
+        std::vector<IndexItem> items;
+        items.reserve(HTMLHelpIndexContents.size());
+        for (const std::string& text : HTMLHelpIndexContents) items.push_back(ParseIndexItem(text));
+        std::unordered_map<std::string, std::unordered_map<std::int64_t, std::vector<std::size_t>>>
+            byKind;
+        std::unordered_map<std::int64_t, std::vector<std::size_t>> tableColumns, viewColumns;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            byKind[items[i].Type][items[i].DatabaseID].push_back(i);
+            if (items[i].Type == "Column") {
+                tableColumns[items[i].TableID].push_back(i);
+                viewColumns[items[i].ViewID].push_back(i);
+            }
+        }
+        auto matching = [&](const char* type, std::int64_t databaseId) {
+            static const std::vector<std::size_t> none;
+            auto kind = byKind.find(type);
+            if (kind == byKind.end()) return none;
+            auto found = kind->second.find(databaseId);
+            return found == kind->second.end() ? none : found->second;
+        };
+        auto columnsOf = [](const std::unordered_map<std::int64_t, std::vector<std::size_t>>& m,
+                            std::int64_t id) {
+            static const std::vector<std::size_t> none;
+            auto found = m.find(id);
+            return found == m.end() ? none : found->second;
+        };
+
+        // The DTS Packages and Jobs parts of a server, from the rows of its first connection.
+        auto serverTail = [&](std::int32_t connectionId) {
+            CConCat tail;
+            const std::string c = std::to_string(connectionId);
+            task = "Iterating DTS Packages";
+            RecordSet packages = DataStore.GetRecordSet(
+                Sql("SELECT t_Packages.* ") + "FROM t_Packages " + "WHERE " +
+                "t_Packages.fk_ParseID = " + Num(DocParseID) +
+                " AND t_Packages.fk_ConnectionID = " + Num(connectionId));
+            if (!packages.AtEnd()) {
+                Node(tail, "DTS Packages", "Connection_" + c + "_DTSPackages.htm");
+                for (; !packages.AtEnd(); packages.MoveNext())
+                    Item(tail, packages.Text("PackageName"),
+                         "Connection_" + c + "_Package_" + std::to_string(packages.Int("PackageID")) +
+                             ".htm",
+                         "");
+                Close(tail);
+            }
+            task = "Iterating Jobs";
+            RecordSet jobs = DataStore.GetRecordSet(
+                Sql("SELECT t_Jobs.* ") + "FROM t_Jobs " + "WHERE " + "t_Jobs.fk_ParseID = " +
+                Num(DocParseID) + " AND t_Jobs.fk_ConnectionID = " + Num(connectionId));
+            if (!jobs.AtEnd()) {
+                Node(tail, "Jobs", "Connection_" + c + "_Jobs.htm");
+                for (; !jobs.AtEnd(); jobs.MoveNext())
+                    Item(tail, jobs.Text("JobName"),
+                         "Connection_" + c + "_Job_" + std::to_string(jobs.Int("JobID")) + ".htm",
+                         "");
+                Close(tail);
+            }
+            return tail.Text();
+        };
+
+        struct Section {
+            bool ProjectSettings::*option;
+            const char* heading;
+            const char* pageSuffix;
+            const char* itemType;
+            const char* task;
+            int columns;  // 0 none, 1 by table, 2 by view
+        };
+        static constexpr Section kSections[] = {
+            {&ProjectSettings::DocumentTables, "Tables", "_Tables.htm", "Table", "Iterating Tables", 1},
+            {&ProjectSettings::DocumentViews, "Views", "_Views.htm", "View", "Iterating Views", 2},
+            {&ProjectSettings::DocumentTriggers, "Triggers", "_Triggers.htm", "Trigger",
+             "Iterating Triggers", 0},
+            {&ProjectSettings::DocumentIndexes, "Indexes", "_Indexes.htm", "Index",
+             "Iterating Indexes", 0},
+            {&ProjectSettings::DocumentStoredProcedures, "Stored Procedures",
+             "_StoredProcedures.htm", "Stored Procedure", "Iterating Stored Procedures", 0},
+            {&ProjectSettings::DocumentStoredProcedures, "Functions", "_Functions.htm", "Function",
+             "Iterating Functions", 0},
+        };
+
+        task = "Iterating Databases";
+        std::string tail;
+        bool first = true;
+        for (const DocServerGroup& server : GetParseServerGroups(procedure)) {
+            task = "Iterating Databases";
+            if (!first) {
+                out << tail;
+                Close(out);
+            }
+            first = false;
+            const std::int32_t firstDatabaseId =
+                server.Databases.empty() ? 0 : server.Databases.front().DatabaseID;
+            Node(out, server.DatabaseServer, "Database_" + std::to_string(firstDatabaseId) + ".htm");
+            tail = serverTail(server.ConnectionID);
+            for (const DocDatabase& database : server.Databases) {
+                const std::string d = std::to_string(database.DatabaseID);
+                Node(out, database.DatabaseName, "Database_" + d + ".htm");
+                for (const Section& section : kSections) {
+                    if (!(Project().*section.option)) continue;
+                    task = section.task;
+                    const std::vector<std::size_t>& entries =
+                        matching(section.itemType, database.DatabaseID);
+                    if (entries.empty()) continue;
+                    CConCat part;
+                    Node(part, section.heading, "Database_" + d + section.pageSuffix);
+                    for (std::size_t index : entries) {
+                        const IndexItem& entry = items[index];
+                        Item(part, entry.Name, entry.FileName, entry.Bookmark);
+                        if (section.columns == 0) continue;
+                        task = section.columns == 1 ? "Iterating Table Columns"
+                                                    : "Iterating View Columns";
+                        part << "<UL>\r\n";
+                        for (std::size_t c : section.columns == 1
+                                                 ? columnsOf(tableColumns, entry.TableID)
+                                                 : columnsOf(viewColumns, entry.ViewID)) {
+                            const IndexItem& column = items[c];
+                            Item(part, column.Name, column.FileName, column.Bookmark);
+                        }
+                        Close(part);
+                    }
+                    Close(part);
+                    out << part.View();
+                }
+                Close(out);
+            }
+        }
+        if (!first) out << tail;
+        Close(out);
+    } catch (const CConCatError& e) {
+        ReportFailure(procedure, e.Number(), e.what(), task);
+    } catch (const std::exception& e) {
+        ReportFailure(procedure, 5, e.what(), task);
+    }
+    return out.Text();
+}
+
+std::string DocBuilderClass::FindHTMLHelpCompiler() const {
+    std::string named = ctx_.HTMLHelpCompiler;
+    if (named.empty()) {
+        const char* fromEnvironment = std::getenv("VELLUMARK_HHC");
+        if (fromEnvironment) named = fromEnvironment;
+    }
+    if (named.empty()) named = "chmcmd";
+    return FindProgramOnPath(named);
+}
+
+std::string DocBuilderClass::GetHTMLHelpCompileCommand() {
+    std::string compiler = FindHTMLHelpCompiler();
+    if (compiler.empty()) compiler = ctx_.ProgramFolder + "/hhc.exe";
+    auto quoted = [](const std::string& s) { return "\"" + s + "\""; };
+    return (compiler.find(' ') != std::string::npos ? quoted(compiler) : compiler) + " " +
+           quoted(DocFolderPath + "/" + ProjectFileName(".hhp"));
+}
+
+std::int32_t DocBuilderClass::ExecCmd(const std::string& cmdline) {
+    std::vector<std::string> arguments = SplitCommandLine(cmdline);
+    if (arguments.empty()) return -1;
+    // The command line may name the Windows compiler in the program folder; where it is not
+    // there, the compiler of this platform takes its place.
+    if (FindProgramOnPath(arguments.front()).empty()) {
+        std::string program = arguments.front();
+        std::size_t slash = program.find_last_of("/\\");
+        std::string base = slash == std::string::npos ? program : program.substr(slash + 1);
+        if (EqualsIgnoreCase(base, "hhc.exe") || EqualsIgnoreCase(base, "hhc")) {
+            std::string compiler = FindHTMLHelpCompiler();
+            if (compiler.empty()) return -1;
+            arguments.front() = compiler;
+        }
+    }
+    return ExecCmd(arguments);
+}
+
+std::int32_t DocBuilderClass::ExecCmd(const std::vector<std::string>& Arguments) {
+    ProcessOptions options;
+    options.WorkingDirectory = DocFolderPath;  // the compiler writes the .chm where it runs
+    options.OutputFile = DocFolderPath + "/" + ProjectFileName("_HTMLHelpLog.txt");
+    if (ctx_.HTMLHelpCompileTimeLimitSeconds > 0)
+        options.TimeLimitSeconds = ctx_.HTMLHelpCompileTimeLimitSeconds;
+    ProcessResult result = RunProcess(Arguments, options);
+    // A compiler that cannot be started is not reported: there is simply no compiled file.
+    if (!result.Started) return -1;
+    if (result.TimedOut) {
+        std::string command;
+        for (const std::string& a : Arguments) command += (command.empty() ? "" : " ") + a;
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", ctx_.HTMLHelpCompileTimeLimitSeconds);
+        ReportFailure("ExecCmd", kCompilerStopped, result.Error, "Compiling HTML Help",
+                      "cmdline As String", command);
+        Log(ctx_, std::string("ERROR: The HTML Help compiler did not finish within ") + limit +
+                      " seconds and was stopped" + kCrLf2);
+    }
+    return result.ExitCode;
+}
+
+}  // namespace vellumark
