@@ -314,6 +314,7 @@ SqlGuid DerivedGuid(const std::string& seed) {
         g.bytes[8 + i] = static_cast<std::uint8_t>(h2 >> (8 * i));
     }
     g.bytes[7] = static_cast<std::uint8_t>((g.bytes[7] & 0x0F) | 0x40);
+    g.bytes[8] = static_cast<std::uint8_t>((g.bytes[8] & 0x3F) | 0x80);
     return g;
 }
 
