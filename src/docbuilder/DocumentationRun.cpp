@@ -1,0 +1,198 @@
+// The documentation run: the job around the builder (lock, folders, log) and BuildDocumentation,
+// which sizes the progress bar and calls the page builders in their fixed order.
+#include "docbuilder/DocumentationRun.h"
+
+#include <cstdint>
+#include <string>
+
+#include "core/ErrorReporter.h"
+#include "core/FileNames.h"
+#include "core/LogFile.h"
+#include "core/Progress.h"
+#include "core/Text.h"
+#include "docbuilder/DocBuilderClass.h"
+
+namespace vellumark {
+
+void ApplyColourDefaults(ProjectSettings& project) {
+    if (project.ReportTableHeaderFGColour.empty()) project.ReportTableHeaderFGColour = "#000000";
+    if (project.ReportTableHeaderBGColour.empty()) project.ReportTableHeaderBGColour = "#8888DD";
+    if (project.ReportTableBodyFGColour.empty()) project.ReportTableBodyFGColour = "#000000";
+    if (project.ReportTableBodyBGColour.empty()) project.ReportTableBodyBGColour = "#BBBBDD";
+}
+
+bool RunDocumentation(AppContext& ctx) {
+    JobView& view = *ctx.View;
+    view.ClearErrors();
+    view.SetProgressValue(0);
+    ctx.JobObjectCount = 0;
+    view.LockForJob();
+
+    const bool built = ctx.CurrentParseID != 0;
+    if (built) {
+        ProjectSettings& project = ctx.CurrentProject;
+        ApplyColourDefaults(project);
+        if (project.OutputFolder.empty()) SetOutputFolder(ctx);
+        EnsureFolder(ctx.ReportsFolder());
+        EnsureFolder(project.OutputFolder);
+        MakeLogFile(ctx, "DocGeneration");
+
+        DocBuilderClass builder(ctx);
+        builder.SetDataStoreConnectionString(ctx.DataStoreConnectionString);
+        Log(ctx, std::string("Calling documentation routines") + kCrLf);
+        builder.BuildDocumentation(ctx.CurrentParseID, project.OutputFolder, project.HTMLOutput,
+                                   project.HTMLHelpOutput, project.TextOutput,
+                                   project.RTFOutput, project.RTFShowDescriptions,
+                                   project.ColourCodeSource);
+        UpdateStatus(ctx, "");
+    }
+
+    view.UnlockAfterJob();
+    view.SetProgressValue(0);
+    return built;
+}
+
+namespace {
+// Announces a builder as status and log line.
+void Announce(AppContext& ctx, const std::string& text) {
+    UpdateStatus(ctx, text);
+    Log(ctx, text + kCrLf);
+}
+}  // namespace
+
+bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string& FolderPath,
+                                         bool /*BuildHTMLDocumentation*/,
+                                         bool BuildHTMLHelpDocumentation,
+                                         bool BuildTextDocumentation, bool BuildRTFDocumentation,
+                                         bool UseDescriptionsInRTF, bool ColourCodeSource) {
+    AppContext& ctx = ctx_;
+    const ProjectSettings& project = ctx.CurrentProject;
+
+    DataStore.SetConnectionString(DatabaseStoreConnectionString);
+    DocParseID = ParseID;
+    DocFolderPath = FolderPath;
+    MakeRTFFile = BuildRTFDocumentation;
+    UseRTFDescriptions = UseDescriptionsInRTF;
+    MakeTextFile = BuildTextDocumentation;
+    MakeHTMLHelp = BuildHTMLHelpDocumentation;
+    UseColourCoding = ColourCodeSource;
+
+    // The parse date, for the summary page's credit line.
+    const std::string parseDate = DataStore.ExecuteSQLReturnSingleValue(
+        Sql("SELECT t_Parses.* ") + "FROM t_Parses " + "WHERE ParseID = " + Num(ParseID),
+        "ParseDate");
+    LocalTime when{};
+    if (ParseGeneralDate(parseDate, when) || ParseIsoDateTime(parseDate, when))
+        ctx.CurrentParseDate = when;
+    else
+        ReportFailure("BuildDocumentation", 13, "Type mismatch", "",
+                      "ParseID As Long, FolderPath As String, BuildHTMLDocumentation As Boolean, "
+                      "BuildHTMLHelpDocumentation As Boolean, BuildTextDocumentation As Boolean, "
+                      "BuildRTFDocumentation As Boolean, ColourCodeSource As Boolean",
+                      std::to_string(ParseID) + ", \"" + FolderPath + "\", True, " +
+                          (BuildHTMLHelpDocumentation ? "True" : "False") + ", " +
+                          (BuildTextDocumentation ? "True" : "False") + ", " +
+                          (BuildRTFDocumentation ? "True" : "False") + ", " +
+                          (ColourCodeSource ? "True" : "False"));
+
+    // Progress: one step per counted object, plus the HTML Help shares.
+    const std::int32_t total = CountDatabaseSpecificObjects() + CountServerSpecificObjects();
+    if (total > 0)
+        ctx.View->SetProgressMaximum(ProgressMaximumFor(total, BuildHTMLHelpDocumentation));
+
+    UpdateStatus(ctx, "Building documentation for database " + ctx.CurrentDatabase.DatabaseName);
+    UpdateCurrentItem(ctx, "");
+    Log(ctx, "Building documentation for project " + project.ProjectName + kCrLf);
+
+    if (MakeRTFFile) CreateFile(DocFolderPath, ProjectFileName(".rtf"), GetRTFDocumentHeader());
+    CreatePage("Documentation", DocFolderPath, "Default.htm", "Database Documentation",
+               GetDefaultPageHTML(), false);
+    CreatePage("Databases", DocFolderPath, "Databases.htm", "Databases", GetDatabaseListPageHTML(),
+               true);
+
+    Announce(ctx, "Building databases documentation");
+    CreateDatabasePages();
+
+    if (project.DocumentTables) {
+        Announce(ctx, "Building tables documentation");
+        CreateTablesListAndTablesPages();
+    }
+    if (project.DocumentViews) {
+        Announce(ctx, "Building views documentation");
+        CreateViewsListAndTablesPages();
+    }
+    if (project.DocumentStoredProcedures) {
+        Announce(ctx, "Building stored procedure documentation");
+        CreateStoredProceduresListAndTablesPages();
+    } else {
+        Log(ctx, std::string("Building of stored procedure documentation skipped due to project "
+                             "settings") + kCrLf);
+    }
+    if (project.DocumentTriggers) {
+        Announce(ctx, "Building triggers documentation");
+        CreateTriggersListAndTablesPages();
+    } else {
+        Log(ctx, std::string("Building of triggers documentation skipped due to project settings") +
+                     kCrLf);
+    }
+    if (project.DocumentIndexes) {
+        Announce(ctx, "Building indexes documentation");
+        CreateIndexesListAndTablesPages();
+    } else {
+        Log(ctx, std::string("Building of indexes documentation skipped due to project settings") +
+                     kCrLf);
+    }
+    if (project.DocumentFullTextCatalogs) {
+        Announce(ctx, "Building full-text catalogs documentation");
+        CreateFullTextCatalogsListAndTablesPages();
+    } else {
+        Log(ctx, std::string("Building of full-text catalogs documentation skipped due to project "
+                             "settings") + kCrLf);
+    }
+    if (project.DocumentDTSPackages) {
+        Announce(ctx, "Building DTS package documentation");
+        CreateDTSPackagePages();
+    }
+    if (project.DocumentJobs) {
+        Announce(ctx, "Building Jobs documentation");
+        CreateJobsPages();
+    }
+
+    UpdateCurrentItem(ctx, "");
+    if (MakeRTFFile) AppendFile(DocFolderPath, ProjectFileName(".rtf"), GetRTFDocumentEnd());
+
+    if (BuildHTMLHelpDocumentation) {
+        const std::int32_t step = HTMLHelpStep(total);
+        const std::int32_t compileShare = HTMLHelpCompileShare(total);
+        Announce(ctx, "Building project HTML Help documentation");
+        AdvanceProgress(ctx, step);
+
+        const std::string hhp = ProjectFileName(".hhp");
+        Announce(ctx, "Building content for HTML Help project file " + hhp);
+        CreateFile(DocFolderPath, hhp, GetHTMLHelpProjectFile());
+        AdvanceProgress(ctx, step);
+
+        const std::string hhk = ProjectFileName(".hhk");
+        Announce(ctx, "Building content for HTML Help index file " + hhk);
+        CreateFile(DocFolderPath, hhk, GetHTMLHelpIndexFile());
+        AdvanceProgress(ctx, step);
+
+        const std::string hhc = ProjectFileName(".hhc");
+        Announce(ctx, "Building content for HTML Help table of contents file " + hhc);
+        CreateFile(DocFolderPath, hhc, GetHTMLHelpTableOfContentsFile());
+        AdvanceProgress(ctx, step);
+
+        UpdateStatus(ctx, "Compiling project HTML Help documentation");
+        const std::string commandLine = GetHTMLHelpCompileCommand();
+        Log(ctx, "Compiling project HTML Help documentation. Command used: " + commandLine + kCrLf);
+        AdvanceProgress(ctx, step);
+        ExecCmd(commandLine);
+        AdvanceProgress(ctx, compileShare);
+    }
+
+    Log(ctx, "**Documentation generation completed for project '" + project.ProjectName + "'**" +
+                 kCrLf);
+    return true;
+}
+
+}  // namespace vellumark

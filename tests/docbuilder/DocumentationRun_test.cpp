@@ -1,0 +1,231 @@
+// The documentation run end to end: golden output trees of the table and view pages with their
+// reports, the log and status lines, the progress sizing and the option switches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "GoldenTree.h"
+#include "SampleParse.h"
+#include "core/FileNames.h"
+#include "docbuilder/DocumentationRun.h"
+
+namespace vellumark::doctest {
+namespace {
+
+// Remembers what the run did to the window.
+struct RecordingView : MemoryJobView {
+    void SetProgressMaximum(double m) override {
+        maximums.push_back(m);
+        MemoryJobView::SetProgressMaximum(m);
+    }
+    void SetProgressValue(double v) override {
+        peak = std::max(peak, v);
+        MemoryJobView::SetProgressValue(v);
+    }
+    void UpdateStatus(const std::string& s) override {
+        statuses.push_back(s);
+        MemoryJobView::UpdateStatus(s);
+    }
+    void LockForJob() override {
+        lockedDuringRun = true;
+        MemoryJobView::LockForJob();
+    }
+    std::vector<double> maximums;
+    std::vector<std::string> statuses;
+    double peak = 0;
+    bool lockedDuringRun = false;
+};
+
+std::set<std::string> FilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+// Tables and views documented with every output that carries them; the other builders off.
+void TablesAndViews(ProjectSettings& p) {
+    p.HTMLOutput = true;
+    p.DocumentTables = p.DocumentViews = p.DocumentDependencies = true;
+    p.DocumentTableColumnDescriptions = p.TextOutput = p.RTFOutput = p.ColourCodeSource = true;
+}
+
+TEST(DocumentationRun, GoldenTablesAndViews) {
+    DocTestBed bed;
+    SampleParse(bed);
+    TablesAndViews(bed.ctx().CurrentProject);
+    EXPECT_TRUE(RunDocumentation(bed.ctx()));
+    EXPECT_TRUE(MatchesGoldenTree(bed.OutputFolder(), "doc_tables_views"));
+    EXPECT_EQ(bed.view().errors, "");
+}
+
+TEST(DocumentationRun, GoldenTablesAndViewsOtherSwitches) {
+    DocTestBed bed;
+    SampleParse(bed);
+    ProjectSettings& p = bed.ctx().CurrentProject;
+    TablesAndViews(p);
+    p.DocumentDependencies = p.DocumentTableColumnDescriptions = false;
+    p.ColourCodeSource = p.TextOutput = false;
+    p.RTFShowDescriptions = true;
+    p.ReportHeaderHTML = "<link rel=\"stylesheet\" type=\"text/css\" href=\"docs.css\">";
+    p.ReportFooterHTML = "<hr><p>Internal use only</p>";
+    p.ReportTableHeaderBGColour = "navy";
+    p.ReportTableHeaderFGColour = "white";
+    EXPECT_TRUE(RunDocumentation(bed.ctx()));
+    EXPECT_TRUE(MatchesGoldenTree(bed.OutputFolder(), "doc_tables_views_switches"));
+    EXPECT_EQ(bed.view().errors, "");
+}
+
+TEST(DocumentationRun, EverythingOffStillWritesTheSiteAndLogsTheSkippedBuilders) {
+    DocTestBed bed;
+    SampleParse(bed);
+    bed.SetAllOptions(false);
+    bed.ctx().CurrentProject.HTMLOutput = false;  // not consulted: the site is always written
+    RecordingView view;
+    bed.ctx().SetView(&view);
+    EXPECT_TRUE(RunDocumentation(bed.ctx()));
+
+    EXPECT_EQ(FilesIn(bed.OutputFolder()),
+              (std::set<std::string>{"Default.htm", "Databases.htm", "Introduction.htm",
+                                     "Database_1.htm", "Database_2.htm", "Database_3.htm"}));
+    const std::string log = bed.LogText();
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+        if (log.compare(at, 1, "\t") != 0 && log.compare(at, 14, "Creating file ") != 0)
+            lines.push_back(log.substr(at, end - at));
+    ASSERT_GE(lines.size(), 2u);
+    lines.erase(lines.begin(), lines.begin() + 2);  // the header line and its empty line
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Calling documentation routines",
+                         "Building documentation for project Demo",
+                         "Building databases documentation",
+                         "Building of stored procedure documentation skipped due to project settings",
+                         "Building of triggers documentation skipped due to project settings",
+                         "Building of indexes documentation skipped due to project settings",
+                         "Building of full-text catalogs documentation skipped due to project "
+                         "settings",
+                         "**Documentation generation completed for project 'Demo'**",
+                     }));
+    EXPECT_TRUE(view.lockedDuringRun);
+    EXPECT_FALSE(view.locked);
+    EXPECT_EQ(view.status, "");
+    EXPECT_EQ(view.value, 0);
+    EXPECT_EQ(view.statuses.at(0), "Building documentation for database ");
+    EXPECT_TRUE(view.maximums.empty());  // nothing counted: the maximum is left as it was
+}
+
+TEST(DocumentationRun, ProgressMaximumWithHTMLHelp) {
+    DocTestBed bed;
+    bed.AddProject("Demo");
+    const auto db = bed.AddDatabase("Sales", bed.AddConnection("SRV"));
+    bed.AddParse();
+    for (int i = 0; i < 25; ++i) bed.AddTable(db, "T" + std::to_string(i));
+    ProjectSettings& p = bed.ctx().CurrentProject;
+    p.DocumentTables = p.HTMLHelpOutput = true;
+    bed.ctx().HTMLHelpCompiler = bed.ctx().ProgramFolder + "/no-such-compiler";
+    RecordingView view;
+    bed.ctx().SetView(&view);
+    RunDocumentation(bed.ctx());
+    EXPECT_EQ(view.maximums, std::vector<double>{37});
+    EXPECT_EQ(view.peak, 35);  // 25 tables, four help steps of 0, then the compile share of 10
+}
+
+TEST(DocumentationRun, NoParseSelectedBuildsNothing) {
+    DocTestBed bed;
+    SampleParse(bed);
+    bed.ctx().CurrentParseID = 0;
+    bed.view().errors = "from an earlier job";
+    EXPECT_FALSE(RunDocumentation(bed.ctx()));
+    EXPECT_FALSE(FolderExists(bed.OutputFolder()));
+    EXPECT_EQ(bed.view().errors, "");
+    EXPECT_FALSE(bed.view().locked);
+}
+
+TEST(DocumentationRun, SecondRunReplacesTheReports) {
+    DocTestBed bed;
+    SampleParse(bed);
+    TablesAndViews(bed.ctx().CurrentProject);
+    RunDocumentation(bed.ctx());
+    const std::string rtf = bed.Read("Demo.rtf");
+    const std::string text = bed.Read("Demo_Orders.txt");
+    RunDocumentation(bed.ctx());
+    EXPECT_EQ(bed.Read("Demo.rtf"), rtf);
+    EXPECT_EQ(bed.Read("Demo_Orders.txt"), text);
+}
+
+// Which dependents and used objects appear follows the options of their kinds.
+TEST(DocumentationRun, DependencyLinksFollowTheKindOptions) {
+    struct Case {
+        const char* what;
+        bool views, triggers, procedures, tables;
+        bool viewOnTable, triggerOnTable, procedureOnTable, tableColumnOnView, procedureOnView;
+    };
+    const std::vector<Case> cases = {
+        {"all on", true, true, true, true, true, true, true, true, true},
+        {"views off", false, true, true, true, false, true, true, false, false},
+        {"triggers off", true, false, true, true, true, false, true, true, true},
+        {"procedures off", true, true, false, true, true, true, true, true, false},
+        {"tables off", true, true, true, false, false, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        DocTestBed bed;
+        SampleParse(bed);
+        ProjectSettings& p = bed.ctx().CurrentProject;
+        p.DocumentDependencies = true;
+        p.DocumentViews = c.views;
+        p.DocumentTriggers = c.triggers;
+        p.DocumentStoredProcedures = c.procedures;
+        p.DocumentTables = c.tables;
+        bed.ctx().HTMLHelpCompiler = bed.ctx().ProgramFolder + "/no-such-compiler";
+        RunDocumentation(bed.ctx());
+        const std::string customers = bed.Read("Database_1_Table_1.htm");
+        const std::string orders = bed.Read("Database_1_Table_2.htm");
+        const std::string view = bed.Read("Database_1_View_1.htm");
+        auto has = [](const std::string& page, const std::string& piece) {
+            return page.find(piece) != std::string::npos;
+        };
+        EXPECT_EQ(has(customers, "<a href=\"Database_1_View_1.htm\">V_CustomerOrders</a><br>"),
+                  c.viewOnTable)
+            << c.what;
+        EXPECT_EQ(has(orders, "<a href=\"Database_1_Trigger_1.htm\">trg_Orders_Audit</a><br>\r\n"),
+                  c.triggerOnTable)
+            << c.what;
+        // Procedures that depend on a table are listed whatever the procedures option says.
+        EXPECT_EQ(has(orders, "<a href=\"Database_1_StoredProcedure_1.htm\">usp_GetOrders</a>"
+                              "<br>\r\n<a href=\"Database_1_Function_2.htm\">fn_Total</a><br>"),
+                  c.procedureOnTable)
+            << c.what;
+        EXPECT_EQ(has(view, "<a href=\"Database_1_Table_1.htm#2\">Customers.Name</a><br>"),
+                  c.tableColumnOnView)
+            << c.what;
+        EXPECT_EQ(has(view, "<a href=\"Database_1_StoredProcedure_1.htm\">usp_GetOrders</a>"),
+                  c.procedureOnView)
+            << c.what;
+    }
+}
+
+TEST(DocumentationRun, NamesAreEscapedInPagesButNotInTheTextReport) {
+    DocTestBed bed;
+    bed.AddProject("Demo");
+    const auto db = bed.AddDatabase("Sales", bed.AddConnection("SRV"));
+    bed.AddParse();
+    const auto t = bed.AddTable(db, "Odd<Name>&\"Co\"", "", "");
+    bed.AddColumn(t, DocTestBed::Column{"a<b", "int", 0, false, false, false, 0, ""});
+    ProjectSettings& p = bed.ctx().CurrentProject;
+    p.DocumentTables = p.TextOutput = true;
+    RunDocumentation(bed.ctx());
+    const std::string page = bed.Read("Database_1_Table_1.htm");
+    EXPECT_NE(page.find("<title>Table Sales..Odd&lt;Name&gt;&amp;&quot;Co&quot;</title>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<a name=\"1\">a&lt;b</a>"), std::string::npos);
+    EXPECT_EQ(page.find("Odd<Name>"), std::string::npos);
+    EXPECT_NE(bed.Read("Demo_Sales.txt").find("TABLES\r\n\r\nOdd<Name>&\"Co\"\r\n\r\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace vellumark::doctest
