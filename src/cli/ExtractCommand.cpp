@@ -1,0 +1,48 @@
+// vellumark extract PROJECT: a new parse of the project, shown with the terminal progress bar;
+// prints the new parse id.
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cli/CommandLine.h"
+#include "cli/TerminalJobView.h"
+#include "core/AppContext.h"
+#include "datastore/ProjectStatements.h"
+#include "extract/ExtractionRun.h"
+
+namespace vellumark {
+
+void AddExtractCommand(CLI::App& app, CliState& state) {
+    auto project = std::make_shared<std::string>();
+    auto* cmd = app.add_subcommand(
+        "extract", "Extract the catalogue of a project's databases into a new parse; prints its id");
+    cmd->add_option("PROJECT", *project, "Project name")->required();
+    cmd->callback([&state, project] {
+        state.prepare();
+        AppContext& ctx = *state.ctx;
+        if (!RequireDataStore(ctx)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        ProjectSettings p;
+        if (LoadProjectByName(ctx, *project, p) <= 0) {
+            PrintError("there is no project named '" + *project + "'");
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        p.ProjectName = *project;
+        ctx.CurrentProject = p;
+        ctx.CurrentParseID = 0;
+
+        const int parseId = RunExtraction(ctx);
+
+        auto* terminal = dynamic_cast<TerminalJobView*>(ctx.View);
+        if (terminal) terminal->Finish();
+        if (parseId > 0) std::cout << parseId << "\n";
+        const bool reported = terminal ? !terminal->Errors().empty() : false;
+        if (parseId <= 0 || reported) state.exitStatus = kExitJobErrors;
+    });
+}
+
+}  // namespace vellumark

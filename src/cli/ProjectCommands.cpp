@@ -1,0 +1,315 @@
+// vellumark project add | list | show | set | remove, and vellumark database add: the projects,
+// their documentation options and their databases.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "core/AppContext.h"
+#include "core/Text.h"
+#include "datastore/DeleteAndPurge.h"
+#include "datastore/ProjectStatements.h"
+
+namespace vellumark {
+
+namespace {
+
+// The t_Projects columns a --set may name: the sixteen options (on or off) and the texts.
+struct BoolOption {
+    const char* column;
+    bool ProjectSettings::*member;
+};
+struct TextOption {
+    const char* column;
+    std::string ProjectSettings::*member;
+};
+
+constexpr BoolOption kBoolOptions[] = {
+    {"HTMLOutput", &ProjectSettings::HTMLOutput},
+    {"HTMLHelpOutput", &ProjectSettings::HTMLHelpOutput},
+    {"TextOutput", &ProjectSettings::TextOutput},
+    {"RTFOutput", &ProjectSettings::RTFOutput},
+    {"RTFShowDescriptions", &ProjectSettings::RTFShowDescriptions},
+    {"ColourCodeSource", &ProjectSettings::ColourCodeSource},
+    {"DocumentTableColumnDescriptions", &ProjectSettings::DocumentTableColumnDescriptions},
+    {"DocumentJobs", &ProjectSettings::DocumentJobs},
+    {"DocumentDTSPackages", &ProjectSettings::DocumentDTSPackages},
+    {"DocumentStoredProcedures", &ProjectSettings::DocumentStoredProcedures},
+    {"DocumentFullTextCatalogs", &ProjectSettings::DocumentFullTextCatalogs},
+    {"DocumentTriggers", &ProjectSettings::DocumentTriggers},
+    {"DocumentIndexes", &ProjectSettings::DocumentIndexes},
+    {"DocumentTables", &ProjectSettings::DocumentTables},
+    {"DocumentViews", &ProjectSettings::DocumentViews},
+    {"DocumentDependencies", &ProjectSettings::DocumentDependencies},
+};
+
+constexpr TextOption kTextOptions[] = {
+    {"ProjectName", &ProjectSettings::ProjectName},
+    {"ReportTableHeaderFGColour", &ProjectSettings::ReportTableHeaderFGColour},
+    {"ReportTableHeaderBGColour", &ProjectSettings::ReportTableHeaderBGColour},
+    {"ReportTableBodyFGColour", &ProjectSettings::ReportTableBodyFGColour},
+    {"ReportTableBodyBGColour", &ProjectSettings::ReportTableBodyBGColour},
+    {"ReportHeaderHTML", &ProjectSettings::ReportHeaderHTML},
+    {"ReportFooterHTML", &ProjectSettings::ReportFooterHTML},
+};
+
+constexpr const char* kSetHelp =
+    "OPTION=VALUE, OPTION a t_Projects column: on or off for HTMLOutput, HTMLHelpOutput, "
+    "TextOutput, RTFOutput, RTFShowDescriptions, ColourCodeSource, "
+    "DocumentTableColumnDescriptions, DocumentJobs, DocumentDTSPackages, "
+    "DocumentStoredProcedures, DocumentFullTextCatalogs, DocumentTriggers, DocumentIndexes, "
+    "DocumentTables, DocumentViews, DocumentDependencies; a text for ProjectName, "
+    "ReportTableHeaderFGColour, ReportTableHeaderBGColour, ReportTableBodyFGColour, "
+    "ReportTableBodyBGColour, ReportHeaderHTML, ReportFooterHTML";
+
+bool ParseOnOff(const std::string& text, bool& value) {
+    const std::string t = ToLowerAscii(text);
+    if (t == "on" || t == "true" || t == "yes" || t == "1") value = true;
+    else if (t == "off" || t == "false" || t == "no" || t == "0") value = false;
+    else return false;
+    return true;
+}
+
+// Applies "OPTION=VALUE" settings; on a bad one prints why and returns false.
+bool ApplySettings(const std::vector<std::string>& settings, ProjectSettings& p) {
+    for (const std::string& setting : settings) {
+        const std::size_t eq = setting.find('=');
+        if (eq == std::string::npos) {
+            PrintError("--set needs OPTION=VALUE, not '" + setting + "'");
+            return false;
+        }
+        const std::string option = Trim(setting.substr(0, eq));
+        const std::string value = setting.substr(eq + 1);
+        bool known = false;
+        for (const BoolOption& o : kBoolOptions) {
+            if (!EqualsIgnoreCase(option, o.column)) continue;
+            known = true;
+            if (!ParseOnOff(value, p.*o.member)) {
+                PrintError(std::string(o.column) + " takes on or off, not '" + value + "'");
+                return false;
+            }
+        }
+        for (const TextOption& o : kTextOptions) {
+            if (!EqualsIgnoreCase(option, o.column)) continue;
+            known = true;
+            p.*o.member = value;
+        }
+        if (!known) {
+            PrintError("unknown project option '" + option + "'");
+            return false;
+        }
+    }
+    if (p.ProjectName.empty()) {
+        PrintError("a project needs a name");
+        return false;
+    }
+    return true;
+}
+
+// Loads the project named `name` into `p`; prints why not and sets the exit status.
+bool FindProject(CliState& state, const std::string& name, ProjectSettings& p) {
+    if (LoadProjectByName(*state.ctx, name, p) > 0) {
+        p.ProjectName = name;
+        return true;
+    }
+    PrintError("there is no project named '" + name + "'");
+    state.exitStatus = kExitJobErrors;
+    return false;
+}
+
+bool ProjectExists(AppContext& ctx, const std::string& name) {
+    ProjectSettings ignored;
+    return LoadProjectByName(ctx, name, ignored) > 0;
+}
+
+void ShowProject(const ProjectSettings& p) {
+    std::cout << "ProjectID=" << p.ProjectID << "\n";
+    for (const TextOption& o : kTextOptions) std::cout << o.column << "=" << p.*o.member << "\n";
+    for (const BoolOption& o : kBoolOptions)
+        std::cout << o.column << "=" << (p.*o.member ? "on" : "off") << "\n";
+}
+
+bool Confirm(const std::string& question) {
+    std::cerr << question << " [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    const std::string a = ToLowerAscii(Trim(answer));
+    return a == "y" || a == "yes";
+}
+
+struct ProjectArgs {
+    std::string name;
+    std::vector<std::string> settings;
+    bool yes = false;
+};
+
+void AddProjectGroup(CLI::App& app, CliState& state) {
+    auto* project = app.add_subcommand("project", "Projects and their documentation options");
+    project->require_subcommand(1);
+    auto args = std::make_shared<ProjectArgs>();
+
+    auto* add = project->add_subcommand("add", "Add a project with the default options");
+    add->add_option("NAME", args->name, "Project name")->required();
+    add->add_option("--set", args->settings, kSetHelp)->allow_extra_args(false);
+    add->callback([&state, args] {
+        state.prepare();
+        AppContext& ctx = *state.ctx;
+        if (!RequireDataStore(ctx)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        ProjectSettings p;
+        p.ProjectName = args->name;
+        if (!ApplySettings({}, p)) {
+            state.exitStatus = kExitUsage;
+            return;
+        }
+        if (ProjectExists(ctx, args->name)) {
+            PrintError("a project named '" + args->name + "' already exists");
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        const int id = CreateProjectWithDefaults(ctx, args->name);
+        if (id <= 0) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        if (!args->settings.empty()) {
+            if (LoadProjectByName(ctx, args->name, p) <= 0) {
+                state.exitStatus = kExitJobErrors;
+                return;
+            }
+            p.ProjectName = args->name;
+            if (!ApplySettings(args->settings, p)) {
+                state.exitStatus = kExitUsage;
+                return;
+            }
+            if (!SaveProjectSettings(ctx, p)) {
+                state.exitStatus = kExitJobErrors;
+                return;
+            }
+        }
+        std::cout << id << "\n";
+    });
+
+    auto* list = project->add_subcommand("list", "List the projects by name");
+    list->callback([&state] {
+        state.prepare();
+        if (!RequireDataStore(*state.ctx)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        bool opened = false;
+        for (const std::string& name : ListProjectNames(*state.ctx, &opened))
+            std::cout << name << "\n";
+        if (!opened) state.exitStatus = kExitJobErrors;
+    });
+
+    auto* show = project->add_subcommand("show", "Show a project's options");
+    show->add_option("NAME", args->name, "Project name")->required();
+    show->callback([&state, args] {
+        state.prepare();
+        if (!RequireDataStore(*state.ctx)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        ProjectSettings p;
+        if (FindProject(state, args->name, p)) ShowProject(p);
+    });
+
+    auto* set = project->add_subcommand("set", "Change a project's options");
+    set->add_option("NAME", args->name, "Project name")->required();
+    set->add_option("--set", args->settings, kSetHelp)->required()->allow_extra_args(false);
+    set->callback([&state, args] {
+        state.prepare();
+        AppContext& ctx = *state.ctx;
+        if (!RequireDataStore(ctx)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        ProjectSettings p;
+        if (!FindProject(state, args->name, p)) return;
+        if (!ApplySettings(args->settings, p)) {
+            state.exitStatus = kExitUsage;
+            return;
+        }
+        if (!EqualsIgnoreCase(p.ProjectName, args->name) && ProjectExists(ctx, p.ProjectName)) {
+            PrintError("a project named '" + p.ProjectName + "' already exists");
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        if (!SaveProjectSettings(ctx, p)) state.exitStatus = kExitJobErrors;
+    });
+
+    auto* remove = project->add_subcommand(
+        "remove", "Remove a project with all its parses and their extracted data");
+    remove->add_option("NAME", args->name, "Project name")->required();
+    remove->add_flag("--yes", args->yes, "Do not ask first");
+    remove->callback([&state, args] {
+        state.prepare();
+        AppContext& ctx = *state.ctx;
+        if (!RequireDataStore(ctx)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        ProjectSettings p;
+        if (!FindProject(state, args->name, p)) return;
+        if (!args->yes && !Confirm(kConfirmDeleteProject)) {
+            PrintError("nothing was removed");
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        ctx.CurrentProject = p;
+        DeleteResult result = DeleteProject(ctx, p.ProjectID);
+        if (!result.ran || result.failedStatements > 0) state.exitStatus = kExitJobErrors;
+    });
+}
+
+struct DatabaseArgs {
+    std::string project;
+    std::string database;
+    int connection = 0;
+};
+
+void AddDatabaseGroup(CLI::App& app, CliState& state) {
+    auto* database = app.add_subcommand("database", "The databases of a project");
+    database->require_subcommand(1);
+    auto args = std::make_shared<DatabaseArgs>();
+    auto* add = database->add_subcommand("add", "Add a database to a project");
+    add->add_option("PROJECT", args->project, "Project name")->required();
+    add->add_option("DATABASE", args->database, "Database name on the server")->required();
+    add->add_option("--connection", args->connection, "Id of the saved connection that reaches it")
+        ->required();
+    add->callback([&state, args] {
+        state.prepare();
+        AppContext& ctx = *state.ctx;
+        if (!RequireDataStore(ctx)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        ProjectSettings p;
+        if (!FindProject(state, args->project, p)) return;
+        bool known = false;
+        for (const IdAndName& c : ListConnectionServers(ctx)) known = known || c.id == args->connection;
+        if (!known) {
+            PrintError("there is no connection with id " + std::to_string(args->connection));
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        if (!AddDatabase(ctx, args->database, p.ProjectID, args->connection))
+            state.exitStatus = kExitJobErrors;
+    });
+}
+
+}  // namespace
+
+void AddProjectCommands(CLI::App& app, CliState& state) {
+    AddProjectGroup(app, state);
+    AddDatabaseGroup(app, state);
+}
+
+}  // namespace vellumark
