@@ -1,6 +1,7 @@
 // The HTML Help project: the index store every page builder fills, the project (.hhp), index
 // (.hhk) and contents (.hhc) files, and the compile step. Names go into the sitemap files
 // HTML-escaped (they are HTML); every line ends with CR LF.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,16 @@ void Item(CConCat& out, const std::string& name, const std::string& page,
 }
 
 void Close(CConCat& out) { out << "</UL>\r\n"; }
+
+bool IsChmcmd(const std::string& program) {
+    std::size_t slash = program.find_last_of('/');
+    return program.substr(slash == std::string::npos ? 0 : slash + 1) == "chmcmd";
+}
+
+// chmcmd follows the links of the pages by default and then tries to pack the .chm it is
+// writing (the navigation page links to it) and fails; the pages to pack are all listed in the
+// project file, so the scan is switched off.
+constexpr const char* kNoHtmlScan = "--no-html-scan";
 
 }  // namespace
 
@@ -323,6 +334,7 @@ std::string DocBuilderClass::GetHTMLHelpCompileCommand() {
     if (compiler.empty()) compiler = ctx_.ProgramFolder + "/hhc.exe";
     auto quoted = [](const std::string& s) { return "\"" + s + "\""; };
     return (compiler.find(' ') != std::string::npos ? quoted(compiler) : compiler) + " " +
+           (IsChmcmd(compiler) ? std::string(kNoHtmlScan) + " " : std::string()) +
            quoted(DocFolderPath + "/" + ProjectFileName(".hhp"));
 }
 
@@ -344,7 +356,11 @@ std::int32_t DocBuilderClass::ExecCmd(const std::string& cmdline) {
     return ExecCmd(arguments);
 }
 
-std::int32_t DocBuilderClass::ExecCmd(const std::vector<std::string>& Arguments) {
+std::int32_t DocBuilderClass::ExecCmd(const std::vector<std::string>& CommandArguments) {
+    std::vector<std::string> Arguments = CommandArguments;
+    if (!Arguments.empty() && IsChmcmd(Arguments.front()) &&
+        std::find(Arguments.begin(), Arguments.end(), kNoHtmlScan) == Arguments.end())
+        Arguments.insert(Arguments.begin() + 1, kNoHtmlScan);
     ProcessOptions options;
     options.WorkingDirectory = DocFolderPath;  // the compiler writes the .chm where it runs
     options.OutputFile = DocFolderPath + "/" + ProjectFileName("_HTMLHelpLog.txt");

@@ -1,0 +1,174 @@
+// The HTML Help project: index store, project, index and contents files, and the compile step.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "Doc2Fixture.h"
+#include "GoldenTree.h"
+#include "core/FileNames.h"
+#include "core/Process.h"
+#include "core/Text.h"
+#include "docbuilder/DocumentationRun.h"
+
+namespace vellumark::doctest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Copies the named files of the output folder into a folder of their own, for a golden case.
+std::string Collect(DocTestBed& bed, const std::vector<std::string>& names) {
+    const std::string folder = bed.ctx().ProgramFolder + "/collected";
+    fs::create_directories(folder);
+    for (const std::string& n : names)
+        fs::copy_file(bed.OutputFolder() + "/" + n, folder + "/" + n,
+                      fs::copy_options::overwrite_existing);
+    return folder;
+}
+
+TEST(HtmlHelp, IndexItemsLoseTheirSeparators) {
+    DocTestBed bed;
+    DocBuilderClass builder(bed.ctx());
+    builder.StoreHTMLHelpIndexContent("A|B", "Ta|ble", "x|.htm", "|7", 3, 12, -1);
+    builder.StoreHTMLHelpIndexContent("Customers", "Table", "Database_3_Table_12.htm", "", 3, 12, 0);
+    EXPECT_EQ(builder.HTMLHelpIndexContents,
+              (std::vector<std::string>{"AB|Table|x.htm|7|3|12|-1",
+                                        "Customers|Table|Database_3_Table_12.htm||3|12|0"}));
+}
+
+TEST(HtmlHelp, GoldenProjectIndexAndContentsFromARun) {
+    DocTestBed bed;
+    Doc2Parse(bed);
+    Doc2Options(bed);
+    ASSERT_TRUE(RunDocumentation(bed.ctx()));
+    EXPECT_TRUE(MatchesGoldenTree(Collect(bed, {"Ledger.hhp", "Ledger.hhk", "Ledger.hhc"}),
+                                  "doc2_help"));
+    // A missing compiler leaves the three files and no compiled file; nothing is reported.
+    EXPECT_FALSE(FileExists(bed.OutputFolder() + "/Ledger.chm"));
+    EXPECT_EQ(bed.view().errors, "");
+}
+
+// The contents tree, line by line.
+TEST(HtmlHelp, ContentsTreeShapes) {
+    DocTestBed bed;
+    Doc2Ids id = Doc2Parse(bed);
+    Doc2Options(bed);
+    ASSERT_TRUE(RunDocumentation(bed.ctx()));
+    const std::string hhc = bed.Read("Ledger.hhc");
+    auto node = [](const std::string& name, const std::string& page) {
+        return "<LI> <OBJECT type=\"text/sitemap\">\r\n<param name=\"Name\" value=\"" + name +
+               "\">\r\n<param name=\"Local\" value=\"" + page + "\" >\r\n</OBJECT>\r\n<UL>\r\n";
+    };
+    auto item = [](const std::string& name, const std::string& page) {
+        return "<LI> <OBJECT type=\"text/sitemap\">\r\n<param name=\"Name\" value=\"" + name +
+               "\" > \r\n<param name=\"Local\" value=\"" + page + "\" > \r\n</OBJECT>\r\n";
+    };
+    const std::string salesId = std::to_string(id.sales), stockId = std::to_string(id.stock);
+    // Two databases under one server node; the server's packages and jobs after them, once.
+    const std::string srva = node("SRVA", "Database_" + salesId + ".htm");
+    const std::string srvb = node("SRVB", "Database_" + std::to_string(id.empty) + ".htm");
+    ASSERT_NE(hhc.find(srva), std::string::npos);
+    const auto sales = hhc.find(node("Sales", "Database_" + salesId + ".htm"));
+    const auto stock = hhc.find(node("Stock", "Database_" + stockId + ".htm"));
+    const auto packages = hhc.find(node("DTS Packages", "Connection_1_DTSPackages.htm"));
+    const auto jobs = hhc.find(node("Jobs", "Connection_1_Jobs.htm"));
+    EXPECT_LT(hhc.find(srva), sales);
+    EXPECT_LT(sales, stock);
+    EXPECT_LT(stock, packages);
+    EXPECT_LT(packages, jobs);
+    EXPECT_LT(jobs, hhc.find(srvb));
+    EXPECT_EQ(hhc.find(node("DTS Packages", "Connection_1_DTSPackages.htm"), packages + 1),
+              std::string::npos);
+    // A table without columns still gets its (empty) nested list.
+    EXPECT_NE(hhc.find(node("Tables", "Database_" + stockId + "_Tables.htm") +
+                       item("Items", "Database_" + stockId + "_Table_3.htm") +
+                       "<UL>\r\n</UL>\r\n</UL>\r\n"),
+              std::string::npos);
+    // A database without anything: its node is closed at once, and SRVB has no tail.
+    EXPECT_NE(hhc.find(srvb + node("Empty", "Database_" + std::to_string(id.empty) + ".htm") +
+                       "</UL>\r\n</UL>\r\n"),
+              std::string::npos);
+    // Full-text catalogs are in the index but not in the contents.
+    EXPECT_EQ(hhc.find("ftSales"), std::string::npos);
+    EXPECT_NE(bed.Read("Ledger.hhk").find("ftSales, Full-Text Catalog"), std::string::npos);
+}
+
+TEST(HtmlHelp, ContentsWithoutDatabases) {
+    DocTestBed bed;
+    bed.AddProject("Nothing");
+    bed.AddParse();
+    DocBuilderClass builder(bed.ctx());
+    builder.DataStore.SetConnectionString(bed.ctx().DataStoreConnectionString);
+    builder.DocParseID = static_cast<std::int32_t>(bed.parseId);
+    const std::string hhc = builder.GetHTMLHelpTableOfContentsFile();
+    const std::string header = builder.GetHTMLHelpIndexFile();  // header + the closing line
+    EXPECT_EQ(hhc, header);
+    EXPECT_TRUE(hhc.ends_with("</OBJECT>\r\n</UL>\r\n</UL>\r\n"));
+    EXPECT_EQ(std::count(hhc.begin(), hhc.end(), '\n'), 20);
+}
+
+TEST(HtmlHelp, CompiledHelpHoldsEveryPage) {
+    if (FindProgramOnPath("chmcmd").empty() || FindProgramOnPath("extract_chmLib").empty())
+        GTEST_SKIP() << "chmcmd (fp-utils) and extract_chmLib (libchm-bin) are needed";
+    DocTestBed bed;
+    Doc2Parse(bed);
+    Doc2Options(bed);
+    bed.ctx().HTMLHelpCompiler = "";  // chmcmd on PATH
+    ASSERT_TRUE(RunDocumentation(bed.ctx()));
+    const std::string chm = bed.OutputFolder() + "/Ledger.chm";
+    ASSERT_TRUE(FileExists(chm)) << bed.Read("Ledger_HTMLHelpLog.txt");
+    EXPECT_TRUE(FileExists(bed.OutputFolder() + "/Ledger_HTMLHelpLog.txt"));
+
+
+    const std::string unpacked = bed.ctx().ProgramFolder + "/unpacked";
+    ProcessOptions quiet;
+    quiet.OutputFile = bed.ctx().ProgramFolder + "/extract.log";
+    quiet.TimeLimitSeconds = 120;
+    ProcessResult r = RunProcess({"extract_chmLib", chm, unpacked}, quiet);
+    ASSERT_TRUE(r.Started) << r.Error;
+    ASSERT_EQ(r.ExitCode, 0) << testing::ReadFile(quiet.OutputFile);
+    std::set<std::string> inside;
+    for (const auto& e : fs::directory_iterator(unpacked)) inside.insert(e.path().filename().string());
+    std::set<std::string> pages;
+    for (const std::string& line : Split(bed.Read("Ledger.hhp"), '\n'))
+        if (line.find(".htm") != std::string::npos && line.find('=') == std::string::npos)
+            pages.insert(Trim(line));
+    ASSERT_GT(pages.size(), 30u);
+    for (const std::string& page : pages) EXPECT_TRUE(inside.count(page)) << page;
+    EXPECT_TRUE(inside.count("Ledger.hhc"));
+    EXPECT_TRUE(inside.count("Ledger.hhk"));
+    EXPECT_EQ(bed.view().errors, "");
+}
+
+TEST(HtmlHelp, HungCompilerIsStoppedAndTheRunGoesOn) {
+    DocTestBed bed;
+    Doc2Parse(bed);
+    Doc2Options(bed);
+    const std::string fake = bed.ctx().ProgramFolder + "/slow-compiler";
+    {
+        std::ofstream out(fake);
+        out << "#!/bin/sh\necho compiling \"$1\"\nexec sleep 30\n";
+    }
+    ::chmod(fake.c_str(), 0755);
+    bed.ctx().HTMLHelpCompiler = fake;
+    bed.ctx().HTMLHelpCompileTimeLimitSeconds = 0.5;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunDocumentation(bed.ctx()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_NE(bed.view().errors.find("ExecCmd"), std::string::npos);
+    EXPECT_NE(bed.LogText().find("ERROR: The HTML Help compiler did not finish within 0.5 "
+                                 "seconds and was stopped"),
+              std::string::npos);
+    EXPECT_NE(bed.LogText().find("**Documentation generation completed for project 'Ledger'**"),
+              std::string::npos);
+    // The compiler ran in the output folder with its messages in the log named by the project.
+    EXPECT_EQ(bed.Read("Ledger_HTMLHelpLog.txt"),
+              "compiling " + bed.OutputFolder() + "/Ledger.hhp\n");
+}
+
+}  // namespace
+}  // namespace vellumark::doctest
