@@ -18,7 +18,8 @@ std::string Sql::Render() const {
     std::string out;
     for (const Piece& p : pieces_) {
         if (auto* s = std::get_if<std::string>(&p)) out += *s;
-        else if (auto* t = std::get_if<SqlText>(&p)) out += "'" + DoubleApostrophes(t->value) + "'";
+        else if (auto* t = std::get_if<SqlText>(&p))
+            out += "'" + DoubleApostrophes(t->shown ? *t->shown : t->value) + "'";
         else if (auto* n = std::get_if<SqlNumber>(&p)) out += std::to_string(n->value);
         else if (auto* b = std::get_if<SqlBool>(&p)) out += RenderBool(b->value, b->form);
         else out += "Null";

@@ -4,6 +4,7 @@
 // records, and binds the values when the statement runs, so no value is ever spliced into SQL.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,12 +17,21 @@ namespace vellumark {
 // literal inside a fixed piece must be True, False, 1 or 0.
 enum class BoolForm { TrueFalse, OneZero, MinusOneZero, YesNo };
 
-struct SqlText { std::string value; };          // rendered '...' with ' doubled
+// Rendered '...' with ' doubled. When `shown` is set the rendering shows it in place of the value
+// (secrets in log lines and error records); the bound value is still `value`.
+struct SqlText {
+    std::string value;
+    std::optional<std::string> shown = std::nullopt;
+};
 struct SqlNumber { std::int64_t value = 0; };   // rendered in decimal
 struct SqlBool { bool value = false; BoolForm form = BoolForm::TrueFalse; };
 struct SqlNull {};                             // rendered Null
 
-inline SqlText Str(std::string_view v) { return SqlText{std::string(v)}; }
+inline SqlText Str(std::string_view v) { return SqlText{std::string(v), std::nullopt}; }
+// A text that is stored as given but rendered as `shown` (a password: "******").
+inline SqlText Secret(std::string_view v, std::string_view shown = "******") {
+    return SqlText{std::string(v), std::string(shown)};
+}
 inline SqlNumber Num(std::int64_t v) { return SqlNumber{v}; }
 inline SqlBool Bool(bool v, BoolForm form = BoolForm::TrueFalse) { return SqlBool{v, form}; }
 inline SqlNull NullValue() { return SqlNull{}; }

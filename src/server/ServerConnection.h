@@ -43,7 +43,8 @@ public:
     bool IsNull(std::string_view name) const { return Field(name).IsNull(); }
     std::vector<std::string> ColumnNames() const;
 
-    // Errors raised while reading (a dropped connection, a time-out in the middle of rows).
+    // Errors raised while the rows were read (a dropped connection, a time-out in the middle of
+    // the rows); they are also among the connection's Errors() after Execute.
     const std::vector<std::string>& Errors() const;
 
 private:
@@ -53,25 +54,32 @@ private:
 class ServerConnection {
 public:
     struct Options {
-        // 0 leaves the driver's default.
+        // 0 takes the access layer's defaults: 15 seconds to log in, 30 for a command.
         int connectTimeoutSeconds = 0;
         int commandTimeoutSeconds = 0;
     };
+    static constexpr int kDefaultConnectTimeoutSeconds = 15;
+    static constexpr int kDefaultCommandTimeoutSeconds = 30;
 
     ServerConnection();
     ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
 
-    // Opens the program's connection string (see OdbcConnectionString.h for the mapping).
+    // Opens the program's connection string (see OdbcConnectionString.h for the mapping). False,
+    // with the reasons in Errors(), when the connection did not open.
     bool Open(const std::string& connectionString, const Options& options);
     bool IsOpen() const;
     void Close();
 
-    // Runs a statement; its first record set, not open when the statement failed.
+    // Runs a statement; its first record set, not open when the statement failed or returned
+    // no rows. Every row is read before Execute returns, so the next statement may run while
+    // this record set is still being walked.
     ServerRecordSet Execute(const std::string& sql);
 
-    // The errors of the last operation (Open, Execute), as the driver describes them.
+    // What the last operation (Open, Execute) reported, as the driver describes it: errors, and
+    // the server's informational messages sent before the first rows ("Changed database
+    // context to 'x'."). Passwords in these texts show as "******".
     const std::vector<std::string>& Errors() const;
 
 private:

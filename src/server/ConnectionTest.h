@@ -1,0 +1,30 @@
+#pragma once
+// Test Connection: open a connection string once and say how it went, in the words the
+// connection editor shows (the command line prints the same texts).
+
+#include <string>
+#include <vector>
+
+namespace vellumark {
+
+struct ConnectionTestResult {
+    enum class Outcome {
+        Failed,                 // not open: error icon
+        SucceededWithMessages,  // open, but the connection reported messages: warning icon
+        Succeeded               // open without a message: no icon
+    };
+    Outcome outcome = Outcome::Failed;
+    std::string message;  // lines end in CR LF; the password shows as "******"
+};
+
+// The message for an outcome. `connectionString` is shown with its password masked;
+// `customString` picks the hint after a failure.
+std::string BuildConnectionTestMessage(ConnectionTestResult::Outcome outcome,
+                                       const std::string& connectionString,
+                                       const std::vector<std::string>& errors, bool customString);
+
+// Opens the string with a 5-second connection time-out, collects what the connection reports
+// and lets it go again. Nothing is reported elsewhere: the message says what failed.
+ConnectionTestResult TestConnection(const std::string& connectionString, bool customString);
+
+}  // namespace vellumark
