@@ -34,6 +34,7 @@ int RunCommandLine(int argc, char** argv);
 
 // Command groups; each adds its sub-commands to the app.
 void AddInitCommand(CLI::App& app, CliState& state);
+void AddConnectionCommands(CLI::App& app, CliState& state);
 
 // Prints one clear line on standard error.
 void PrintError(const std::string& message);
