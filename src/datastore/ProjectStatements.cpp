@@ -1,0 +1,327 @@
+#include "datastore/ProjectStatements.h"
+
+#include <cstdlib>
+
+#include "core/Clock.h"
+#include "core/Text.h"
+#include "core/Value.h"
+#include "datastore/DataStoreClass.h"
+
+namespace vellumark {
+
+namespace {
+
+DataStoreClass Store(AppContext& ctx) {
+    DataStoreClass store(ctx);
+    store.SetConnectionString(ctx.DataStoreConnectionString);
+    return store;
+}
+
+int ToId(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
+
+bool IsTrueText(const std::string& text) { return Value::Text(text).AsBool(); }
+
+std::vector<IdAndName> ReadIdAndName(AppContext& ctx, const Sql& query, const char* idColumn,
+                                     const char* nameColumn) {
+    std::vector<IdAndName> list;
+    DataStoreClass store = Store(ctx);
+    for (RecordSet rows = store.GetRecordSet(query); !rows.AtEnd(); rows.MoveNext())
+        list.push_back({static_cast<int>(rows.Int(idColumn)), rows.Text(nameColumn)});
+    return list;
+}
+
+// A custom connection string as a bound value; the statement's text (log lines, error records)
+// shows its password values as "******".
+SqlText ConnectionStringValue(const ConnectionRow& r) {
+    std::string shown;
+    bool first = true;
+    for (const std::string& piece : Split(r.ConnectionString, ';')) {
+        if (!first) shown += ";";
+        first = false;
+        std::size_t eq = piece.find('=');
+        std::string key = eq == std::string::npos ? "" : ToLowerAscii(Trim(piece.substr(0, eq)));
+        shown += (key == "pwd" || key == "password") ? piece.substr(0, eq + 1) + "******" : piece;
+    }
+    return Secret(r.ConnectionString, shown);
+}
+
+}  // namespace
+
+// ---- Projects ----
+
+std::vector<std::string> ListProjectNames(AppContext& ctx, bool* opened) {
+    std::vector<std::string> names;
+    DataStoreClass store = Store(ctx);
+    RecordSet rows = store.GetRecordSet("SELECT * FROM t_Projects ORDER BY ProjectName");
+    if (opened) *opened = rows.IsOpen();
+    for (; !rows.AtEnd(); rows.MoveNext()) names.push_back(rows.Text("ProjectName"));
+    return names;
+}
+
+int LoadProjectByName(AppContext& ctx, const std::string& name, ProjectSettings& p) {
+    int count = 0;
+    DataStoreClass store = Store(ctx);
+    RecordSet rows = store.GetRecordSet(
+        Sql("SELECT t_Projects.* FROM t_Projects WHERE ProjectName = ") + Str(name));
+    for (; !rows.AtEnd(); rows.MoveNext()) {
+        ++count;
+        p.ProjectID = static_cast<int>(rows.Int("ProjectID"));
+        p.HTMLOutput = rows.Bool("HTMLOutput");
+        p.HTMLHelpOutput = rows.Bool("HTMLHelpOutput");
+        p.TextOutput = rows.Bool("TextOutput");
+        p.RTFOutput = rows.Bool("RTFOutput");
+        p.RTFShowDescriptions = rows.Bool("RTFShowDescriptions");
+        p.ColourCodeSource = rows.Bool("ColourCodeSource");
+        p.DocumentTableColumnDescriptions = rows.Bool("DocumentTableColumnDescriptions");
+        p.DocumentJobs = rows.Bool("DocumentJobs");
+        p.DocumentDTSPackages = rows.Bool("DocumentDTSPackages");
+        p.DocumentStoredProcedures = rows.Bool("DocumentStoredProcedures");
+        p.DocumentFullTextCatalogs = rows.Bool("DocumentFullTextCatalogs");
+        p.DocumentTriggers = rows.Bool("DocumentTriggers");
+        p.DocumentIndexes = rows.Bool("DocumentIndexes");
+        p.DocumentTables = rows.Bool("DocumentTables");
+        p.DocumentViews = rows.Bool("DocumentViews");
+        p.DocumentDependencies = rows.Bool("DocumentDependencies");
+        p.ReportTableHeaderBGColour = rows.Text("ReportTableHeaderBGColour");
+        p.ReportTableBodyBGColour = rows.Text("ReportTableBodyBGColour");
+        p.ReportTableHeaderFGColour = rows.Text("ReportTableHeaderFGColour");
+        p.ReportTableBodyFGColour = rows.Text("ReportTableBodyFGColour");
+        p.ReportHeaderHTML = rows.Text("ReportHeaderHTML");
+        p.ReportFooterHTML = rows.Text("ReportFooterHTML");
+    }
+    return count;
+}
+
+std::string MakeNewProjectName(const LocalTime& when) {
+    return "NewProject " + std::to_string(when.tm_mday) + " " + MonthName(when).substr(0, 3) +
+           " " + std::to_string(when.tm_hour) + "-" + std::to_string(when.tm_min) + "-" +
+           std::to_string(when.tm_sec);
+}
+
+int CreateProjectWithDefaults(AppContext& ctx, const std::string& name) {
+    const Sql insert =
+        Sql("INSERT INTO t_Projects ( ProjectName, HTMLOutput, HTMLHelpOutput, TextOutput, "
+            "RTFOutput, RTFShowDescriptions, ColourCodeSource, DocumentTableColumnDescriptions, "
+            "DocumentJobs, DocumentStoredProcedures, DocumentFullTextCatalogs, DocumentTriggers, "
+            "DocumentIndexes, DocumentTables, DocumentViews, DocumentDependencies, "
+            "DocumentDTSPackages, ReportHeaderHTML, ReportFooterHTML, ReportTableHeaderFGColour, "
+            "ReportTableHeaderBGColour, ReportTableBodyFGColour, ReportTableBodyBGColour )  "
+            "VALUES (") +
+        Str(name) + ", " + Bool(true) + ", " + Bool(false) + ", " + Bool(true) + ", " +
+        Bool(true) + ", " + Bool(false) + ", " + Bool(true) + ", " + Bool(true) + ", " +
+        Bool(true) + ", " + Bool(true) + ", " + Bool(true) + ", " + Bool(true) + ", " +
+        Bool(true) + ", " + Bool(true) + ", " + Bool(true) + ", " + Bool(false) + ", " +
+        Bool(true) + ", " + Str("") + ", " + Str("") + ", " + Str("#000000") + ", " +
+        Str("#8888DD") + ", " + Str("#000000") + ", " + Str("#BBBBDD") + " )";
+    DataStoreClass store = Store(ctx);
+    return store.ExecuteSQLReturnIdentity(insert);
+}
+
+bool SaveProjectSettings(AppContext& ctx, const ProjectSettings& p) {
+    Sql update = Sql("update t_Projects set ProjectName = ") + Str(p.ProjectName) +
+                 ", ReportTableHeaderFGColour = " + Str(p.ReportTableHeaderFGColour) +
+                 ", ReportTableHeaderBGColour = " + Str(p.ReportTableHeaderBGColour) +
+                 ", ReportTableBodyFGColour = " + Str(p.ReportTableBodyFGColour) +
+                 ", ReportTableBodyBGColour = " + Str(p.ReportTableBodyBGColour) +
+                 ", ReportHeaderHTML = " + Str(p.ReportHeaderHTML) +
+                 ", ReportFooterHTML = " + Str(p.ReportFooterHTML) + ", ";
+    const std::pair<const char*, bool> options[] = {
+        {"HTMLOutput = ", p.HTMLOutput},
+        {"HTMLHelpOutput = ", p.HTMLHelpOutput},
+        {"TextOutput = ", p.TextOutput},
+        {"RTFOutput = ", p.RTFOutput},
+        {"RTFShowDescriptions = ", p.RTFShowDescriptions},
+        {"DocumentTableColumnDescriptions = ", p.DocumentTableColumnDescriptions},
+        {"DocumentJobs = ", p.DocumentJobs},
+        {"DocumentDTSPackages = ", p.DocumentDTSPackages},
+        {"DocumentStoredProcedures = ", p.DocumentStoredProcedures},
+        {"DocumentFullTextCatalogs = ", p.DocumentFullTextCatalogs},
+        {"DocumentTriggers = ", p.DocumentTriggers},
+        {"DocumentIndexes = ", p.DocumentIndexes},
+        {"DocumentTables = ", p.DocumentTables},
+        {"DocumentViews = ", p.DocumentViews},
+        {"DocumentDependencies = ", p.DocumentDependencies},
+    };
+    for (const auto& [column, value] : options) update = update + column + Bool(value) + ", ";
+    update = update + "ColourCodeSource = " + Bool(p.ColourCodeSource) +
+             " where ProjectID = " + Num(p.ProjectID);
+    DataStoreClass store = Store(ctx);
+    return store.ExecuteSQL(update);
+}
+
+// ---- Parses ----
+
+std::vector<ParseRow> ListParses(AppContext& ctx, int projectId) {
+    std::vector<ParseRow> list;
+    DataStoreClass store = Store(ctx);
+    RecordSet rows = store.GetRecordSet(Sql("SELECT t_Parses.* FROM t_Parses WHERE fk_ProjectID = ") +
+                                        Num(projectId) + " ORDER BY ParseID DESC");
+    for (; !rows.AtEnd(); rows.MoveNext()) {
+        ParseRow row;
+        row.ParseID = static_cast<int>(rows.Int("ParseID"));
+        row.HasDate = ParseGeneralDate(rows.Text("ParseDate"), row.ParseDate);
+        list.push_back(row);
+    }
+    return list;
+}
+
+int ParseProjectID(AppContext& ctx, int parseId) {
+    DataStoreClass store = Store(ctx);
+    return ToId(store.ExecuteSQLReturnSingleValue(
+        Sql("SELECT t_Parses.* FROM t_Parses WHERE ParseID = ") + Num(parseId), "fk_ProjectID"));
+}
+
+std::string FormatParseEntry(const ParseRow& row) {
+    if (!row.HasDate) return " ";
+    return FormatLongDate(row.ParseDate) + " " + FormatLongTime(row.ParseDate);
+}
+
+// ---- Databases of a project ----
+
+std::vector<IdAndName> ListProjectDatabases(AppContext& ctx, int projectId) {
+    return ReadIdAndName(ctx,
+                         Sql("SELECT * FROM t_Databases WHERE fk_ProjectID = ") + Num(projectId) +
+                             " ORDER BY DatabaseName",
+                         "DatabaseID", "DatabaseName");
+}
+
+std::string ReadDatabaseName(AppContext& ctx, int databaseId) {
+    DataStoreClass store = Store(ctx);
+    return store.ExecuteSQLReturnSingleValue(
+        Sql("SELECT DatabaseName FROM t_Databases WHERE DatabaseID = ") + Num(databaseId),
+        "DatabaseName");
+}
+
+int ReadDatabaseConnectionID(AppContext& ctx, int databaseId) {
+    DataStoreClass store = Store(ctx);
+    return ToId(store.ExecuteSQLReturnSingleValue(
+        Sql("SELECT fk_ConnectionID FROM t_Databases WHERE DatabaseID = ") + Num(databaseId),
+        "fk_ConnectionID"));
+}
+
+bool AddDatabase(AppContext& ctx, const std::string& name, int projectId, int connectionId) {
+    DataStoreClass store = Store(ctx);
+    return store.ExecuteSQL(
+        Sql("INSERT INTO t_Databases ( DatabaseName, fk_ProjectID, fk_ConnectionID ) VALUES ( ") +
+        Str(name) + ", " + Num(projectId) + ", " + Num(connectionId) + ") ");
+}
+
+bool UpdateDatabase(AppContext& ctx, int databaseId, const std::string& name, int connectionId) {
+    // The connection id goes in as text between apostrophes; the column keeps it as a number.
+    DataStoreClass store = Store(ctx);
+    return store.ExecuteSQL(Sql("UPDATE t_Databases SET DatabaseName = ") + Str(name) +
+                            ", fk_ConnectionID = " + Str(std::to_string(connectionId)) +
+                            " WHERE DatabaseID = " + Num(databaseId));
+}
+
+bool RemoveDatabase(AppContext& ctx, int databaseId, int projectId) {
+    DataStoreClass store = Store(ctx);
+    return store.ExecuteSQL(Sql("DELETE FROM t_Databases WHERE DatabaseID = ") + Num(databaseId) +
+                            " AND fk_ProjectID = " + Num(projectId));
+}
+
+// ---- Connections ----
+
+std::vector<IdAndName> ListConnections(AppContext& ctx) {
+    return ReadIdAndName(ctx, "SELECT * FROM t_Connections ORDER BY DatabaseServer",
+                         "ConnectionID", "DatabaseServer");
+}
+
+std::vector<IdAndName> ListConnectionServers(AppContext& ctx) {
+    return ReadIdAndName(ctx,
+                         "SELECT ConnectionID, DatabaseServer FROM t_Connections ORDER BY "
+                         "DatabaseServer",
+                         "ConnectionID", "DatabaseServer");
+}
+
+ConnectionRow ReadConnection(AppContext& ctx, int connectionId) {
+    DataStoreClass store = Store(ctx);
+    auto read = [&](const char* query, const char* column) {
+        return store.ExecuteSQLReturnSingleValue(Sql(query) + Num(connectionId), column);
+    };
+    ConnectionRow row;
+    row.ConnectionID = connectionId;
+    row.DatabaseServer =
+        read("SELECT DatabaseServer FROM t_Connections WHERE ConnectionID = ", "DatabaseServer");
+    row.DatabaseUserName = read("SELECT DatabaseUserName FROM t_Connections WHERE ConnectionID = ",
+                                "DatabaseUserName");
+    // The enhanced log line of a single-value read shows the value read: not for secrets.
+    const bool enhanced = ctx.EnhancedLogging;
+    ctx.EnhancedLogging = false;
+    row.DatabasePassword = read("SELECT DatabasePassword FROM t_Connections WHERE ConnectionID = ",
+                                "DatabasePassword");
+    ctx.EnhancedLogging = enhanced;
+    row.UseTrustedConnection =
+        IsTrueText(read("SELECT UseTrustedConnection FROM t_Connections WHERE ConnectionID = ",
+                        "UseTrustedConnection"));
+    row.UseConnectionString =
+        IsTrueText(read("SELECT UseConnectionString FROM t_Connections WHERE ConnectionID = ",
+                        "UseConnectionString"));
+    ctx.EnhancedLogging = false;
+    row.ConnectionString = read("SELECT ConnectionString FROM t_Connections WHERE ConnectionID = ",
+                                "ConnectionString");
+    ctx.EnhancedLogging = enhanced;
+    row.fk_ConnectionVersionID =
+        ToId(read("SELECT fk_ConnectionVersionID FROM t_Connections WHERE ConnectionID = ",
+                  "fk_ConnectionVersionID"));
+    return row;
+}
+
+int AddConnection(AppContext& ctx, const ConnectionRow& r) {
+    DataStoreClass store = Store(ctx);
+    return store.ExecuteSQLReturnIdentity(
+        Sql("INSERT INTO t_Connections ( DatabaseServer, DatabaseUserName, DatabasePassword, "
+            "fk_ConnectionVersionID, UseTrustedConnection, UseConnectionString, ConnectionString "
+            ") VALUES ( ") +
+        Str(r.DatabaseServer) + ", " + Str(r.DatabaseUserName) + ", " + Secret(r.DatabasePassword) +
+        ", " + Num(r.fk_ConnectionVersionID) + ", " +
+        Bool(r.UseTrustedConnection, BoolForm::OneZero) + ", " +
+        Bool(r.UseConnectionString, BoolForm::OneZero) + ", " + ConnectionStringValue(r) + " ) ");
+}
+
+bool UpdateConnection(AppContext& ctx, const ConnectionRow& r) {
+    DataStoreClass store = Store(ctx);
+    return store.ExecuteSQL(
+        Sql("UPDATE t_Connections SET DatabaseServer = ") + Str(r.DatabaseServer) +
+        ", DatabaseUserName = " + Str(r.DatabaseUserName) +
+        ", DatabasePassword = " + Secret(r.DatabasePassword) +
+        ", UseTrustedConnection = " + Bool(r.UseTrustedConnection, BoolForm::OneZero) +
+        ", UseConnectionString = " + Bool(r.UseConnectionString, BoolForm::OneZero) +
+        ", ConnectionString = " + ConnectionStringValue(r) +
+        ", fk_ConnectionVersionID = " + Num(r.fk_ConnectionVersionID) +
+        " WHERE ConnectionID = " + Num(r.ConnectionID));
+}
+
+bool DeleteConnection(AppContext& ctx, int connectionId) {
+    DataStoreClass store = Store(ctx);
+    return store.ExecuteSQL(Sql("DELETE FROM t_Connections WHERE ConnectionID = ") +
+                            Num(connectionId));
+}
+
+std::vector<ConnectionUse> ConnectionUsers(AppContext& ctx, int connectionId) {
+    std::vector<ConnectionUse> list;
+    DataStoreClass store = Store(ctx);
+    RecordSet rows = store.GetRecordSet(
+        Sql("SELECT t_Databases.DatabaseName, t_Projects.ProjectName FROM t_Databases "
+            "INNER JOIN t_Projects ON t_Databases.fk_ProjectID = t_Projects.ProjectID "
+            "WHERE t_Databases.fk_ConnectionID = ") +
+        Num(connectionId));
+    for (; !rows.AtEnd(); rows.MoveNext())
+        list.push_back({rows.Text("DatabaseName"), rows.Text("ProjectName")});
+    return list;
+}
+
+// ---- Connection versions ----
+
+std::vector<IdAndName> ListConnectionVersions(AppContext& ctx) {
+    std::vector<IdAndName> list;
+    DataStoreClass store = Store(ctx);
+    for (RecordSet rows = store.GetRecordSet("SELECT * FROM t_ConnectionVersions"); !rows.AtEnd();
+         rows.MoveNext())
+        list.push_back({static_cast<int>(rows.Int("ConnectionVersionID")),
+                        rows.Text("ConnectionVersionName") + " " +
+                            rows.Text("ConnectionVersionNumber")});
+    return list;
+}
+
+}  // namespace vellumark

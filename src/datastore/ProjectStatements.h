@@ -1,0 +1,91 @@
+#pragma once
+// The named statements on the set-up tables (projects, parses, databases, connections and
+// connection versions) that the windows and the command line run. Each goes through a
+// DataStoreClass of the context, so failures are logged and reported like any other statement.
+
+#include <string>
+#include <vector>
+
+#include "core/AppContext.h"
+
+namespace vellumark {
+
+// A list entry: a record id and the text shown for it.
+struct IdAndName {
+    int id = 0;
+    std::string name;
+};
+
+// A t_Parses row as the parse list shows it.
+struct ParseRow {
+    int ParseID = 0;
+    LocalTime ParseDate{};
+    bool HasDate = false;
+};
+
+// A t_Connections row.
+struct ConnectionRow {
+    int ConnectionID = 0;
+    std::string DatabaseServer;
+    std::string DatabaseUserName;
+    std::string DatabasePassword;
+    bool UseTrustedConnection = false;
+    bool UseConnectionString = false;
+    std::string ConnectionString;
+    int fk_ConnectionVersionID = 0;
+};
+
+// A database of an existing project that uses a connection.
+struct ConnectionUse {
+    std::string DatabaseName;
+    std::string ProjectName;
+};
+
+// ---- Projects ----
+// Project names in name order. `opened` (when given) says whether the query ran at all.
+std::vector<std::string> ListProjectNames(AppContext& ctx, bool* opened = nullptr);
+// Loads every row named `name` into `into` (the last row wins): ProjectID, the sixteen options
+// and the six texts (Null reads empty). Returns the number of rows read.
+int LoadProjectByName(AppContext& ctx, const std::string& name, ProjectSettings& into);
+// "NewProject 5 Dec 9-7-3": day, short month, hour-minute-second without leading zeros.
+std::string MakeNewProjectName(const LocalTime& when);
+// Inserts a project with the default options; the new ProjectID, 0 on failure.
+int CreateProjectWithDefaults(AppContext& ctx, const std::string& name);
+// Saves name, colours, HTML texts and the sixteen options over the row settings.ProjectID.
+bool SaveProjectSettings(AppContext& ctx, const ProjectSettings& settings);
+
+// ---- Parses ----
+// The project's parses, newest first.
+std::vector<ParseRow> ListParses(AppContext& ctx, int projectId);
+// The project a parse belongs to; 0 when there is no such parse.
+int ParseProjectID(AppContext& ctx, int parseId);
+// "11 December 2009 14:05:09": the parse list's text for a parse date.
+std::string FormatParseEntry(const ParseRow& row);
+
+// ---- Databases of a project ----
+std::vector<IdAndName> ListProjectDatabases(AppContext& ctx, int projectId);
+std::string ReadDatabaseName(AppContext& ctx, int databaseId);
+int ReadDatabaseConnectionID(AppContext& ctx, int databaseId);
+bool AddDatabase(AppContext& ctx, const std::string& name, int projectId, int connectionId);
+bool UpdateDatabase(AppContext& ctx, int databaseId, const std::string& name, int connectionId);
+bool RemoveDatabase(AppContext& ctx, int databaseId, int projectId);
+
+// ---- Connections ----
+// Every connection by server name ("SELECT * FROM t_Connections ...").
+std::vector<IdAndName> ListConnections(AppContext& ctx);
+// The same list as the database editor reads it (only ConnectionID and DatabaseServer).
+std::vector<IdAndName> ListConnectionServers(AppContext& ctx);
+// One connection, read column by column.
+ConnectionRow ReadConnection(AppContext& ctx, int connectionId);
+// The new ConnectionID, 0 on failure.
+int AddConnection(AppContext& ctx, const ConnectionRow& row);
+bool UpdateConnection(AppContext& ctx, const ConnectionRow& row);
+bool DeleteConnection(AppContext& ctx, int connectionId);
+// The databases of existing projects that use the connection.
+std::vector<ConnectionUse> ConnectionUsers(AppContext& ctx, int connectionId);
+
+// ---- Connection versions ----
+// Each row as (ConnectionVersionID, name + " " + number), in the table's stored order.
+std::vector<IdAndName> ListConnectionVersions(AppContext& ctx);
+
+}  // namespace vellumark

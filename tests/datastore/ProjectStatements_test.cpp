@@ -1,0 +1,200 @@
+#include "datastore/ProjectStatements.h"
+
+#include <gtest/gtest.h>
+
+#include "core/LogFile.h"
+#include "datastore/DataStoreClass.h"
+#include "datastore/DataStoreSession.h"
+#include "support/TestHome.h"
+
+namespace vellumark {
+namespace {
+
+using testing::ReadFile;
+using testing::TestContext;
+
+class StatementsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(CreateDataStore(t.ctx.DataStorePath(), &error)) << error;
+    }
+    std::string Single(const std::string& sql, const std::string& column) {
+        DataStoreClass store(t.ctx);
+        return store.ExecuteSQLReturnSingleValue(Sql::Raw(sql), column);
+    }
+    TestContext t;
+};
+
+TEST(NewProjectName, DayShortMonthAndTimeWithoutLeadingZeros) {
+    EXPECT_EQ(MakeNewProjectName(MakeLocalTime(2026, 12, 5, 9, 7, 3)), "NewProject 5 Dec 9-7-3");
+    EXPECT_EQ(MakeNewProjectName(MakeLocalTime(2026, 5, 31, 23, 59, 0)),
+              "NewProject 31 May 23-59-0");
+}
+
+TEST_F(StatementsFixture, NewProjectReadsBackWithTheDefaults) {
+    int id = CreateProjectWithDefaults(t.ctx, "NewProject 5 Dec 9-7-3");
+    ASSERT_GT(id, 0);
+    ProjectSettings p;
+    ASSERT_EQ(LoadProjectByName(t.ctx, "NewProject 5 Dec 9-7-3", p), 1);
+    EXPECT_EQ(p.ProjectID, id);
+    for (bool on : {p.HTMLOutput, p.TextOutput, p.RTFOutput, p.ColourCodeSource,
+                    p.DocumentTableColumnDescriptions, p.DocumentJobs, p.DocumentDTSPackages,
+                    p.DocumentStoredProcedures, p.DocumentFullTextCatalogs, p.DocumentTriggers,
+                    p.DocumentIndexes, p.DocumentTables, p.DocumentViews})
+        EXPECT_TRUE(on);
+    EXPECT_FALSE(p.HTMLHelpOutput);
+    EXPECT_FALSE(p.RTFShowDescriptions);
+    EXPECT_FALSE(p.DocumentDependencies);
+    EXPECT_EQ(p.ReportTableHeaderFGColour, "#000000");
+    EXPECT_EQ(p.ReportTableHeaderBGColour, "#8888DD");
+    EXPECT_EQ(p.ReportTableBodyFGColour, "#000000");
+    EXPECT_EQ(p.ReportTableBodyBGColour, "#BBBBDD");
+    EXPECT_EQ(p.ReportHeaderHTML, "");
+    EXPECT_EQ(p.ReportFooterHTML, "");
+}
+
+TEST_F(StatementsFixture, SavedSettingsReadBackUnderANameWithAnApostrophe) {
+    ProjectSettings p;
+    p.ProjectID = CreateProjectWithDefaults(t.ctx, "draft");
+    p.ProjectName = "O'Brien";
+    p.HTMLHelpOutput = true;
+    p.DocumentDependencies = true;
+    p.ColourCodeSource = false;
+    p.ReportHeaderHTML = "<meta name='x'>";
+    p.ReportTableBodyBGColour = "red";
+    ASSERT_TRUE(SaveProjectSettings(t.ctx, p));
+
+    ProjectSettings back;
+    ASSERT_EQ(LoadProjectByName(t.ctx, "O'Brien", back), 1);
+    EXPECT_EQ(back.ProjectID, p.ProjectID);
+    EXPECT_TRUE(back.HTMLHelpOutput);
+    EXPECT_TRUE(back.DocumentDependencies);
+    EXPECT_FALSE(back.ColourCodeSource);
+    EXPECT_FALSE(back.DocumentTables);
+    EXPECT_EQ(back.ReportHeaderHTML, "<meta name='x'>");
+    EXPECT_EQ(back.ReportTableBodyBGColour, "red");
+    EXPECT_EQ(ListProjectNames(t.ctx), std::vector<std::string>{"O'Brien"});
+}
+
+TEST_F(StatementsFixture, ProjectNamesComeInNameOrderIgnoringCase) {
+    for (const char* name : {"beta", "Alpha", "gamma"}) CreateProjectWithDefaults(t.ctx, name);
+    bool opened = false;
+    EXPECT_EQ(ListProjectNames(t.ctx, &opened), (std::vector<std::string>{"Alpha", "beta", "gamma"}));
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(StatementsFixture, ParsesComeNewestFirstWithTheirDates) {
+    int project = CreateProjectWithDefaults(t.ctx, "Sales");
+    DataStoreClass store(t.ctx);
+    for (const char* date : {"2009-12-11 14:05:09", "2009-12-12 08:00:00", "2009-12-10 23:59:59"})
+        ASSERT_TRUE(store.ExecuteSQL(Sql("INSERT INTO t_Parses (fk_ProjectID, ParseDate) VALUES (") +
+                                     Num(project) + ", " + Str(date) + ")"));
+    std::vector<ParseRow> parses = ListParses(t.ctx, project);
+    ASSERT_EQ(parses.size(), 3u);
+    EXPECT_EQ(parses[0].ParseID, 3);
+    EXPECT_EQ(parses[2].ParseID, 1);
+    EXPECT_EQ(FormatParseEntry(parses[2]), "11 December 2009 14:05:09");
+    EXPECT_EQ(FormatParseEntry(parses[0]), "10 December 2009 23:59:59");
+    EXPECT_EQ(ParseProjectID(t.ctx, 2), project);
+    EXPECT_EQ(ParseProjectID(t.ctx, 99), 0);
+    EXPECT_TRUE(ListParses(t.ctx, project + 1).empty());
+}
+
+TEST_F(StatementsFixture, DatabasesAddChangeAndRemove) {
+    int project = CreateProjectWithDefaults(t.ctx, "Sales");
+    ASSERT_TRUE(AddDatabase(t.ctx, "Orders", project, 0));
+    ASSERT_TRUE(AddDatabase(t.ctx, "Cust'omers", project, 4));
+    ASSERT_TRUE(AddDatabase(t.ctx, "Elsewhere", project + 1, 4));
+    std::vector<IdAndName> list = ListProjectDatabases(t.ctx, project);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, "Cust'omers");
+    EXPECT_EQ(ReadDatabaseConnectionID(t.ctx, list[0].id), 4);
+    EXPECT_EQ(ReadDatabaseConnectionID(t.ctx, list[1].id), 0);
+
+    // The connection id goes in between apostrophes and comes back as a number.
+    ASSERT_TRUE(UpdateDatabase(t.ctx, list[1].id, "Orders2", 7));
+    EXPECT_EQ(ReadDatabaseName(t.ctx, list[1].id), "Orders2");
+    EXPECT_EQ(Single("SELECT typeof(fk_ConnectionID) AS k FROM t_Databases WHERE DatabaseName = "
+                     "'Orders2'",
+                     "k"),
+              "integer");
+
+    // Removing checks the project too.
+    ASSERT_TRUE(RemoveDatabase(t.ctx, list[0].id, project + 1));
+    EXPECT_EQ(ListProjectDatabases(t.ctx, project).size(), 2u);
+    ASSERT_TRUE(RemoveDatabase(t.ctx, list[0].id, project));
+    EXPECT_EQ(ListProjectDatabases(t.ctx, project).size(), 1u);
+}
+
+TEST_F(StatementsFixture, ConnectionsRoundTripWithoutTheirSecretsInTheLog) {
+    t.ctx.CurrentProject.ProjectName = "Sales";
+    MakeLogFile(t.ctx, "DataExtraction");  // an earlier job's log receives the enhanced lines
+
+    ConnectionRow row;
+    row.DatabaseServer = "SRV'1\\SQLExpress";
+    row.DatabaseUserName = "sa";
+    row.DatabasePassword = "pa55word!";
+    row.UseConnectionString = true;
+    row.ConnectionString = "Driver={FreeTDS};Server=x;UID=sa;PWD=hunter2;";
+    row.fk_ConnectionVersionID = -1;
+    row.ConnectionID = AddConnection(t.ctx, row);
+    ASSERT_GT(row.ConnectionID, 0);
+
+    ConnectionRow back = ReadConnection(t.ctx, row.ConnectionID);
+    EXPECT_EQ(back.DatabaseServer, "SRV'1\\SQLExpress");
+    EXPECT_EQ(back.DatabaseUserName, "sa");
+    EXPECT_EQ(back.DatabasePassword, "pa55word!");
+    EXPECT_FALSE(back.UseTrustedConnection);
+    EXPECT_TRUE(back.UseConnectionString);
+    EXPECT_EQ(back.ConnectionString, row.ConnectionString);
+    EXPECT_EQ(back.fk_ConnectionVersionID, -1);
+
+    back.UseTrustedConnection = true;
+    back.DatabasePassword = "s3cond";
+    back.fk_ConnectionVersionID = 3;
+    ASSERT_TRUE(UpdateConnection(t.ctx, back));
+    ConnectionRow again = ReadConnection(t.ctx, row.ConnectionID);
+    EXPECT_TRUE(again.UseTrustedConnection);
+    EXPECT_EQ(again.DatabasePassword, "s3cond");
+    EXPECT_EQ(again.fk_ConnectionVersionID, 3);
+
+    const std::string log = ReadFile(t.ctx.CurrentLogFile);
+    EXPECT_NE(log.find("INSERT INTO t_Connections"), std::string::npos);
+    EXPECT_NE(log.find("PWD=******"), std::string::npos);
+    for (const char* secret : {"pa55word!", "hunter2", "s3cond"})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(StatementsFixture, ConnectionUsersAreDatabasesOfExistingProjects) {
+    ConnectionRow row;
+    row.DatabaseServer = "SRV1";
+    int connection = AddConnection(t.ctx, row);
+    int sales = CreateProjectWithDefaults(t.ctx, "Sales");
+    int gone = CreateProjectWithDefaults(t.ctx, "Gone");
+    AddDatabase(t.ctx, "Orders", sales, connection);
+    AddDatabase(t.ctx, "Stock", sales, connection);
+    AddDatabase(t.ctx, "Old", gone, connection);
+    DataStoreClass store(t.ctx);
+    store.ExecuteSQL(Sql("delete from t_Projects where ProjectID = ") + Num(gone));
+
+    std::vector<ConnectionUse> users = ConnectionUsers(t.ctx, connection);
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[0].ProjectName, "Sales");
+    EXPECT_TRUE(ConnectionUsers(t.ctx, connection + 1).empty());
+
+    EXPECT_EQ(ListConnections(t.ctx).size(), 1u);
+    ASSERT_TRUE(DeleteConnection(t.ctx, connection));
+    EXPECT_TRUE(ListConnections(t.ctx).empty());
+    EXPECT_TRUE(ListConnectionServers(t.ctx).empty());
+}
+
+TEST_F(StatementsFixture, ConnectionVersionsInIdOrder) {
+    std::vector<IdAndName> versions = ListConnectionVersions(t.ctx);
+    ASSERT_EQ(versions.size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(versions[i].id, i);
+    EXPECT_EQ(versions[3].name, "SQL Server 2005 9.0");
+}
+
+}  // namespace
+}  // namespace vellumark
