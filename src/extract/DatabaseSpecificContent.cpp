@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "core/ErrorReporter.h"
@@ -9,7 +10,11 @@
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "datastore/Sql.h"
+#include "extract/ExtractText.h"
 #include "extract/JobSchedule.h"
+#include "server/ConnectionAnnouncement.h"
+#include "server/ConnectionString.h"
+#include "server/PasswordMask.h"
 #include "server/ServerConnection.h"
 
 namespace vellumark {
@@ -33,90 +38,35 @@ constexpr const char* kItemNotFoundText =
 // The run time's number for a failure that has no number of its own.
 constexpr int kUnexpectedFailure = 5;
 
-const char* TrueFalse(bool b) { return b ? "True" : "False"; }
-
-// ---- Placeholder until the connection-string rules land in src/server ----
-
-std::string MaskPasswords(const std::string& connectionString) {
-    std::string out;
-    std::size_t start = 0;
-    while (start <= connectionString.size()) {
-        std::size_t end = connectionString.find(';', start);
-        if (end == std::string::npos) end = connectionString.size();
-        std::string piece = connectionString.substr(start, end - start);
-        std::size_t eq = piece.find('=');
-        if (eq != std::string::npos) {
-            std::string key = Trim(piece.substr(0, eq));
-            if (EqualsIgnoreCase(key, "pwd") || EqualsIgnoreCase(key, "password"))
-                piece = piece.substr(0, eq + 1) + "******";
-        }
-        out += piece;
-        if (end < connectionString.size()) out += ';';
-        start = end + 1;
-    }
-    return out;
-}
-
-std::string BuildConnectionString(const AppContext& ctx, const std::string& server,
-                                  const std::string& database, const std::string& userName,
-                                  const std::string& password, bool trusted) {
-    const bool sql2005 = ctx.IsSql2005Class();
-    const std::string tail = "Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096;";
-    std::string s;
-    if (trusted && sql2005) {
-        s = "Driver={SQL Native Client};Trusted_Connection=yes;Server=" + server + ";";
-        if (!database.empty()) s += "Database=" + database + ";";
-    } else if (trusted) {
-        s = "Driver={SQL Server};Trusted_Connection=yes;Server=" + server + ";";
-        if (!database.empty()) s += "Initial Catalog=" + database + ";";
-        s += tail;
-    } else if (sql2005) {
-        s = "Driver={SQL Native Client};Server=" + server + ";";
-        if (!database.empty()) s += "Database=" + database + ";";
-        s += "Uid=" + userName + ";Pwd=" + password + ";";
-    } else {
-        s = "Provider=SQLOLEDB.1;Persist Security Info=True;Data Source=" + server + ";" + tail;
-        if (!database.empty()) s += "Initial Catalog=" + database + ";";
-        s += "User Id=" + userName + ";PASSWORD=" + password + ";";
-    }
-    return s;
+const char* TrueFalse(bool b) {
+    return b ? "True" : "False";
 }
 
 // ---- One call: one server in one pass ----
 
-struct JobRow {
-    std::string name, description, category, owner, dateCreated, dateModified, jobId;
-    bool enabled = false;
-    std::int64_t startStepId = 0;
-};
-
 class ServerContentExtraction {
-public:
-    ServerContentExtraction(AppContext& ctx, DataStoreClass& dataStore, int projectID,
-                            int parseID, int connectionID, const std::string& server,
-                            const std::string& userName, bool trusted, bool useConnectionString,
-                            const std::string& customConnectionString, bool countOnly)
+  public:
+    ServerContentExtraction(AppContext& ctx, DataStoreClass& dataStore, int projectID, int parseID,
+                            int connectionID, ServerLoginRequest request, bool countOnly)
         : ctx_(ctx),
           dataStore_(dataStore),
           parseID_(parseID),
           connectionID_(connectionID),
-          server_(server),
-          userName_(userName),
-          trusted_(trusted),
-          useConnectionString_(useConnectionString),
-          customConnectionString_(customConnectionString),
+          request_(std::move(request)),
+          server_(request_.server),
           countOnly_(countOnly) {
-        // The password never appears, not even inside the custom connection string.
+        // The password never appears, not even inside the user's own connection string.
         argumentValues_ = std::to_string(projectID) + ", " + std::to_string(parseID) + ", " +
-                          std::to_string(connectionID) + ", \"" + server + "\", \"" + userName +
-                          "\", \"******\", " + TrueFalse(trusted) + ", " +
-                          TrueFalse(useConnectionString) + ", \"" +
-                          MaskPasswords(customConnectionString) + "\"";
+                          std::to_string(connectionID) + ", \"" + request_.server + "\", \"" +
+                          request_.userName + "\", \"" + kPasswordMask + "\", " +
+                          TrueFalse(request_.trusted) + ", " +
+                          TrueFalse(request_.useConnectionString) + ", \"" +
+                          MaskSecret(request_.connectionString, request_.password) + "\"";
     }
 
-    void Run(const std::string& password);
+    void Run();
 
-private:
+  private:
     void Report(int number, const std::string& description) {
         ReportError(ctx_, {number, description, kModule, kProcedure, kArgumentNames,
                            argumentValues_, task_});
@@ -136,15 +86,13 @@ private:
         Log(ctx_, std::string(static_cast<std::size_t>(tabs), '\t') + text + kCrLf);
     }
 
-    std::string ChooseAndAnnounceConnection(const std::string& password);
     void OpenCheck();
     ServerRecordSet RunChecked(const std::string& statement);
     Value Read(const ServerRecordSet& rows, const char* field);
-    void ReportReadErrors(const ServerRecordSet& rows);
 
     void ExtractPackages();
     void ExtractJobs();
-    void StoreJob(const JobRow& job);
+    void StoreJob(const ServerRecordSet& jobs);
     void StoreSteps(std::int32_t jobID, const std::string& jobId);
     void StoreSchedules(std::int32_t jobID, const std::string& jobId);
 
@@ -152,11 +100,8 @@ private:
     DataStoreClass& dataStore_;
     int parseID_;
     int connectionID_;
-    std::string server_;
-    std::string userName_;
-    bool trusted_;
-    bool useConnectionString_;
-    std::string customConnectionString_;
+    ServerLoginRequest request_;
+    const std::string& server_;  // S: the server's name as the connection gives it
     bool countOnly_;
 
     std::string argumentValues_;
@@ -168,37 +113,23 @@ private:
     int jobCount_ = 0;
 };
 
-std::string ServerContentExtraction::ChooseAndAnnounceConnection(const std::string& password) {
-    const std::string db = kMsdb;
-    if (useConnectionString_) {
-        UpdateStatus(ctx_, "Using user-specified connection string to connect to database " + db);
-        LogLine(1, "Using user-specified connection string [" +
-                       MaskPasswords(customConnectionString_) + "] to connect to database '" +
-                       db + "'");
-        return customConnectionString_;
-    }
-    if (trusted_) {
-        UpdateStatus(ctx_, "Using trusted database connection to connect to " + db);
-        LogLine(1, "Using trusted database connection to connect to database '" + db + "'");
-        return BuildConnectionString(ctx_, server_, db, "", "", true);
-    }
-    UpdateStatus(ctx_, "Using SQL login '" + userName_ + "' to connect to database " + db);
-    LogLine(1, "Using SQL login '" + userName_ + "' to connect to database '" + db + "'");
-    return BuildConnectionString(ctx_, server_, db, userName_, password, false);
-}
-
-void ServerContentExtraction::Run(const std::string& password) {
-    const std::string connectionString = ChooseAndAnnounceConnection(password);
+void ServerContentExtraction::Run() {
+    std::string connectionString;
+    Guarded([&] {
+        AnnounceConnection(ctx_, request_, ConnectionPurpose::ServerContent);
+        connectionString = ChooseConnectionString(ctx_, request_);
+    });
     UpdateCurrentItem(ctx_, "");
     dataStore_.SetConnectionString(dataStore_.DatabaseConnectionString());
 
     task_ = "Opening Database";
-    // msdb is opened with the driver's own time-outs.
-    if (!connection_.Open(connectionString, ServerConnection::Options{})) {
+    // msdb is opened with the access layer's default time-outs.
+    Guarded([&] {
+        if (connection_.Open(connectionString, ServerConnection::Options{})) return;
         const auto& errors = connection_.Errors();
         Report(ErrorNumbers::ServerAccess,
                errors.empty() ? "Cannot open the SQL Server database msdb" : errors.front());
-    }
+    });
 
     // The whole server's rows go in as one DataStore transaction.
     const bool inTransaction = !countOnly_ && dataStore_.BeginTransaction();
@@ -239,15 +170,11 @@ ServerRecordSet ServerContentExtraction::RunChecked(const std::string& statement
 }
 
 Value ServerContentExtraction::Read(const ServerRecordSet& rows, const char* field) {
-    if (!rows.FieldExists(field)) {
+    if (!FieldExists(rows, field)) {
         Report(kItemNotFound, kItemNotFoundText);
         return Value::Null();
     }
     return rows.Field(field);
-}
-
-void ServerContentExtraction::ReportReadErrors(const ServerRecordSet& rows) {
-    for (const std::string& e : rows.Errors()) Report(ErrorNumbers::ServerAccess, e);
 }
 
 void ServerContentExtraction::ExtractPackages() {
@@ -270,7 +197,7 @@ void ServerContentExtraction::ExtractPackages() {
             const std::string owner = Read(rows, "owner").AsText();
             const std::string created = Read(rows, "createdate").AsText();
             const std::int64_t size = Read(rows, "size").AsInt();
-            const std::string shownName = DoubleApostrophes(name);
+            const std::string shownName = EscapeQuotes(name);
             LogLine(2, "Found DTS Package '" + shownName + "' in server '" + server_ + "'");
             UpdateCurrentItem(ctx_, server_ + ".." + shownName);
             dataStore_.ExecuteSQLReturnIdentity(
@@ -283,7 +210,6 @@ void ServerContentExtraction::ExtractPackages() {
         }
         ++packageCount_;
     }
-    ReportReadErrors(rows);
     if (countOnly_) ctx_.JobObjectCount += packageCount_;
 }
 
@@ -294,65 +220,52 @@ void ServerContentExtraction::ExtractJobs() {
     OpenCheck();
     if (msdbUnavailable_) return;
 
-    // The job list is read to its end before the steps and schedules of each job are asked for:
-    // one connection carries one pending result at a time.
-    std::vector<JobRow> jobs;
-    {
-        ServerRecordSet rows = RunChecked("EXEC msdb..sp_help_job");
-        for (; !rows.AtEnd(); rows.MoveNext()) {
-            JobRow job;
-            if (!countOnly_) {
-                task_ = "Storing Job";
-                job.name = Read(rows, "name").AsText();
-                job.description = Read(rows, "description").AsText();
-                job.enabled = Read(rows, "enabled").AsBool();
-                job.startStepId = Read(rows, "start_step_id").AsInt();
-                job.category = Read(rows, "category").AsText();
-                job.owner = Read(rows, "owner").AsText();
-                job.dateCreated = Read(rows, "date_created").AsText();
-                job.dateModified = Read(rows, "date_modified").AsText();
-                job.jobId = Read(rows, "job_id").AsText();
-            }
-            jobs.push_back(std::move(job));
-        }
-        ReportReadErrors(rows);
-    }
-
-    for (const JobRow& job : jobs) {
-        if (!countOnly_) Guarded([&] { StoreJob(job); });
+    // The access layer reads every row before Execute returns, so the steps and schedules of
+    // each job can be asked for while the job list is walked.
+    ServerRecordSet jobs = RunChecked("EXEC msdb..sp_help_job");
+    for (; !jobs.AtEnd(); jobs.MoveNext()) {
+        if (!countOnly_) Guarded([&] { StoreJob(jobs); });
         ++jobCount_;
     }
     if (countOnly_) ctx_.JobObjectCount += jobCount_;
 }
 
-void ServerContentExtraction::StoreJob(const JobRow& job) {
+void ServerContentExtraction::StoreJob(const ServerRecordSet& jobs) {
     task_ = "Storing Job";
-    const std::string shownName = DoubleApostrophes(job.name);
+    const std::string name = Read(jobs, "name").AsText();
+    const std::string description = Read(jobs, "description").AsText();
+    const bool enabled = Read(jobs, "enabled").AsBool();
+    const std::int64_t startStepId = Read(jobs, "start_step_id").AsInt();
+    const std::string category = Read(jobs, "category").AsText();
+    const std::string owner = Read(jobs, "owner").AsText();
+    const std::string created = Read(jobs, "date_created").AsText();
+    const std::string modified = Read(jobs, "date_modified").AsText();
+    const std::string jobId = Read(jobs, "job_id").AsText();
+
+    const std::string shownName = EscapeQuotes(name);
     LogLine(2, "Found Job '" + shownName + "' in server '" + server_ + "'");
     UpdateCurrentItem(ctx_, server_ + ".." + shownName);
     const std::int32_t jobID = dataStore_.ExecuteSQLReturnIdentity(
         Sql("INSERT INTO t_Jobs (fk_ParseID, fk_ConnectionID, JobName, JobDescription, "
             "JobIsEnabled, JobStartStepID, JobCategory, JobOwner, JobCreateDate, "
             "JobModifiedDate) VALUES (") +
-        Num(parseID_) + ", " + Num(connectionID_) + ", " + Str(job.name) + ", " +
-        Str(job.description) + ", " + Bool(job.enabled, BoolForm::TrueFalse) + ", " +
-        Num(job.startStepId) + ", " + Str(job.category) + ", " + Str(job.owner) + ", " +
-        Str(job.dateCreated) + ", " + Str(job.dateModified) + ")");
+        Num(parseID_) + ", " + Num(connectionID_) + ", " + Str(name) + ", " + Str(description) +
+        ", " + Bool(enabled, BoolForm::TrueFalse) + ", " + Num(startStepId) + ", " + Str(category) +
+        ", " + Str(owner) + ", " + Str(created) + ", " + Str(modified) + ")");
 
     LogLine(1, "Extracting Jobs Steps from server '" + server_ + "' for Job '" + shownName + "'");
-    StoreSteps(jobID, job.jobId);
+    StoreSteps(jobID, jobId);
 
-    LogLine(1, "Extracting Jobs Schedules from server '" + server_ + "' for Job '" + shownName +
-                   "'");
-    StoreSchedules(jobID, job.jobId);
+    LogLine(1,
+            "Extracting Jobs Schedules from server '" + server_ + "' for Job '" + shownName + "'");
+    StoreSchedules(jobID, jobId);
 
     AdvanceProgress(ctx_, 1);
 }
 
 void ServerContentExtraction::StoreSteps(std::int32_t jobID, const std::string& jobId) {
     task_ = "Extracting Job Steps";
-    ServerRecordSet rows =
-        RunChecked("EXEC msdb..sp_help_jobstep '" + DoubleApostrophes(jobId) + "'");
+    ServerRecordSet rows = RunChecked("EXEC msdb..sp_help_jobstep '" + EscapeQuotes(jobId) + "'");
     task_ = "Storing Job Steps";
     for (; !rows.AtEnd(); rows.MoveNext()) {
         const std::int64_t stepId = Read(rows, "step_id").AsInt();
@@ -377,13 +290,12 @@ void ServerContentExtraction::StoreSteps(std::int32_t jobID, const std::string& 
             Num(onFailAction) + ", " + Str(JobStepActionWording(static_cast<int>(onFailAction))) +
             ")");
     }
-    ReportReadErrors(rows);
 }
 
 void ServerContentExtraction::StoreSchedules(std::int32_t jobID, const std::string& jobId) {
     task_ = "Extracting Job Schedule";
     ServerRecordSet rows =
-        RunChecked("EXEC msdb..sp_help_jobschedule '" + DoubleApostrophes(jobId) + "'");
+        RunChecked("EXEC msdb..sp_help_jobschedule '" + EscapeQuotes(jobId) + "'");
     task_ = "Storing Job Schedule";
     for (; !rows.AtEnd(); rows.MoveNext()) {
         const std::string name = Read(rows, "schedule_name").AsText();
@@ -415,22 +327,25 @@ void ServerContentExtraction::StoreSchedules(std::int32_t jobID, const std::stri
                 "JobScheduleStartTime, JobScheduleEndTime, JobScheduleIsEnabled) VALUES (") +
             Num(jobID) + ", " + Str(name) + ", " + Str(frequency.type) + ", " +
             Str(frequency.interval) + ", " + Str(description) + ", " + Str(created) + ", " +
-            Str(ScheduleDateText(startDate)) + ", " + endDateValue + ", " +
-            Str(fields.startTime) + ", " + Str(fields.endTime) + ", " +
-            Bool(enabled, BoolForm::TrueFalse) + ")");
+            Str(ScheduleDateText(startDate)) + ", " + endDateValue + ", " + Str(fields.startTime) +
+            ", " + Str(fields.endTime) + ", " + Bool(enabled, BoolForm::TrueFalse) + ")");
     }
-    ReportReadErrors(rows);
 }
 
 }  // namespace
 
 std::string JobStepActionWording(int action) {
     switch (action) {
-        case 1: return "Quit the job reporting success.";
-        case 2: return "Quit the job reporting failure.";
-        case 3: return "Go to the next step.";
-        case 4: return "Go to step.";
-        default: return "";
+        case 1:
+            return "Quit the job reporting success.";
+        case 2:
+            return "Quit the job reporting failure.";
+        case 3:
+            return "Go to the next step.";
+        case 4:
+            return "Go to step.";
+        default:
+            return "";
     }
 }
 
@@ -441,11 +356,17 @@ bool ExtractDatabaseSpecificContent(AppContext& ctx, DataStoreClass& dataStore, 
                                     const std::string& ConnectionDatabasePassword,
                                     bool UseTrustedConnection, bool UseConnectionString,
                                     const std::string& CustomConnectionString, bool CountOnly) {
+    ServerLoginRequest request;
+    request.server = ConnectionDatabaseServer;
+    request.database = kMsdb;
+    request.userName = ConnectionDatabaseUserName;
+    request.password = ConnectionDatabasePassword;
+    request.trusted = UseTrustedConnection;
+    request.useConnectionString = UseConnectionString;
+    request.connectionString = CustomConnectionString;
     ServerContentExtraction extraction(ctx, dataStore, ProjectID, ParseID, CurrentConnectionID,
-                                       ConnectionDatabaseServer, ConnectionDatabaseUserName,
-                                       UseTrustedConnection, UseConnectionString,
-                                       CustomConnectionString, CountOnly);
-    extraction.Run(ConnectionDatabasePassword);
+                                       std::move(request), CountOnly);
+    extraction.Run();
     return true;
 }
 

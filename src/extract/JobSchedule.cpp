@@ -18,23 +18,27 @@ std::string_view Piece(std::string_view text, std::size_t start, std::size_t cou
 // both stay, as the job pages have always shown them.
 std::string SubdayPart(const ScheduleFrequencyFields& f) {
     std::string part = "Every " + std::to_string(f.freq_subday_interval);
-    if (f.freq_subday_type == 4) part += " minute(s) ";
-    else if (f.freq_subday_type == 8) part += " hour(s) ";
+    if (f.freq_subday_type == 4)
+        part += " minute(s) ";
+    else if (f.freq_subday_type == 8)
+        part += " hour(s) ";
     part += " between " + f.startTime + " and " + f.endTime;
     return part;
 }
 
 // freq_subday_type 1 means once, at the start time.
-bool SubdayApplies(const ScheduleFrequencyFields& f) { return f.freq_subday_type != 1; }
+bool SubdayApplies(const ScheduleFrequencyFields& f) {
+    return f.freq_subday_type != 1;
+}
 
 std::string WeeklyDays(int dayBits) {
     static constexpr std::array<std::pair<int, const char*>, 7> kDays{{{1, "Sunday, "},
-                                                                        {2, "Monday, "},
-                                                                        {4, "Tuesday, "},
-                                                                        {8, "Wednesday, "},
-                                                                        {16, "Thursday, "},
-                                                                        {32, "Friday, "},
-                                                                        {64, "Saturday, "}}};
+                                                                       {2, "Monday, "},
+                                                                       {4, "Tuesday, "},
+                                                                       {8, "Wednesday, "},
+                                                                       {16, "Thursday, "},
+                                                                       {32, "Friday, "},
+                                                                       {64, "Saturday, "}}};
     std::string days;
     for (const auto& [bit, name] : kDays)
         if (dayBits & bit) days += name;
@@ -45,20 +49,26 @@ std::string WeeklyDays(int dayBits) {
 
 const char* RelativeWord(int relativeInterval) {
     switch (relativeInterval) {
-        case 1: return "First ";
-        case 2: return "Second ";
-        case 4: return "Third ";
-        case 8: return "Fourth ";
-        case 16: return "Last ";
-        default: return "";
+        case 1:
+            return "First ";
+        case 2:
+            return "Second ";
+        case 4:
+            return "Third ";
+        case 8:
+            return "Fourth ";
+        case 16:
+            return "Last ";
+        default:
+            return "";
     }
 }
 
 // The day of a monthly-relative schedule; null for a value the server does not use.
 const char* RelativeDayWord(int interval) {
     static constexpr std::array<const char*, 10> kWords{
-        "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-        "Saturday", "Day", "Weekday", "Saturday and Sunday"};
+        "Sunday", "Monday",   "Tuesday", "Wednesday", "Thursday",
+        "Friday", "Saturday", "Day",     "Weekday",   "Saturday and Sunday"};
     if (interval < 1 || interval > static_cast<int>(kWords.size())) return nullptr;
     return kWords[static_cast<std::size_t>(interval - 1)];
 }
@@ -74,7 +84,9 @@ std::string ScheduleDateText(std::string_view serverDate) {
     return text;
 }
 
-bool ScheduleHasNoEnd(std::string_view serverEndDate) { return serverEndDate == kScheduleNoEndDate; }
+bool ScheduleHasNoEnd(std::string_view serverEndDate) {
+    return serverEndDate == kScheduleNoEndDate;
+}
 
 std::string ScheduleTimeText(std::string_view serverTime) {
     std::string digits(serverTime);

@@ -19,12 +19,15 @@ struct WordingCase {
     const char* interval;
 };
 
-std::ostream& operator<<(std::ostream& os, const WordingCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const WordingCase& c) {
+    return os << c.name;
+}
 
 ScheduleFrequencyFields Fields(int type, int interval, int relative, int subdayType,
                                int subdayInterval, const char* start = "00:00:00",
                                const char* end = "23:59:59") {
-    return ScheduleFrequencyFields{type, interval, relative, subdayType, subdayInterval, start, end};
+    return ScheduleFrequencyFields{type,           interval, relative, subdayType,
+                                   subdayInterval, start,    end};
 }
 
 const WordingCase kWordings[] = {
@@ -42,9 +45,8 @@ const WordingCase kWordings[] = {
      "Every 2 hour(s)  between 00:00:00 and 23:59:59"},
     {"DailyEverySecondsNamesNoUnit", Fields(kDaily, 1, 0, kSeconds, 30, "01:00:00", "02:00:00"),
      "Daily", "Every 30 between 01:00:00 and 02:00:00"},
-    {"DailySubdayTypeZeroStillCountsAsSubday",
-     Fields(kDaily, 1, 0, 0, 0, "01:00:00", "02:00:00"), "Daily",
-     "Every 0 between 01:00:00 and 02:00:00"},
+    {"DailySubdayTypeZeroStillCountsAsSubday", Fields(kDaily, 1, 0, 0, 0, "01:00:00", "02:00:00"),
+     "Daily", "Every 0 between 01:00:00 and 02:00:00"},
     {"WeeklyMondayAndFriday", Fields(kWeekly, 34, 0, kAtTime, 0, "06:00:00"),
      "Weekly on Monday, Friday", " At 06:00:00"},
     {"WeeklyEveryDayInOrder", Fields(kWeekly, 127, 0, kAtTime, 0, "00:00:00"),
@@ -119,9 +121,8 @@ struct TextCase {
 
 TEST(ScheduleTimeText, PadsToSixDigitsAndSplitsIntoHoursMinutesSeconds) {
     const TextCase cases[] = {
-        {"0", "00:00:00"},      {"3000", "00:30:00"}, {"93000", "09:30:00"},
-        {"120000", "12:00:00"}, {"235959", "23:59:59"}, {"5", "00:00:05"},
-        {"10101", "01:01:01"},  {"", "00:00:00"},
+        {"0", "00:00:00"},      {"3000", "00:30:00"}, {"93000", "09:30:00"}, {"120000", "12:00:00"},
+        {"235959", "23:59:59"}, {"5", "00:00:05"},    {"10101", "01:01:01"}, {"", "00:00:00"},
     };
     for (const TextCase& c : cases) EXPECT_EQ(ScheduleTimeText(c.server), c.text) << c.server;
 }
