@@ -1,0 +1,220 @@
+#include "ExtractionHarness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "datastore/DataStoreSession.h"
+#include "datastore/ProjectStatements.h"
+#include "extract/ExtractionRun.h"
+
+namespace vellumark::extract_test {
+
+namespace fs = std::filesystem;
+
+std::string TestsFolder() { return std::string(VELLUMARK_SOURCE_DIR) + "/tests"; }
+
+std::string CatalogPath(const std::string& name) {
+    return TestsFolder() + "/extract/catalogs/" + name;
+}
+
+Standin::Standin(const std::string& catalogPath) {
+    const std::string binary = std::string(VELLUMARK_BIN_DIR) + "/vellumark-standin";
+    if (::access(binary.c_str(), X_OK) != 0) {
+        problem_ = binary + " is missing: build the vellumark-standin target";
+        return;
+    }
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        problem_ = "pipe failed";
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        const char* argv[] = {binary.c_str(), "--catalog", catalogPath.c_str(), "--port", "0",
+                              nullptr};
+        ::execv(binary.c_str(), const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[256];
+    // The stand-in prints "listening on HOST:PORT" once it accepts connections.
+    while (text.find('\n') == std::string::npos) {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) break;
+        ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    const std::size_t colon = text.rfind(':');
+    if (text.rfind("listening on", 0) != 0 || colon == std::string::npos) {
+        problem_ = "the stand-in did not start on " + catalogPath + ": " + text;
+        return;
+    }
+    port_ = std::atoi(text.c_str() + colon + 1);
+}
+
+Standin::~Standin() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+}
+
+Harness::Harness(const std::string& relativeFolder) {
+    if (relativeFolder.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "vellumark-extract-XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        temporary_ = true;
+    } else {
+        folder_ = relativeFolder;
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+        fs::create_directories(folder_, ec);
+    }
+    InitialiseSettings(ctx, folder_);
+    ctx.SetView(&view);
+    ctx.SetClock(&clock);
+    std::string error;
+    CreateDataStore(ctx.DataStorePath(), &error);
+}
+
+Harness::~Harness() {
+    ctx.DataStore.reset();
+    if (temporary_) {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+}
+
+int Harness::AddConnection(const std::string& server, int version, const std::string& user,
+                           const std::string& password, bool trusted, bool useConnectionString,
+                           const std::string& connectionString) {
+    ConnectionRow row;
+    row.DatabaseServer = server;
+    row.DatabaseUserName = user;
+    row.DatabasePassword = password;
+    row.UseTrustedConnection = trusted;
+    row.UseConnectionString = useConnectionString;
+    row.ConnectionString = connectionString;
+    row.fk_ConnectionVersionID = version;
+    return vellumark::AddConnection(ctx, row);
+}
+
+int Harness::AddProject(const std::string& name,
+                        const std::function<void(ProjectSettings&)>& options) {
+    CreateProjectWithDefaults(ctx, name);
+    ProjectSettings p;
+    LoadProjectByName(ctx, name, p);
+    p.ProjectName = name;
+    if (options) {
+        options(p);
+        SaveProjectSettings(ctx, p);
+    }
+    ctx.CurrentProject = p;
+    return p.ProjectID;
+}
+
+int Harness::AddDatabase(const std::string& name, int connectionID) {
+    vellumark::AddDatabase(ctx, name, ctx.CurrentProject.ProjectID, connectionID);
+    return std::atoi(Single("SELECT max(DatabaseID) FROM t_Databases").c_str());
+}
+
+int Harness::Extract() { return RunExtraction(ctx); }
+
+std::string Harness::LogText() const {
+    std::ifstream in(ctx.CurrentLogFile, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<Row> Harness::Query(const std::string& sql) const {
+    std::vector<Row> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(ctx.DataStorePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            Row row;
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                const unsigned char* v = sqlite3_column_text(s, i);
+                row[sqlite3_column_name(s, i)] =
+                    v ? reinterpret_cast<const char*>(v) : std::string("<null>");
+            }
+            rows.push_back(std::move(row));
+        }
+    } else {
+        Row error;
+        error["error"] = sqlite3_errmsg(db);
+        rows.push_back(error);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return rows;
+}
+
+std::string Harness::Single(const std::string& sql) const {
+    auto rows = Query(sql);
+    if (rows.empty() || rows.front().empty()) return "";
+    return rows.front().begin()->second;
+}
+
+int Harness::Count(const std::string& sql) const { return std::atoi(Single(sql).c_str()); }
+
+namespace {
+std::string ReadWhole(const std::string& path, bool* exists) {
+    std::ifstream in(path, std::ios::binary);
+    *exists = static_cast<bool>(in);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+}  // namespace
+
+std::string CompareWithGolden(const std::string& goldenCase, const std::string& file,
+                              const std::string& received) {
+    const std::string goldenPath = TestsFolder() + "/golden/" + goldenCase + "/" + file;
+    const char* update = std::getenv("UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        fs::create_directories(fs::path(goldenPath).parent_path());
+        std::ofstream(goldenPath, std::ios::binary) << received;
+        return "";
+    }
+    bool exists = false;
+    const std::string expected = ReadWhole(goldenPath, &exists);
+    if (exists && expected == received) return "";
+    const std::string receivedPath =
+        std::string(VELLUMARK_BINARY_DIR) + "/golden-received/" + goldenCase + "/" + file;
+    fs::create_directories(fs::path(receivedPath).parent_path());
+    std::ofstream(receivedPath, std::ios::binary) << received;
+    if (!exists)
+        return "no golden file " + goldenPath + "; the received file is " + receivedPath +
+               " (UPDATE_GOLDEN=1 writes it)";
+    std::string diff;
+    const std::string command = "diff -u '" + goldenPath + "' '" + receivedPath + "' 2>&1";
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0 && diff.size() < 20000)
+            diff.append(buffer, n);
+        ::pclose(p);
+    }
+    return goldenPath + " differs from " + receivedPath + ":\n" + diff;
+}
+
+}  // namespace vellumark::extract_test

@@ -1,0 +1,130 @@
+#pragma once
+// Helpers of the extraction tests: the SQL Server stand-in as a child process, a job view that
+// records every text and progress step, and a program folder with a fresh DataStore in which
+// projects, connections and databases are set up and the stored rows read back.
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/AppContext.h"
+#include "core/Clock.h"
+#include "core/JobView.h"
+
+namespace vellumark::extract_test {
+
+// The source folder of these tests (catalogues, golden files).
+std::string TestsFolder();
+std::string CatalogPath(const std::string& name);
+
+// vellumark-standin serving one catalogue file on a free port; stopped when destroyed.
+class Standin {
+public:
+    explicit Standin(const std::string& catalogPath);
+    ~Standin();
+    Standin(const Standin&) = delete;
+    Standin& operator=(const Standin&) = delete;
+
+    // "" when the stand-in is listening, else why not.
+    const std::string& Problem() const { return problem_; }
+    int Port() const { return port_; }
+    // "127.0.0.1,<port>": a server text the connection strings understand.
+    std::string Server(const std::string& host = "127.0.0.1") const {
+        return host + "," + std::to_string(port_);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::string problem_;
+};
+
+// Remembers every Activity and Item text and the furthest the progress bar went.
+class RecordingView : public MemoryJobView {
+public:
+    void UpdateStatus(const std::string& s) override {
+        MemoryJobView::UpdateStatus(s);
+        statuses.push_back(s);
+    }
+    void UpdateCurrentItem(const std::string& s) override {
+        MemoryJobView::UpdateCurrentItem(s);
+        items.push_back(s);
+    }
+    void SetProgressValue(double v) override {
+        MemoryJobView::SetProgressValue(v);
+        if (v > highest) highest = v;
+        ++progressSteps;
+    }
+    void SetProgressMaximum(double m) override {
+        MemoryJobView::SetProgressMaximum(m);
+        maximumsSet.push_back(m);
+    }
+    void LockForJob() override {
+        MemoryJobView::LockForJob();
+        ++locks;
+    }
+    void UnlockAfterJob() override {
+        MemoryJobView::UnlockAfterJob();
+        ++unlocks;
+    }
+    std::vector<std::string> statuses;
+    std::vector<std::string> items;
+    std::vector<double> maximumsSet;
+    double highest = 0;
+    int progressSteps = 0;
+    int locks = 0;
+    int unlocks = 0;
+};
+
+using Row = std::map<std::string, std::string>;
+
+// A program folder (a temporary one, or the relative folder given) with a fresh DataStore, a
+// fixed clock and a recording view.
+class Harness {
+public:
+    // `relativeFolder` empty: a fresh temporary folder. Otherwise that folder, relative to the
+    // current directory, emptied first (so that the paths in the log are the same everywhere).
+    explicit Harness(const std::string& relativeFolder = "");
+    ~Harness();
+
+    AppContext ctx;
+    RecordingView view;
+    FixedClock clock{MakeLocalTime(2026, 12, 5, 9, 7, 3)};
+
+    // A saved connection; returns its id.
+    int AddConnection(const std::string& server, int version, const std::string& user = "reader",
+                      const std::string& password = "Secret#1", bool trusted = false,
+                      bool useConnectionString = false, const std::string& connectionString = "");
+    // A project with the defaults, changed by `options`; becomes ctx.CurrentProject.
+    int AddProject(const std::string& name,
+                   const std::function<void(ProjectSettings&)>& options = nullptr);
+    int AddDatabase(const std::string& name, int connectionID);
+
+    // Runs the job; the new parse id.
+    int Extract();
+    std::string LogText() const;
+
+    // Rows of a query on the DataStore, every value as text (Null as "<null>").
+    std::vector<Row> Query(const std::string& sql) const;
+    std::string Single(const std::string& sql) const;
+    int Count(const std::string& sql) const;
+
+    const std::string& Folder() const { return folder_; }
+
+private:
+    std::string folder_;
+    bool temporary_ = false;
+};
+
+// Compares `received` with the golden file tests/golden/<goldenCase>/<file>: equal bytes, or
+// (UPDATE_GOLDEN=1) rewrites it. On a difference writes the received file into the build folder
+// and returns a diff as the failure text; "" when they match.
+std::string CompareWithGolden(const std::string& goldenCase, const std::string& file,
+                              const std::string& received);
+
+}  // namespace vellumark::extract_test
