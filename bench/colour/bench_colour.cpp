@@ -20,8 +20,9 @@ std::string ProcedureBody(int lines) {
         "/* a block comment that the line-by-line passes do not colour as a whole */",
         "\tDECLARE @Counter int, @Name varchar(50)  -- two variables",
     };
-    std::string body = "CREATE PROCEDURE dbo.usp_Generated @From datetime, @To datetime\r\nAS\r\n"
-                       "BEGIN\r\n";
+    std::string body =
+        "CREATE PROCEDURE dbo.usp_Generated @From datetime, @To datetime\r\nAS\r\n"
+        "BEGIN\r\n";
     for (int i = 0; i < lines; ++i) {
         body += kLines[i % 8];
         body += "\r\n";
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
     const std::string body = ProcedureBody(lines);
     std::printf("procedure body: %d lines, %.2f MB\n", lines + 4,
                 static_cast<double>(body.size()) / (1024.0 * 1024.0));
-    Measure("ColorCodeHTML", body, [](const std::string& s) { return vellumark::ColorCodeHTML(s); });
+    Measure("ColorCodeHTML", body,
+            [](const std::string& s) { return vellumark::ColorCodeHTML(s); });
     Measure("CodeHTML", body, [](const std::string& s) { return vellumark::CodeHTML(s); });
     return 0;
 }

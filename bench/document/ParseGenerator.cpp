@@ -12,8 +12,10 @@ namespace {
 
 // One prepared INSERT, bound positionally from a list of values.
 class Insert {
-public:
-    Insert(sqlite3* db, const char* sql) : db_(db) { sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
+  public:
+    Insert(sqlite3* db, const char* sql) : db_(db) {
+        sqlite3_prepare_v2(db, sql, -1, &s_, nullptr);
+    }
     ~Insert() { sqlite3_finalize(s_); }
     Insert(const Insert&) = delete;
     Insert& operator=(const Insert&) = delete;
@@ -27,7 +29,7 @@ public:
         return sqlite3_last_insert_rowid(db_);
     }
 
-private:
+  private:
     void Bind(int i, std::int64_t v) { sqlite3_bind_int64(s_, i, v); }
     void Bind(int i, int v) { sqlite3_bind_int64(s_, i, v); }
     void Bind(int i, const std::string& v) {
@@ -42,7 +44,8 @@ private:
 std::string ViewSql(int v, const std::string& a, const std::string& b) {
     std::string sql = "CREATE VIEW dbo.V_Report" + std::to_string(v) + "\r\nAS\r\n";
     sql += "-- Generated report view number " + std::to_string(v) + "\r\n";
-    sql += "SELECT\ta.ID,\r\n\ta.Name,  a.Amount,\r\n\tb.ID AS OtherID,\r\n\tb.Name AS OtherName\r\n";
+    sql +=
+        "SELECT\ta.ID,\r\n\ta.Name,  a.Amount,\r\n\tb.ID AS OtherID,\r\n\tb.Name AS OtherName\r\n";
     sql += "FROM dbo." + a + " a\r\n\tINNER JOIN dbo." + b + " b ON b.ID = a.ParentID\r\n";
     sql += "WHERE a.Amount > 0 AND b.Name <> '' -- only real rows\r\n";
     for (int i = 0; i < 12; ++i)
@@ -66,50 +69,63 @@ bool GenerateParse(const std::string& path, int tables, int views, GeneratedPars
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     {
         out.projectName = "Bench";
-        Insert project(db,
-                       "INSERT INTO t_Projects (ProjectName, HTMLOutput, TextOutput, RTFOutput, "
-                       "ColourCodeSource, DocumentTableColumnDescriptions, DocumentJobs, "
-                       "DocumentDTSPackages, DocumentStoredProcedures, DocumentFullTextCatalogs, "
-                       "DocumentTriggers, DocumentIndexes, DocumentTables, DocumentViews, "
-                       "DocumentDependencies, ReportTableHeaderFGColour, ReportTableHeaderBGColour, "
-                       "ReportTableBodyFGColour, ReportTableBodyBGColour) VALUES "
-                       "(?, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '#000000', '#8888DD', "
-                       "'#000000', '#BBBBDD')");
+        Insert project(
+            db,
+            "INSERT INTO t_Projects (ProjectName, HTMLOutput, TextOutput, RTFOutput, "
+            "ColourCodeSource, DocumentTableColumnDescriptions, DocumentJobs, "
+            "DocumentDTSPackages, DocumentStoredProcedures, DocumentFullTextCatalogs, "
+            "DocumentTriggers, DocumentIndexes, DocumentTables, DocumentViews, "
+            "DocumentDependencies, ReportTableHeaderFGColour, ReportTableHeaderBGColour, "
+            "ReportTableBodyFGColour, ReportTableBodyBGColour) VALUES "
+            "(?, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '#000000', '#8888DD', "
+            "'#000000', '#BBBBDD')");
         out.projectId = project(out.projectName);
-        Insert connection(db, "INSERT INTO t_Connections (DatabaseServer, fk_ConnectionVersionID) "
-                              "VALUES ('BENCHSRV', 3)");
+        Insert connection(db,
+                          "INSERT INTO t_Connections (DatabaseServer, fk_ConnectionVersionID) "
+                          "VALUES ('BENCHSRV', 3)");
         const std::int64_t connectionId = connection();
-        Insert database(db, "INSERT INTO t_Databases (DatabaseName, fk_ProjectID, fk_ConnectionID, "
-                            "DatabaseDescription) VALUES ('Warehouse', ?, ?, "
-                            "'Generated warehouse database')");
+        Insert database(db,
+                        "INSERT INTO t_Databases (DatabaseName, fk_ProjectID, fk_ConnectionID, "
+                        "DatabaseDescription) VALUES ('Warehouse', ?, ?, "
+                        "'Generated warehouse database')");
         const std::int64_t databaseId = database(out.projectId, connectionId);
-        Insert parse(db, "INSERT INTO t_Parses (fk_ProjectID, ParseDate) VALUES (?, "
-                         "'2026-11-30 16:45:00')");
+        Insert parse(db,
+                     "INSERT INTO t_Parses (fk_ProjectID, ParseDate) VALUES (?, "
+                     "'2026-11-30 16:45:00')");
         out.parseId = parse(out.projectId);
 
-        Insert table(db, "INSERT INTO t_Tables (fk_ParseID, fk_DatabaseID, TableName, TableOwner, "
-                         "PrimaryKeyName, TableDescription) VALUES (?, ?, ?, 'dbo', ?, ?)");
-        Insert column(db, "INSERT INTO t_TableColumns (fk_TableID, IsNullable, IsIdentity, "
-                          "IsPrimaryKey, PrimaryKeySequence, Length, TypeName, ColumnName, "
-                          "ColumnDescription) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        Insert relationship(db, "INSERT INTO t_TableRelationships (fk_PrimaryKeyColumnID, "
-                                "fk_ForeignKeyColumnID, PrimaryKeyName, ForeignKeyName) VALUES "
-                                "(?, ?, ?, ?)");
-        Insert trigger(db, "INSERT INTO t_Triggers (fk_TableID, TriggerName, TriggerOwner, "
-                           "IsInsert, IsUpdate, IsDelete, TriggerDescription, TriggerText) VALUES "
-                           "(?, ?, 'dbo', 1, 0, 1, '', 'CREATE TRIGGER t ON x FOR INSERT AS "
-                           "SELECT 1')");
-        Insert index(db, "INSERT INTO t_TableIndexes (fk_TableID, IndexName, IndexDescription) "
-                         "VALUES (?, ?, ?)");
-        Insert indexColumn(db, "INSERT INTO t_TableIndexColumns (fk_IndexID, fk_ColumnID) VALUES "
-                               "(?, ?)");
-        Insert view(db, "INSERT INTO t_Views (fk_ParseID, fk_DatabaseID, ViewName, ViewOwner, "
-                        "ViewText, ViewDescription) VALUES (?, ?, ?, 'dbo', ?, ?)");
-        Insert viewColumn(db, "INSERT INTO t_ViewColumns (fk_ViewID, IsNullable, IsPrimaryKey, "
-                              "Length, TypeName, ColumnName) VALUES (?, ?, ?, ?, ?, ?)");
-        Insert dependency(db, "INSERT INTO t_Dependencies (fk_ParseID, fk_DatabaseID, ObjectID, "
-                              "ObjectType, DependsOnObjectID, DependencyObjectType) VALUES "
-                              "(?, ?, ?, ?, ?, ?)");
+        Insert table(db,
+                     "INSERT INTO t_Tables (fk_ParseID, fk_DatabaseID, TableName, TableOwner, "
+                     "PrimaryKeyName, TableDescription) VALUES (?, ?, ?, 'dbo', ?, ?)");
+        Insert column(db,
+                      "INSERT INTO t_TableColumns (fk_TableID, IsNullable, IsIdentity, "
+                      "IsPrimaryKey, PrimaryKeySequence, Length, TypeName, ColumnName, "
+                      "ColumnDescription) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        Insert relationship(db,
+                            "INSERT INTO t_TableRelationships (fk_PrimaryKeyColumnID, "
+                            "fk_ForeignKeyColumnID, PrimaryKeyName, ForeignKeyName) VALUES "
+                            "(?, ?, ?, ?)");
+        Insert trigger(db,
+                       "INSERT INTO t_Triggers (fk_TableID, TriggerName, TriggerOwner, "
+                       "IsInsert, IsUpdate, IsDelete, TriggerDescription, TriggerText) VALUES "
+                       "(?, ?, 'dbo', 1, 0, 1, '', 'CREATE TRIGGER t ON x FOR INSERT AS "
+                       "SELECT 1')");
+        Insert index(db,
+                     "INSERT INTO t_TableIndexes (fk_TableID, IndexName, IndexDescription) "
+                     "VALUES (?, ?, ?)");
+        Insert indexColumn(db,
+                           "INSERT INTO t_TableIndexColumns (fk_IndexID, fk_ColumnID) VALUES "
+                           "(?, ?)");
+        Insert view(db,
+                    "INSERT INTO t_Views (fk_ParseID, fk_DatabaseID, ViewName, ViewOwner, "
+                    "ViewText, ViewDescription) VALUES (?, ?, ?, 'dbo', ?, ?)");
+        Insert viewColumn(db,
+                          "INSERT INTO t_ViewColumns (fk_ViewID, IsNullable, IsPrimaryKey, "
+                          "Length, TypeName, ColumnName) VALUES (?, ?, ?, ?, ?, ?)");
+        Insert dependency(db,
+                          "INSERT INTO t_Dependencies (fk_ParseID, fk_DatabaseID, ObjectID, "
+                          "ObjectType, DependsOnObjectID, DependencyObjectType) VALUES "
+                          "(?, ?, ?, ?, ?, ?)");
 
         struct TableKeys {
             std::int64_t id, idColumn, nameColumn, parentColumn;
@@ -149,9 +165,11 @@ bool GenerateParse(const std::string& path, int tables, int views, GeneratedPars
                 std::int64_t trig = trigger(k.id, "trg_" + name + "_Audit");
                 dependency(out.parseId, databaseId, trig, "table", k.id, "trigger");
             }
-            std::int64_t pk = index(k.id, "PK_" + name, "clustered, unique, primary key located on PRIMARY");
+            std::int64_t pk =
+                index(k.id, "PK_" + name, "clustered, unique, primary key located on PRIMARY");
             indexColumn(pk, k.idColumn);
-            std::int64_t ix = index(k.id, "IX_" + name + "_Parent", "nonclustered located on PRIMARY");
+            std::int64_t ix =
+                index(k.id, "IX_" + name + "_Parent", "nonclustered located on PRIMARY");
             indexColumn(ix, k.parentColumn);
             indexColumn(ix, k.nameColumn);
             made.push_back(std::move(k));

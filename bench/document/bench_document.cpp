@@ -93,10 +93,11 @@ bool RunOnce(int tables, int views, Result& r) {
 }
 
 void Print(const char* label, int tables, int views, const Result& r) {
-    std::printf("%-6s %5d tables %5d views: %7.3f s, %9.1f KB in %5d files; cp -r %6.3f s; "
-                "ratio %.2f (target <= 3)\n",
-                label, tables, views, r.seconds, r.bytes / 1024.0, r.files, r.copySeconds,
-                r.seconds / r.copySeconds);
+    std::printf(
+        "%-6s %5d tables %5d views: %7.3f s, %9.1f KB in %5d files; cp -r %6.3f s; "
+        "ratio %.2f (target <= 3)\n",
+        label, tables, views, r.seconds, r.bytes / 1024.0, r.files, r.copySeconds,
+        r.seconds / r.copySeconds);
 }
 
 }  // namespace

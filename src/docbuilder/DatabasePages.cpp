@@ -21,32 +21,59 @@ struct Kind {
     const char* noneFound;
 };
 
-constexpr Kind kTables{&ProjectSettings::DocumentTables, "<h2>Tables</h2>", "_Table_",
-                       "_Tables.htm", "Number of Tables: ", "View Tables",
+constexpr Kind kTables{&ProjectSettings::DocumentTables,
+                       "<h2>Tables</h2>",
+                       "_Table_",
+                       "_Tables.htm",
+                       "Number of Tables: ",
+                       "View Tables",
                        "No tables were found."};
-constexpr Kind kViews{&ProjectSettings::DocumentViews, "<h2>Views</h2>", "_View_", "_Views.htm",
-                      "Number of Views: ", "View Views", "No views were found."};
+constexpr Kind kViews{&ProjectSettings::DocumentViews,
+                      "<h2>Views</h2>",
+                      "_View_",
+                      "_Views.htm",
+                      "Number of Views: ",
+                      "View Views",
+                      "No views were found."};
 constexpr Kind kProcedures{&ProjectSettings::DocumentStoredProcedures,
-                           "<h2>Stored Procedures</h2>", "_StoredProcedure_",
-                           "_StoredProcedures.htm", "Number of Stored Procedures: ",
-                           "View Stored Procedures", "No stored procedures were found."};
-constexpr Kind kFunctions{&ProjectSettings::DocumentStoredProcedures, "<h2>Functions</h2>",
-                          "_Function_", "_Functions.htm", "Number of Functions: ",
-                          "View Functions", "No functions were found."};
-constexpr Kind kTriggers{&ProjectSettings::DocumentTriggers, "<h2>Triggers</h2>", "_Trigger_",
-                         "_Triggers.htm", "Number of Triggers: ", "View Triggers",
+                           "<h2>Stored Procedures</h2>",
+                           "_StoredProcedure_",
+                           "_StoredProcedures.htm",
+                           "Number of Stored Procedures: ",
+                           "View Stored Procedures",
+                           "No stored procedures were found."};
+constexpr Kind kFunctions{&ProjectSettings::DocumentStoredProcedures,
+                          "<h2>Functions</h2>",
+                          "_Function_",
+                          "_Functions.htm",
+                          "Number of Functions: ",
+                          "View Functions",
+                          "No functions were found."};
+constexpr Kind kTriggers{&ProjectSettings::DocumentTriggers,
+                         "<h2>Triggers</h2>",
+                         "_Trigger_",
+                         "_Triggers.htm",
+                         "Number of Triggers: ",
+                         "View Triggers",
                          "No triggers were found."};
-constexpr Kind kIndexes{&ProjectSettings::DocumentIndexes, "<h2>Indexes</h2>", "_Index_",
-                        "_Indexes.htm", "Number of Indexes: ", "View Indexes",
+constexpr Kind kIndexes{&ProjectSettings::DocumentIndexes,
+                        "<h2>Indexes</h2>",
+                        "_Index_",
+                        "_Indexes.htm",
+                        "Number of Indexes: ",
+                        "View Indexes",
                         "No indexes were found."};
 constexpr Kind kFullText{&ProjectSettings::DocumentFullTextCatalogs,
-                         "<h2>Full-Text Catalogs</h2>", "_FullTextCatalog_",
-                         "_FullTextCatalogs.htm", "Number of Full-Text Catalogs: ",
-                         "View Full-Text Catalogs", "No full-text catalogs were found."};
+                         "<h2>Full-Text Catalogs</h2>",
+                         "_FullTextCatalog_",
+                         "_FullTextCatalogs.htm",
+                         "Number of Full-Text Catalogs: ",
+                         "View Full-Text Catalogs",
+                         "No full-text catalogs were found."};
 
 // Collects one kind's section of a database page and its count.
 class Section {
-public:
+  public:
     Section(const Kind& kind, const std::string& databaseId) : kind_(kind), id_(databaseId) {}
 
     void Add(const std::string& objectId, const std::string& name) {
@@ -67,7 +94,7 @@ public:
             summary += "<br>\r\n";
     }
 
-private:
+  private:
     const Kind& kind_;
     std::string id_;
     std::string links_;
@@ -92,8 +119,8 @@ void DocBuilderClass::CreateDatabasePages() {
         const SqlNumber databaseId = Num(database.DatabaseID);
         const std::string databaseName = HtmlEscape(database.DatabaseName);
         std::string page = "<p>" + HtmlEscape(database.DatabaseDescription) + "</p>\r\n";
-        summary += "<h3>Database <a href=\"Database_" + id + ".htm\">" + databaseName +
-                   "</a></h3>\r\n";
+        summary +=
+            "<h3>Database <a href=\"Database_" + id + ".htm\">" + databaseName + "</a></h3>\r\n";
 
         auto simpleKind = [&](const Kind& kind, Sql query, const char* idField,
                               const char* nameField) {
@@ -106,12 +133,12 @@ void DocBuilderClass::CreateDatabasePages() {
         };
 
         simpleKind(kTables,
-                   Sql("SELECT t_Tables.* ") + "FROM t_Tables " + "WHERE " + "fk_ParseID = " +
-                       parse + " AND fk_DatabaseID = " + databaseId,
+                   Sql("SELECT t_Tables.* ") + "FROM t_Tables " + "WHERE " +
+                       "fk_ParseID = " + parse + " AND fk_DatabaseID = " + databaseId,
                    "TableID", "TableName");
         simpleKind(kViews,
-                   Sql("SELECT t_Views.* ") + "FROM t_Views " + "WHERE " + "fk_ParseID = " +
-                       parse + " AND fk_DatabaseID = " + databaseId,
+                   Sql("SELECT t_Views.* ") + "FROM t_Views " + "WHERE " + "fk_ParseID = " + parse +
+                       " AND fk_DatabaseID = " + databaseId,
                    "ViewID", "ViewName");
         if (project.DocumentStoredProcedures) {
             Section procedures(kProcedures, id);

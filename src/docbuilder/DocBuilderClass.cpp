@@ -63,9 +63,12 @@ std::string DocBuilderClass::FileHref(const std::string& fileName) {
     std::string encoded;
     encoded.reserve(fileName.size());
     for (char c : fileName) {
-        if (c == '%') encoded += "%25";
-        else if (c == '#') encoded += "%23";
-        else encoded += c;
+        if (c == '%')
+            encoded += "%25";
+        else if (c == '#')
+            encoded += "%23";
+        else
+            encoded += c;
     }
     return HtmlEscape(encoded);
 }

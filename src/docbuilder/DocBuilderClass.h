@@ -44,7 +44,7 @@ struct DocServerGroup {
 };
 
 class DocBuilderClass {
-public:
+  public:
     explicit DocBuilderClass(AppContext& ctx);
 
     // ------------------------------------------------------------------ state of the run
@@ -113,12 +113,12 @@ public:
     void CreateDatabasePages();
     void CreateTablesListAndTablesPages();
     void CreateViewsListAndTablesPages();
-    void CreateStoredProceduresListAndTablesPages();         // [D2]
-    void CreateTriggersListAndTablesPages();                 // [D2]
-    void CreateIndexesListAndTablesPages();                  // [D2]
-    void CreateFullTextCatalogsListAndTablesPages();         // [D2]
-    bool CreateDTSPackagePages();                            // [D2]
-    bool CreateJobsPages();                                  // [D2]
+    void CreateStoredProceduresListAndTablesPages();  // [D2]
+    void CreateTriggersListAndTablesPages();          // [D2]
+    void CreateIndexesListAndTablesPages();           // [D2]
+    void CreateFullTextCatalogsListAndTablesPages();  // [D2]
+    bool CreateDTSPackagePages();                     // [D2]
+    bool CreateJobsPages();                           // [D2]
 
     // ------------------------------------------------------------------ object counting
     std::int32_t CountDatabaseSpecificObjects();
@@ -128,17 +128,18 @@ public:
     // Each returns the exact piece of the report, line ends included where the format has them.
     // Callers hand over plain catalogue text (names, types, descriptions, the stored length);
     // the pieces do the RTF escaping.
-    std::string GetRTFDocumentHeader();                                   // [D2] four lines
-    std::string GetRTFDocumentEnd();                                      // [D2] "}" CR LF
+    std::string GetRTFDocumentHeader();  // [D2] four lines
+    std::string GetRTFDocumentEnd();     // [D2] "}" CR LF
     // "\page " line unless FirstDatabase, heading lines, DatabaseName + KindTitle
     // (" Tables \par", " Views \par", " Stored Procedures \par", " Functions \par").
-    std::string GetRTFSectionHeading(const std::string& DatabaseName,
-                                     const std::string& KindTitle, bool FirstDatabase);  // [D2]
+    std::string GetRTFSectionHeading(const std::string& DatabaseName, const std::string& KindTitle,
+                                     bool FirstDatabase);  // [D2]
     // NoneFoundText such as "No tables were found. \par".
     std::string GetRTFNoneFoundBlock(const std::string& NoneFoundText);  // [D2]
     // Object headings; each follows UseRTFDescriptions.
-    std::string GetRTFTableHeading(const std::string& Name, const std::string& Description);  // [D2]
-    std::string GetRTFViewHeading(const std::string& Name, const std::string& Description);   // [D2]
+    std::string GetRTFTableHeading(const std::string& Name,
+                                   const std::string& Description);                          // [D2]
+    std::string GetRTFViewHeading(const std::string& Name, const std::string& Description);  // [D2]
     std::string GetRTFStoredProcedureHeading(const std::string& Name,
                                              const std::string& Description);  // [D2]
     // Column rows: H5 (tables without descriptions, views) and H6 (tables with descriptions).
@@ -155,18 +156,18 @@ public:
     std::string GetRTFParameterRow(const std::string& ParameterName, const std::string& TypeName,
                                    const std::string& Length,
                                    const std::string& ColumnType);  // [D2]
-    std::string GetRTFSourceRow(const std::string& Source);          // [D2]
-    std::string GetRTFObjectEnd();                                   // [D2] "\pard\par" CR LF
+    std::string GetRTFSourceRow(const std::string& Source);         // [D2]
+    std::string GetRTFObjectEnd();                                  // [D2] "\pard\par" CR LF
 
     // ------------------------------------------------------------------ HTML Help [D2]
     void StoreHTMLHelpIndexContent(const std::string& ItemName, const std::string& ItemType,
-                                   const std::string& ItemFileName,
-                                   const std::string& ItemBookmark, std::int32_t ItemDatabaseID,
-                                   std::int32_t ItemTableID, std::int32_t ItemViewID);  // [D2]
-    std::string GetHTMLHelpProjectFile();          // [D2]
-    std::string GetHTMLHelpIndexFile();            // [D2]
-    std::string GetHTMLHelpTableOfContentsFile();  // [D2]
-    std::int32_t ExecCmd(const std::string& cmdline);  // [D2]
+                                   const std::string& ItemFileName, const std::string& ItemBookmark,
+                                   std::int32_t ItemDatabaseID, std::int32_t ItemTableID,
+                                   std::int32_t ItemViewID);  // [D2]
+    std::string GetHTMLHelpProjectFile();                     // [D2]
+    std::string GetHTMLHelpIndexFile();                       // [D2]
+    std::string GetHTMLHelpTableOfContentsFile();             // [D2]
+    std::int32_t ExecCmd(const std::string& cmdline);         // [D2]
 
     // ------------------------------------------------------------------ shared helpers
     AppContext& Context() { return ctx_; }
@@ -205,7 +206,7 @@ public:
     // -1 when it cannot be started.
     std::int32_t ExecCmd(const std::vector<std::string>& Arguments);
 
-private:
+  private:
     AppContext& ctx_;
 };
 

@@ -41,9 +41,8 @@ bool RunDocumentation(AppContext& ctx) {
         builder.SetDataStoreConnectionString(ctx.DataStoreConnectionString);
         Log(ctx, std::string("Calling documentation routines") + kCrLf);
         builder.BuildDocumentation(ctx.CurrentParseID, project.OutputFolder, project.HTMLOutput,
-                                   project.HTMLHelpOutput, project.TextOutput,
-                                   project.RTFOutput, project.RTFShowDescriptions,
-                                   project.ColourCodeSource);
+                                   project.HTMLHelpOutput, project.TextOutput, project.RTFOutput,
+                                   project.RTFShowDescriptions, project.ColourCodeSource);
         UpdateStatus(ctx, "");
     }
 
@@ -126,7 +125,8 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
         CreateStoredProceduresListAndTablesPages();
     } else {
         Log(ctx, std::string("Building of stored procedure documentation skipped due to project "
-                             "settings") + kCrLf);
+                             "settings") +
+                     kCrLf);
     }
     if (project.DocumentTriggers) {
         Announce(ctx, "Building triggers documentation");
@@ -147,7 +147,8 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
         CreateFullTextCatalogsListAndTablesPages();
     } else {
         Log(ctx, std::string("Building of full-text catalogs documentation skipped due to project "
-                             "settings") + kCrLf);
+                             "settings") +
+                     kCrLf);
     }
     if (project.DocumentDTSPackages) {
         Announce(ctx, "Building DTS package documentation");
@@ -190,8 +191,8 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
         AdvanceProgress(ctx, compileShare);
     }
 
-    Log(ctx, "**Documentation generation completed for project '" + project.ProjectName + "'**" +
-                 kCrLf);
+    Log(ctx,
+        "**Documentation generation completed for project '" + project.ProjectName + "'**" + kCrLf);
     return true;
 }
 

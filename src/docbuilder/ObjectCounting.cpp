@@ -23,19 +23,18 @@ std::int32_t DocBuilderClass::CountDatabaseSpecificObjects() {
                 Sql("SELECT t_StoredProcedures.* ") + "FROM t_StoredProcedures " + "WHERE " +
                 "fk_ParseID = " + parse + " AND fk_DatabaseID = " + databaseId));
         if (project.DocumentTables)
-            total += CountRows(DataStore.GetRecordSet(
-                Sql("SELECT t_Tables.* ") + "FROM t_Tables " + "WHERE " + "fk_ParseID = " +
-                parse + " AND fk_DatabaseID = " + databaseId));
+            total += CountRows(DataStore.GetRecordSet(Sql("SELECT t_Tables.* ") + "FROM t_Tables " +
+                                                      "WHERE " + "fk_ParseID = " + parse +
+                                                      " AND fk_DatabaseID = " + databaseId));
         if (project.DocumentViews)
-            total += CountRows(DataStore.GetRecordSet(
-                Sql("SELECT t_Views.* ") + "FROM t_Views " + "WHERE " + "fk_ParseID = " + parse +
-                " AND fk_DatabaseID = " + databaseId));
+            total += CountRows(DataStore.GetRecordSet(Sql("SELECT t_Views.* ") + "FROM t_Views " +
+                                                      "WHERE " + "fk_ParseID = " + parse +
+                                                      " AND fk_DatabaseID = " + databaseId));
         if (project.DocumentTriggers)
             total += CountRows(DataStore.GetRecordSet(
                 Sql("SELECT t_Triggers.*, t_Tables.* ") + "FROM t_Triggers " +
                 "INNER JOIN t_Tables ON t_Tables.TableID = t_Triggers.fk_TableID " + "WHERE " +
-                "t_Tables.fk_ParseID = " + parse + " AND t_Tables.fk_DatabaseID = " +
-                databaseId));
+                "t_Tables.fk_ParseID = " + parse + " AND t_Tables.fk_DatabaseID = " + databaseId));
         if (project.DocumentFullTextCatalogs)
             total += CountRows(DataStore.GetRecordSet(
                 Sql("SELECT t_FullTextCatalogs.* ") + "FROM t_FullTextCatalogs " + "WHERE " +
@@ -52,14 +51,14 @@ std::int32_t DocBuilderClass::CountServerSpecificObjects() {
     for (const DocServerGroup& group : GetParseServerGroups("CountServerSpecificObjects")) {
         const SqlNumber connection = Num(group.ConnectionID);
         if (project.DocumentDTSPackages)
-            total += CountRows(DataStore.GetRecordSet(
-                Sql("SELECT t_Packages.* ") + "FROM t_Packages " + "WHERE " +
-                "t_Packages.fk_ParseID = " + parse + " AND t_Packages.fk_ConnectionID = " +
-                connection));
+            total += CountRows(
+                DataStore.GetRecordSet(Sql("SELECT t_Packages.* ") + "FROM t_Packages " + "WHERE " +
+                                       "t_Packages.fk_ParseID = " + parse +
+                                       " AND t_Packages.fk_ConnectionID = " + connection));
         if (project.DocumentJobs)
             total += CountRows(DataStore.GetRecordSet(
-                Sql("SELECT t_Jobs.* ") + "FROM t_Jobs " + "WHERE " + "t_Jobs.fk_ParseID = " +
-                parse + " AND t_Jobs.fk_ConnectionID = " + connection));
+                Sql("SELECT t_Jobs.* ") + "FROM t_Jobs " + "WHERE " +
+                "t_Jobs.fk_ParseID = " + parse + " AND t_Jobs.fk_ConnectionID = " + connection));
     }
     return total;
 }

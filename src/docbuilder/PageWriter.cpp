@@ -109,11 +109,17 @@ std::string DocBuilderClass::GetHTMLTableOpenerWithWidth(std::int32_t Percentage
            std::to_string(PercentageWidth) + "%\">\r\n";
 }
 
-std::string DocBuilderClass::GetHTMLTableCloser() { return "</table></p>\r\n"; }
+std::string DocBuilderClass::GetHTMLTableCloser() {
+    return "</table></p>\r\n";
+}
 
-std::string DocBuilderClass::GetHTMLTableRowOpener() { return "\t<tr>\r\n"; }
+std::string DocBuilderClass::GetHTMLTableRowOpener() {
+    return "\t<tr>\r\n";
+}
 
-std::string DocBuilderClass::GetHTMLTableRowCloser() { return "\t</tr>\r\n"; }
+std::string DocBuilderClass::GetHTMLTableRowCloser() {
+    return "\t</tr>\r\n";
+}
 
 namespace {
 std::string Cell(const std::string& background, const std::string& foreground,

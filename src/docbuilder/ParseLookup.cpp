@@ -32,7 +32,8 @@ const ParseLookup::ColumnOwner& ParseLookup::ViewColumn(std::int64_t columnId) {
         RecordSet rows = dataStore_.GetRecordSet(
             Sql("SELECT t_ViewColumns.ColumnID, t_ViewColumns.ColumnName, t_Views.ViewID, "
                 "t_Views.ViewName ") +
-            "FROM t_ViewColumns " + "INNER JOIN t_Views ON t_ViewColumns.fk_ViewID = t_Views.ViewID " +
+            "FROM t_ViewColumns " +
+            "INNER JOIN t_Views ON t_ViewColumns.fk_ViewID = t_Views.ViewID " +
             "WHERE t_Views.fk_ParseID = " + Num(parseId_));
         for (; !rows.AtEnd(); rows.MoveNext())
             viewColumns_[rows.Int("ColumnID")] = {rows.Text("ViewID"), rows.Text("ViewName"),
@@ -41,8 +42,8 @@ const ParseLookup::ColumnOwner& ParseLookup::ViewColumn(std::int64_t columnId) {
     auto found = viewColumns_.find(columnId);
     if (found != viewColumns_.end()) return found->second;
     const Sql query = Sql("SELECT t_ViewColumns.*, t_Views.* ") + "FROM t_ViewColumns " +
-                      "INNER JOIN t_Views ON t_ViewColumns.fk_ViewID = t_Views.ViewID " +
-                      "WHERE " + "t_ViewColumns.ColumnID = " + Num(columnId);
+                      "INNER JOIN t_Views ON t_ViewColumns.fk_ViewID = t_Views.ViewID " + "WHERE " +
+                      "t_ViewColumns.ColumnID = " + Num(columnId);
     ColumnOwner owner{dataStore_.ExecuteSQLReturnSingleValue(query, "ViewID"),
                       dataStore_.ExecuteSQLReturnSingleValue(query, "ViewName"),
                       dataStore_.ExecuteSQLReturnSingleValue(query, "ColumnName")};
@@ -66,12 +67,11 @@ const ParseLookup::Routine& ParseLookup::StoredProcedure(std::int64_t storedProc
         Sql("SELECT StoredProcedureName FROM t_StoredProcedures WHERE StoredProcedureID = ") +
             Num(storedProcedureId),
         "StoredProcedureName");
-    routine.IsFunction =
-        dataStore_.ExecuteSQLReturnSingleValue(
-            Sql("SELECT StoredProcedureIsFunction FROM t_StoredProcedures WHERE "
-                "StoredProcedureID = ") +
-                Num(storedProcedureId),
-            "StoredProcedureIsFunction") == "True";
+    routine.IsFunction = dataStore_.ExecuteSQLReturnSingleValue(
+                             Sql("SELECT StoredProcedureIsFunction FROM t_StoredProcedures WHERE "
+                                 "StoredProcedureID = ") +
+                                 Num(storedProcedureId),
+                             "StoredProcedureIsFunction") == "True";
     return routines_.emplace(storedProcedureId, std::move(routine)).first->second;
 }
 

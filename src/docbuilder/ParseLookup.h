@@ -14,7 +14,7 @@
 namespace vellumark {
 
 class ParseLookup {
-public:
+  public:
     ParseLookup(DataStoreClass& dataStore, std::int32_t parseId)
         : dataStore_(dataStore), parseId_(parseId) {}
 
@@ -37,7 +37,7 @@ public:
     const std::string& ViewName(std::int64_t viewId);
     const std::string& TriggerName(std::int64_t triggerId);
 
-private:
+  private:
     DataStoreClass& dataStore_;
     std::int32_t parseId_;
     bool tableColumnsLoaded_ = false, viewColumnsLoaded_ = false, routinesLoaded_ = false,

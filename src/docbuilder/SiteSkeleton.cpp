@@ -60,8 +60,9 @@ std::string DocBuilderClass::GetDatabaseListPageHTML() {
         const std::string connection = std::to_string(group.ConnectionID);
         pendingServerLinks.clear();
         if (project.DocumentDTSPackages)
-            pendingServerLinks += "<br> &nbsp;&nbsp; <a href=\"Connection_" + connection +
-                                  "_DTSPackages.htm\" target=\"mainFrame\">\r\nDTS Packages</a><br>\r\n";
+            pendingServerLinks +=
+                "<br> &nbsp;&nbsp; <a href=\"Connection_" + connection +
+                "_DTSPackages.htm\" target=\"mainFrame\">\r\nDTS Packages</a><br>\r\n";
         if (project.DocumentJobs)
             pendingServerLinks += "&nbsp;&nbsp; <a href=\"Connection_" + connection +
                                   "_Jobs.htm\" target=\"mainFrame\">\r\nJobs</a><br>\r\n";
@@ -79,12 +80,11 @@ std::string DocBuilderClass::GetDatabaseListPageHTML() {
             }
             if (MakeTextFile) {
                 const std::string fileName = TextReportFileName(database.DatabaseName);
-                CreateFile(DocFolderPath, fileName,
-                           GetTextReportTitle(database.DatabaseName));
+                CreateFile(DocFolderPath, fileName, GetTextReportTitle(database.DatabaseName));
                 textReports += "&nbsp;&nbsp;<a href=\"" + FileHref(fileName) +
-                               "\" title=\"Text Report for Project " + projectName +
-                               " database " + databaseName + "\" target=\"mainFrame\">" +
-                               databaseName + "</a><br>\r\n";
+                               "\" title=\"Text Report for Project " + projectName + " database " +
+                               databaseName + "\" target=\"mainFrame\">" + databaseName +
+                               "</a><br>\r\n";
             }
         }
     }

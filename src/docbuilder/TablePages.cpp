@@ -61,27 +61,27 @@ struct Dependent {
 // Everything the table pages of one database need, read with a handful of queries.
 struct DatabaseTables {
     std::vector<TableRow> tables;
-    std::unordered_map<std::int64_t, std::vector<ColumnRow>> columns;                 // by table
-    std::unordered_map<std::int64_t, std::vector<RelationshipRow>> referencedBy;      // by PK column
-    std::unordered_map<std::int64_t, std::vector<RelationshipRow>> references;        // by FK column
-    std::unordered_map<std::int64_t, std::vector<TriggerRow>> triggers;               // by table
-    std::unordered_map<std::int64_t, std::vector<IndexRow>> indexes;                  // by table
-    std::unordered_map<std::int64_t, std::vector<IndexKeyRow>> indexKeys;             // by index
-    std::unordered_map<std::int64_t, std::vector<Dependent>> dependents;              // by table
+    std::unordered_map<std::int64_t, std::vector<ColumnRow>> columns;             // by table
+    std::unordered_map<std::int64_t, std::vector<RelationshipRow>> referencedBy;  // by PK column
+    std::unordered_map<std::int64_t, std::vector<RelationshipRow>> references;    // by FK column
+    std::unordered_map<std::int64_t, std::vector<TriggerRow>> triggers;           // by table
+    std::unordered_map<std::int64_t, std::vector<IndexRow>> indexes;              // by table
+    std::unordered_map<std::int64_t, std::vector<IndexKeyRow>> indexKeys;         // by index
+    std::unordered_map<std::int64_t, std::vector<Dependent>> dependents;          // by table
 };
 
 // The tables of one database and their parts, for the table pages.
-DatabaseTables ReadDatabaseTables(DataStoreClass& ds, std::int32_t parseId,
-                                  std::int32_t databaseId, bool withDependencies) {
+DatabaseTables ReadDatabaseTables(DataStoreClass& ds, std::int32_t parseId, std::int32_t databaseId,
+                                  bool withDependencies) {
     DatabaseTables d;
     const SqlNumber parse = Num(parseId);
     const SqlNumber database = Num(databaseId);
-    const Sql ofDatabase = Sql("t_Tables.fk_ParseID = ") + parse + " AND t_Tables.fk_DatabaseID = " +
-                           database;
+    const Sql ofDatabase =
+        Sql("t_Tables.fk_ParseID = ") + parse + " AND t_Tables.fk_DatabaseID = " + database;
 
     RecordSet rows = ds.GetRecordSet(Sql("SELECT t_Tables.* ") + "FROM t_Tables " + "WHERE " +
-                                     "fk_ParseID = " + parse + " AND fk_DatabaseID = " +
-                                     database + " ORDER BY TableName");
+                                     "fk_ParseID = " + parse + " AND fk_DatabaseID = " + database +
+                                     " ORDER BY TableName");
     for (; !rows.AtEnd(); rows.MoveNext())
         d.tables.push_back({rows.Int("TableID"), rows.Text("TableName"),
                             rows.Text("TableDescription"), rows.Text("PrimaryKeyName")});
@@ -155,9 +155,8 @@ DatabaseTables ReadDatabaseTables(DataStoreClass& ds, std::int32_t parseId,
             {rows.Int("ColumnID"), rows.Int("fk_TableID"), rows.Text("ColumnName")});
 
     if (withDependencies) {
-        rows = ds.GetRecordSet(Sql("SELECT t_Dependencies.* ") + "FROM t_Dependencies " +
-                               "WHERE " + "fk_ParseID = " + parse + " AND fk_DatabaseID = " +
-                               database);
+        rows = ds.GetRecordSet(Sql("SELECT t_Dependencies.* ") + "FROM t_Dependencies " + "WHERE " +
+                               "fk_ParseID = " + parse + " AND fk_DatabaseID = " + database);
         for (; !rows.AtEnd(); rows.MoveNext()) {
             if (rows.Text("ObjectType") != "table") continue;
             d.dependents[rows.Int("DependsOnObjectID")].push_back(
@@ -174,7 +173,6 @@ const std::vector<T>& Rows(const std::unordered_map<std::int64_t, std::vector<T>
     auto found = map.find(key);
     return found == map.end() ? none : found->second;
 }
-
 
 }  // namespace
 
@@ -233,8 +231,8 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
             for (const ColumnRow& column : columns) {
                 const std::string columnId = std::to_string(column.ColumnID);
                 const std::string columnName = HtmlEscape(column.ColumnName);
-                UpdateCurrentItem(ctx_, database.DatabaseName + ".." + table.TableName + "." +
-                                            column.ColumnName);
+                UpdateCurrentItem(
+                    ctx_, database.DatabaseName + ".." + table.TableName + "." + column.ColumnName);
                 StoreHTMLHelpIndexContent(column.ColumnName, "Column", pageName, columnId,
                                           database.DatabaseID,
                                           static_cast<std::int32_t>(table.TableID), 0);
@@ -256,24 +254,22 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
                 std::string relationships;
                 for (const RelationshipRow& r : Rows(data.referencedBy, column.ColumnID)) {
                     const ParseLookup::ColumnOwner& other = lookup.TableColumn(r.OtherColumnID);
-                    relationships += "FK: <a href=\"Database_" + databaseId + "_Table_" +
-                                     HtmlEscape(other.OwnerID) + ".htm#" +
-                                     std::to_string(r.OtherColumnID) + "\" title=\"Relationship " +
-                                     HtmlEscape(r.ForeignKeyName) + ": " + tableName + "." +
-                                     columnName + " is the primary key for " +
-                                     HtmlEscape(other.OwnerName) + "." +
-                                     HtmlEscape(other.ColumnName) + "\">" +
-                                     HtmlEscape(r.ForeignKeyName) + "</a><br>\r\n";
+                    relationships +=
+                        "FK: <a href=\"Database_" + databaseId + "_Table_" +
+                        HtmlEscape(other.OwnerID) + ".htm#" + std::to_string(r.OtherColumnID) +
+                        "\" title=\"Relationship " + HtmlEscape(r.ForeignKeyName) + ": " +
+                        tableName + "." + columnName + " is the primary key for " +
+                        HtmlEscape(other.OwnerName) + "." + HtmlEscape(other.ColumnName) + "\">" +
+                        HtmlEscape(r.ForeignKeyName) + "</a><br>\r\n";
                 }
                 for (const RelationshipRow& r : Rows(data.references, column.ColumnID)) {
                     const ParseLookup::ColumnOwner& other = lookup.TableColumn(r.OtherColumnID);
-                    relationships += "PK: <a href=\"Database_" + databaseId + "_Table_" +
-                                     HtmlEscape(other.OwnerID) + ".htm#" +
-                                     std::to_string(r.OtherColumnID) + "\" title=\"" +
-                                     HtmlEscape(other.OwnerName) + "." +
-                                     HtmlEscape(other.ColumnName) + " is the primary key for " +
-                                     tableName + "." + columnName + "\">" +
-                                     HtmlEscape(r.PrimaryKeyName) + "</a><br>\r\n";
+                    relationships +=
+                        "PK: <a href=\"Database_" + databaseId + "_Table_" +
+                        HtmlEscape(other.OwnerID) + ".htm#" + std::to_string(r.OtherColumnID) +
+                        "\" title=\"" + HtmlEscape(other.OwnerName) + "." +
+                        HtmlEscape(other.ColumnName) + " is the primary key for " + tableName +
+                        "." + columnName + "\">" + HtmlEscape(r.PrimaryKeyName) + "</a><br>\r\n";
                 }
 
                 body += GetHTMLTableRowOpener();
@@ -350,8 +346,9 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
                 const std::string keyName = HtmlEscape(table.PrimaryKeyName);
                 body += "<a name=\"" + keyName + "\"></a><h2>Table compound primary key " +
                         keyName + "</h2>\r\n";
-                body += "<p>This table's primary key consists of more than one column. The "
-                        "columns used in the primary key are:</p>\r\n";
+                body +=
+                    "<p>This table's primary key consists of more than one column. The "
+                    "columns used in the primary key are:</p>\r\n";
                 body += GetHTMLTableOpenerWithWidth(25);
                 body += GetHTMLTableRowOpener();
                 body += GetHTMLTableHeaderCell("Column Name", false);
@@ -382,8 +379,8 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
                     for (const IndexKeyRow& key : Rows(data.indexKeys, index.IndexID))
                         keys += "<a href=\"Database_" + databaseId + "_Table_" +
                                 std::to_string(key.TableID) + ".htm#" +
-                                std::to_string(key.ColumnID) + "\">" +
-                                HtmlEscape(key.ColumnName) + "</a>,<br>";
+                                std::to_string(key.ColumnID) + "\">" + HtmlEscape(key.ColumnName) +
+                                "</a>,<br>";
                     if (keys.size() >= 3) keys.resize(keys.size() - 5);
                     body += GetHTMLTableRowOpener();
                     body += GetHTMLTableBodyCell(HtmlEscape(index.IndexName), false);
@@ -435,13 +432,15 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
             listBody = "<p>No tables were found.</p>";
             textSection.AddNoneFound("No tables were found.");
             if (MakeRTFFile)
-                AppendFile(DocFolderPath, rtfFile, GetRTFNoneFoundBlock("No tables were found. \\par"));
+                AppendFile(DocFolderPath, rtfFile,
+                           GetRTFNoneFoundBlock("No tables were found. \\par"));
         }
         const std::string listTitle = "Tables in Database " + databaseName;
         CreatePage(listTitle, DocFolderPath, "Database_" + databaseId + "_Tables.htm", listTitle,
                    listBody, true);
         if (MakeTextFile)
-            AppendFile(DocFolderPath, TextReportFileName(database.DatabaseName), textSection.Text());
+            AppendFile(DocFolderPath, TextReportFileName(database.DatabaseName),
+                       textSection.Text());
         firstDatabase = false;
     }
 }

@@ -46,8 +46,8 @@ DatabaseViews ReadDatabaseViews(DataStoreClass& ds, std::int32_t parseId, std::i
     const SqlNumber database = Num(databaseId);
 
     RecordSet rows = ds.GetRecordSet(Sql("SELECT t_Views.* ") + "FROM t_Views " + "WHERE " +
-                                     "fk_ParseID = " + parse + " AND fk_DatabaseID = " +
-                                     database + " ORDER BY ViewName");
+                                     "fk_ParseID = " + parse + " AND fk_DatabaseID = " + database +
+                                     " ORDER BY ViewName");
     for (; !rows.AtEnd(); rows.MoveNext())
         d.views.push_back({rows.Int("ViewID"), rows.Text("ViewName"), rows.Text("ViewDescription"),
                            rows.Text("ViewText")});
@@ -55,18 +55,16 @@ DatabaseViews ReadDatabaseViews(DataStoreClass& ds, std::int32_t parseId, std::i
 
     rows = ds.GetRecordSet(Sql("SELECT t_ViewColumns.* FROM t_ViewColumns ") +
                            "INNER JOIN t_Views ON t_ViewColumns.fk_ViewID = t_Views.ViewID " +
-                           "WHERE t_Views.fk_ParseID = " + parse +
-                           " AND t_Views.fk_DatabaseID = " + database +
-                           " ORDER BY t_ViewColumns.fk_ViewID, t_ViewColumns.ColumnID");
+                           "WHERE t_Views.fk_ParseID = " + parse + " AND t_Views.fk_DatabaseID = " +
+                           database + " ORDER BY t_ViewColumns.fk_ViewID, t_ViewColumns.ColumnID");
     for (; !rows.AtEnd(); rows.MoveNext())
         d.columns[rows.Int("fk_ViewID")].push_back(
             {rows.Int("ColumnID"), rows.Text("ColumnName"), rows.Text("TypeName"),
              rows.Text("Length"), rows.Bool("IsNullable"), rows.Bool("IsPrimaryKey")});
 
     if (withDependencies) {
-        rows = ds.GetRecordSet(Sql("SELECT t_Dependencies.* ") + "FROM t_Dependencies " +
-                               "WHERE " + "fk_ParseID = " + parse + " AND fk_DatabaseID = " +
-                               database);
+        rows = ds.GetRecordSet(Sql("SELECT t_Dependencies.* ") + "FROM t_Dependencies " + "WHERE " +
+                               "fk_ParseID = " + parse + " AND fk_DatabaseID = " + database);
         for (; !rows.AtEnd(); rows.MoveNext()) {
             if (rows.Text("ObjectType") != "view") continue;
             const std::int64_t objectId = rows.Int("ObjectID");
@@ -86,7 +84,6 @@ const std::vector<T>& Rows(const std::unordered_map<std::int64_t, std::vector<T>
     auto found = map.find(key);
     return found == map.end() ? none : found->second;
 }
-
 
 }  // namespace
 
@@ -140,8 +137,8 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
 
             for (const ViewColumnRow& column : Rows(data.columns, view.ViewID)) {
                 const std::string columnId = std::to_string(column.ColumnID);
-                UpdateCurrentItem(ctx_, database.DatabaseName + ".." + view.ViewName + "." +
-                                            column.ColumnName);
+                UpdateCurrentItem(
+                    ctx_, database.DatabaseName + ".." + view.ViewName + "." + column.ColumnName);
                 StoreHTMLHelpIndexContent(column.ColumnName, "Column", pageName, columnId,
                                           database.DatabaseID, 0, viewKey);
                 const bool hasLength = LengthIsShown(column.Length);
@@ -149,15 +146,16 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
                 body += GetHTMLTableRowOpener();
                 body += GetHTMLTableBodyCell(column.IsPrimaryKey ? "Primary Key" : "&nbsp;", false);
                 body += GetHTMLTableBodyCell(
-                    "<a name=\"" + columnId + "\">" + HtmlEscape(column.ColumnName) + "</a>", false);
+                    "<a name=\"" + columnId + "\">" + HtmlEscape(column.ColumnName) + "</a>",
+                    false);
                 body += GetHTMLTableBodyCell(HtmlEscape(column.TypeName), false);
                 body += GetHTMLTableBodyCell(hasLength ? column.Length : "&nbsp;", false);
                 body += GetHTMLTableBodyCell(nullable, false);
                 body += GetHTMLTableRowCloser();
                 if (MakeRTFFile)
-                    rtfRows += GetRTFColumnRow(column.IsPrimaryKey ? "Primary Key" : "",
-                                               column.ColumnName, column.TypeName,
-                                               hasLength ? column.Length : "", nullable);
+                    rtfRows +=
+                        GetRTFColumnRow(column.IsPrimaryKey ? "Primary Key" : "", column.ColumnName,
+                                        column.TypeName, hasLength ? column.Length : "", nullable);
             }
             body += GetHTMLTableCloser();
 
@@ -227,13 +225,15 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
             listBody = "<p>No views were found.</p>";
             textSection.AddNoneFound("No views were found.");
             if (MakeRTFFile)
-                AppendFile(DocFolderPath, rtfFile, GetRTFNoneFoundBlock("No views were found. \\par"));
+                AppendFile(DocFolderPath, rtfFile,
+                           GetRTFNoneFoundBlock("No views were found. \\par"));
         }
         const std::string listTitle = "Views in Database " + databaseName;
         CreatePage(listTitle, DocFolderPath, "Database_" + databaseId + "_Views.htm", listTitle,
                    listBody, true);
         if (MakeTextFile)
-            AppendFile(DocFolderPath, TextReportFileName(database.DatabaseName), textSection.Text());
+            AppendFile(DocFolderPath, TextReportFileName(database.DatabaseName),
+                       textSection.Text());
         firstDatabase = false;
     }
 }

@@ -1,5 +1,7 @@
 // The documentation run end to end: golden output trees of the table and view pages with their
 // reports, the log and status lines, the progress sizing and the option switches.
+#include "docbuilder/DocumentationRun.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "GoldenTree.h"
 #include "SampleParse.h"
 #include "core/FileNames.h"
-#include "docbuilder/DocumentationRun.h"
 
 namespace vellumark::doctest {
 namespace {
@@ -99,17 +100,18 @@ TEST(DocumentationRun, EverythingOffStillWritesTheSiteAndLogsTheSkippedBuilders)
             lines.push_back(log.substr(at, end - at));
     ASSERT_GE(lines.size(), 2u);
     lines.erase(lines.begin(), lines.begin() + 2);  // the header line and its empty line
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "Calling documentation routines",
-                         "Building documentation for project Demo",
-                         "Building databases documentation",
-                         "Building of stored procedure documentation skipped due to project settings",
-                         "Building of triggers documentation skipped due to project settings",
-                         "Building of indexes documentation skipped due to project settings",
-                         "Building of full-text catalogs documentation skipped due to project "
-                         "settings",
-                         "**Documentation generation completed for project 'Demo'**",
-                     }));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "Calling documentation routines",
+                  "Building documentation for project Demo",
+                  "Building databases documentation",
+                  "Building of stored procedure documentation skipped due to project settings",
+                  "Building of triggers documentation skipped due to project settings",
+                  "Building of indexes documentation skipped due to project settings",
+                  "Building of full-text catalogs documentation skipped due to project "
+                  "settings",
+                  "**Documentation generation completed for project 'Demo'**",
+              }));
     EXPECT_TRUE(view.lockedDuringRun);
     EXPECT_FALSE(view.locked);
     EXPECT_EQ(view.status, "");
@@ -195,8 +197,9 @@ TEST(DocumentationRun, DependencyLinksFollowTheKindOptions) {
                   c.triggerOnTable)
             << c.what;
         // Procedures that depend on a table are listed whatever the procedures option says.
-        EXPECT_EQ(has(orders, "<a href=\"Database_1_StoredProcedure_1.htm\">usp_GetOrders</a>"
-                              "<br>\r\n<a href=\"Database_1_Function_2.htm\">fn_Total</a><br>"),
+        EXPECT_EQ(has(orders,
+                      "<a href=\"Database_1_StoredProcedure_1.htm\">usp_GetOrders</a>"
+                      "<br>\r\n<a href=\"Database_1_Function_2.htm\">fn_Total</a><br>"),
                   c.procedureOnTable)
             << c.what;
         EXPECT_EQ(has(view, "<a href=\"Database_1_Table_1.htm#2\">Customers.Name</a><br>"),

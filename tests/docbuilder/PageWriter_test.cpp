@@ -50,13 +50,13 @@ TEST_F(WriterTest, HeaderOnEveryPageFooterOnlyWithBodyTags) {
                        "<frameset>\r\n", false);
     builder.CreatePage("Page", bed.OutputFolder(), "Page.htm", "Heading", "body\r\n", true);
 
-    EXPECT_EQ(bed.Read("Default.htm"),
-              "<html>\r\n<head>\r\n" + kCharset + "<title>Documentation</title>\r\n" +
-                  p.ReportHeaderHTML + "\r\n</head>\r\n<frameset>\r\n\r\n</html>\r\n");
+    EXPECT_EQ(bed.Read("Default.htm"), "<html>\r\n<head>\r\n" + kCharset +
+                                           "<title>Documentation</title>\r\n" + p.ReportHeaderHTML +
+                                           "\r\n</head>\r\n<frameset>\r\n\r\n</html>\r\n");
     EXPECT_EQ(bed.Read("Page.htm"),
               "<html>\r\n<head>\r\n" + kCharset + "<title>Page</title>\r\n" + p.ReportHeaderHTML +
-                  "\r\n</head>\r\n<body>\r\n<h1>Heading</h1>\r\nbody\r\n\r\n" +
-                  p.ReportFooterHTML + "\r\n</body>\r\n</html>\r\n");
+                  "\r\n</head>\r\n<body>\r\n<h1>Heading</h1>\r\nbody\r\n\r\n" + p.ReportFooterHTML +
+                  "\r\n</body>\r\n</html>\r\n");
 }
 
 TEST_F(WriterTest, FilesCreatedKeepsOrderDuplicatesAndFailedPages) {

@@ -17,7 +17,9 @@ std::string DocTestBed::Read(const std::string& fileName) const {
     return testing::ReadFile(OutputFolder() + "/" + fileName);
 }
 
-std::string DocTestBed::LogText() const { return testing::ReadFile(t.ctx.CurrentLogFile); }
+std::string DocTestBed::LogText() const {
+    return testing::ReadFile(t.ctx.CurrentLogFile);
+}
 
 void DocTestBed::SetAllOptions(bool on) {
     ProjectSettings& p = t.ctx.CurrentProject;
@@ -43,8 +45,9 @@ std::int64_t DocTestBed::AddProject(const std::string& name) {
 }
 
 std::int64_t DocTestBed::AddConnection(const std::string& server) {
-    return Insert(Sql("INSERT INTO t_Connections (DatabaseServer, fk_ConnectionVersionID) VALUES (") +
-                  Str(server) + ", 2)");
+    return Insert(
+        Sql("INSERT INTO t_Connections (DatabaseServer, fk_ConnectionVersionID) VALUES (") +
+        Str(server) + ", 2)");
 }
 
 std::int64_t DocTestBed::AddDatabase(const std::string& name, std::int64_t connectionId,
@@ -52,8 +55,10 @@ std::int64_t DocTestBed::AddDatabase(const std::string& name, std::int64_t conne
     Sql insert = Sql("INSERT INTO t_Databases (DatabaseName, fk_ProjectID, fk_ConnectionID, "
                      "DatabaseDescription) VALUES (") +
                  Str(name) + ", " + Num(projectId) + ", " + Num(connectionId) + ", ";
-    if (description.empty()) insert += NullValue();
-    else insert += Str(description);
+    if (description.empty())
+        insert += NullValue();
+    else
+        insert += Str(description);
     return Insert(insert + ")");
 }
 
@@ -128,8 +133,8 @@ std::int64_t DocTestBed::AddViewColumn(std::int64_t viewId, const std::string& n
     return Insert(Sql("INSERT INTO t_ViewColumns (fk_ViewID, IsNullable, IsPrimaryKey, Length, "
                       "TypeName, ColumnName) VALUES (") +
                   Num(viewId) + ", " + Bool(nullable, BoolForm::OneZero) + ", " +
-                  Bool(identity, BoolForm::OneZero) + ", " + Num(length) + ", " + Str(type) +
-                  ", " + Str(name) + ")");
+                  Bool(identity, BoolForm::OneZero) + ", " + Num(length) + ", " + Str(type) + ", " +
+                  Str(name) + ")");
 }
 
 std::int64_t DocTestBed::AddRoutine(std::int64_t databaseId, const std::string& name,
@@ -157,10 +162,11 @@ std::int64_t DocTestBed::AddFullTextCatalog(std::int64_t databaseId, const std::
 }
 
 std::int64_t DocTestBed::AddPackage(std::int64_t connectionId, const std::string& name) {
-    return Insert(Sql("INSERT INTO t_Packages (fk_ParseID, fk_ConnectionID, PackageName, "
-                      "PackageDescription, PackageOwner, PackageCreateDate, PackageSize) VALUES (") +
-                  Num(parseId) + ", " + Num(connectionId) + ", " + Str(name) +
-                  ", '', 'sa', '2026-01-02', 1024)");
+    return Insert(
+        Sql("INSERT INTO t_Packages (fk_ParseID, fk_ConnectionID, PackageName, "
+            "PackageDescription, PackageOwner, PackageCreateDate, PackageSize) VALUES (") +
+        Num(parseId) + ", " + Num(connectionId) + ", " + Str(name) +
+        ", '', 'sa', '2026-01-02', 1024)");
 }
 
 std::int64_t DocTestBed::AddJob(std::int64_t connectionId, const std::string& name) {
@@ -185,8 +191,8 @@ void SampleParse(DocTestBed& bed) {
     // Orders.Customers: identity key, a described column, a column two foreign keys point at.
     const auto customers =
         bed.AddTable(orders, "Customers", "PK_Customers", "Customer master <data> & \"more\"");
-    const auto customerId = bed.AddColumn(customers, Column{"CustomerID", "int identity", 0, false,
-                                                            true, true, 1, "Surrogate key"});
+    const auto customerId = bed.AddColumn(
+        customers, Column{"CustomerID", "int identity", 0, false, true, true, 1, "Surrogate key"});
     const auto customerName = bed.AddColumn(
         customers, Column{"Name", "varchar", 50, true, false, false, 0, "Name as <printed>"});
 
@@ -239,7 +245,8 @@ void SampleParse(DocTestBed& bed) {
         "Orders per <customer>");
     const auto voName = bed.AddViewColumn(customerOrders, "Name", "varchar", 50, true, false);
     bed.AddViewColumn(customerOrders, "OrderID", "int identity", 0, false, true);
-    const auto big = bed.AddView(orders, "V_Big", "CREATE VIEW V_Big AS SELECT Name FROM V_CustomerOrders");
+    const auto big =
+        bed.AddView(orders, "V_Big", "CREATE VIEW V_Big AS SELECT Name FROM V_CustomerOrders");
     bed.AddViewColumn(big, "Name", "varchar", 50, true, false);
     bed.AddView(orders, "V_Lonely", "CREATE VIEW V_Lonely AS SELECT 1 AS One");
 

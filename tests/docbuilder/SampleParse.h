@@ -13,7 +13,7 @@
 namespace vellumark::doctest {
 
 class DocTestBed {
-public:
+  public:
     DocTestBed();
 
     AppContext& ctx() { return t.ctx; }
@@ -53,8 +53,7 @@ public:
     std::int64_t AddView(std::int64_t databaseId, const std::string& name, const std::string& text,
                          const std::string& description = "");
     std::int64_t AddViewColumn(std::int64_t viewId, const std::string& name,
-                               const std::string& type, int length, bool nullable,
-                               bool identity);
+                               const std::string& type, int length, bool nullable, bool identity);
     std::int64_t AddRoutine(std::int64_t databaseId, const std::string& name, bool isFunction,
                             const std::string& text = "");
     void AddDependency(std::int64_t databaseId, std::int64_t objectId,

@@ -137,11 +137,12 @@ TEST(DatabasePages, CountsAndNoneFoundTexts) {
     Prepare(bed, b);
     b.CreateDatabasePages();
     const std::string summary = bed.Read("Introduction.htm");
-    EXPECT_NE(summary.find("Number of Tables: 3 [ <a href=\"Database_1_Tables.htm\">View Tables</a> "
-                           "]<br>\r\nNumber of Views: 0<br>\r\nNumber of Stored Procedures: "
-                           "0<br>\r\nNumber of Functions: 1 [ <a "
-                           "href=\"Database_1_Functions.htm\">View Functions</a> ]<br>\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        summary.find("Number of Tables: 3 [ <a href=\"Database_1_Tables.htm\">View Tables</a> "
+                     "]<br>\r\nNumber of Views: 0<br>\r\nNumber of Stored Procedures: "
+                     "0<br>\r\nNumber of Functions: 1 [ <a "
+                     "href=\"Database_1_Functions.htm\">View Functions</a> ]<br>\r\n"),
+        std::string::npos);
     EXPECT_EQ(summary.find("Number of Triggers"), std::string::npos);
     const std::string page = bed.Read("Database_1.htm");
     EXPECT_NE(page.find("<p></p>\r\n<h2>Tables</h2>\r\n"), std::string::npos);
