@@ -63,6 +63,15 @@ private:
         return false;
     }
 
+    static bool IsReserved(const Token& t) {
+        static const char* kws[] = {"FROM", "WHERE", "SELECT", "ORDER", "GROUP", "JOIN", "ON", "AND",
+                                    "OR", "NOT", "AS", "BY", "HAVING", "UNION", "INTO", "LEFT",
+                                    "INNER", "IN", "LIKE", "IS", "EXEC", "EXECUTE", "USE", "SET"};
+        for (const char* k : kws)
+            if (IsKeyword(t, k)) return true;
+        return false;
+    }
+
     static bool StartsStatement(const Token& t) {
         static const char* kws[] = {"EXEC", "EXECUTE", "USE", "SELECT", "SET", "BEGIN",
                                     "COMMIT", "ROLLBACK", "IF", "DECLARE", "PRINT", "SAVE"};
@@ -456,6 +465,7 @@ private:
             Expect(")");
             return e;
         }
+        if (t.kind == TokKind::Word && IsReserved(t)) Fail(t);
         if (IsName(t) || IsPunct(t, ".")) {
             std::vector<std::string> parts = ParseDottedName();
             if (IsPunct(Peek(), "(")) {
