@@ -4,6 +4,7 @@
 // Prints seconds, bytes written, files, and the ratio to the copy; then the growth from the
 // small to the large parse. Targets: within 3x of the copy; 4x the parse in at most 4.5x the time.
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,8 +28,12 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+double CpuSeconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+}
+
 struct Result {
-    double seconds = 0, copySeconds = 0;
+    double seconds = 0, copySeconds = 0, userSeconds = 0, systemSeconds = 0;
     std::uintmax_t bytes = 0;
     int files = 0;
 };
@@ -73,9 +78,14 @@ bool RunOnce(int tables, int views, Result& r) {
     vellumark::SetOutputFolder(ctx);
     ctx.CurrentParseID = static_cast<int>(parse.parseId);
 
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
     auto start = std::chrono::steady_clock::now();
     vellumark::RunDocumentation(ctx);
     r.seconds = Seconds(start);
+    ::getrusage(RUSAGE_SELF, &after);
+    r.userSeconds = CpuSeconds(after.ru_utime) - CpuSeconds(before.ru_utime);
+    r.systemSeconds = CpuSeconds(after.ru_stime) - CpuSeconds(before.ru_stime);
 
     for (const auto& entry : fs::directory_iterator(p.OutputFolder)) {
         r.bytes += entry.file_size();
@@ -94,10 +104,10 @@ bool RunOnce(int tables, int views, Result& r) {
 
 void Print(const char* label, int tables, int views, const Result& r) {
     std::printf(
-        "%-6s %5d tables %5d views: %7.3f s, %9.1f KB in %5d files; cp -r %6.3f s; "
-        "ratio %.2f (target <= 3)\n",
-        label, tables, views, r.seconds, r.bytes / 1024.0, r.files, r.copySeconds,
-        r.seconds / r.copySeconds);
+        "%-6s %5d tables %5d views: %7.3f s (user %.3f, system %.3f), %9.1f KB in %5d "
+        "files; cp -r %6.3f s; ratio %.2f (target <= 3)\n",
+        label, tables, views, r.seconds, r.userSeconds, r.systemSeconds, r.bytes / 1024.0, r.files,
+        r.copySeconds, r.seconds / r.copySeconds);
 }
 
 }  // namespace
