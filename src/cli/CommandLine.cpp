@@ -39,6 +39,8 @@ int RunCommandLine(int argc, char** argv) {
 
     AddInitCommand(app, state);
     AddConnectionCommands(app, state);
+    AddProjectCommands(app, state);
+    AddExtractCommand(app, state);
 
     try {
         app.parse(argc, argv);

@@ -35,6 +35,9 @@ int RunCommandLine(int argc, char** argv);
 // Command groups; each adds its sub-commands to the app.
 void AddInitCommand(CLI::App& app, CliState& state);
 void AddConnectionCommands(CLI::App& app, CliState& state);
+// project add|list|show|set|remove, database add.
+void AddProjectCommands(CLI::App& app, CliState& state);
+void AddExtractCommand(CLI::App& app, CliState& state);
 
 // Prints one clear line on standard error.
 void PrintError(const std::string& message);
