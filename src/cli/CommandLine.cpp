@@ -38,6 +38,7 @@ int RunCommandLine(int argc, char** argv) {
     app.require_subcommand(0, 1);
 
     AddInitCommand(app, state);
+    AddDocumentCommand(app, state);
     AddConnectionCommands(app, state);
     AddProjectCommands(app, state);
     AddExtractCommand(app, state);

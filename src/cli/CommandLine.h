@@ -34,6 +34,7 @@ int RunCommandLine(int argc, char** argv);
 
 // Command groups; each adds its sub-commands to the app.
 void AddInitCommand(CLI::App& app, CliState& state);
+void AddDocumentCommand(CLI::App& app, CliState& state);
 void AddConnectionCommands(CLI::App& app, CliState& state);
 // project add|list|show|set|remove, database add.
 void AddProjectCommands(CLI::App& app, CliState& state);
