@@ -21,7 +21,8 @@ namespace {
 
 bool IsExecutableFile(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 // The program to start: found on PATH, or made absolute so a change of folder does not move it.
@@ -64,7 +65,8 @@ pid_t Spawn(const std::vector<std::string>& arguments, const ProcessOptions& opt
     argv.push_back(nullptr);
 
     SpawnResources r;
-    if (posix_spawn_file_actions_init(&r.actions) != 0 || posix_spawnattr_init(&r.attributes) != 0) {
+    if (posix_spawn_file_actions_init(&r.actions) != 0 ||
+        posix_spawnattr_init(&r.attributes) != 0) {
         error = "Out of memory";
         return 0;
     }
@@ -103,7 +105,8 @@ std::string FindProgramOnPath(const std::string& program) {
     std::size_t pos = 0;
     while (pos <= dirs.size()) {
         std::size_t colon = dirs.find(':', pos);
-        std::string dir = dirs.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+        std::string dir =
+            dirs.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
         if (dir.empty()) dir = ".";
         std::string candidate = dir + "/" + program;
         if (IsExecutableFile(candidate)) return candidate;

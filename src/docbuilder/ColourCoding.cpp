@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace vellumark {
@@ -23,7 +23,7 @@ namespace {
 // compiled caseless and the others without.
 
 class Pattern {
-public:
+  public:
     Pattern(const char* pattern, bool caseless) {
         int errorCode = 0;
         PCRE2_SIZE errorOffset = 0;
@@ -54,14 +54,14 @@ public:
         throw ColourCodingError(reinterpret_cast<const char*>(buffer.data()));
     }
 
-private:
+  private:
     pcre2_code* code_ = nullptr;
     bool jit_ = false;
 };
 
 // A replacement text with "$1"-style group references, split once into pieces.
 class Replacement {
-public:
+  public:
     explicit Replacement(std::string_view text) {
         std::string literal;
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -89,7 +89,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Piece {
         std::string literal;
         int group = 0;
@@ -278,9 +278,15 @@ void AppendEncoded(std::string& out, std::string_view text, bool lineBreaks) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         switch (c) {
-            case '\t': out += kFourSpaces; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
+            case '\t':
+                out += kFourSpaces;
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
             case ' ':
                 if (i + 1 < text.size() && text[i + 1] == ' ') {
                     out += kFourSpaces;
@@ -297,7 +303,8 @@ void AppendEncoded(std::string& out, std::string_view text, bool lineBreaks) {
                     out += c;
                 }
                 break;
-            default: out += c;
+            default:
+                out += c;
         }
     }
 }
@@ -333,8 +340,8 @@ std::string ColourCode(std::string_view source, Format format, bool colour) {
     const Patterns& p = GetPatterns();
     const Markup markup =
         format == Format::HTML
-            ? Markup{&p.keywordHTML, "<font color=\"green\">", "</font>", "*/</font>",
-                     "<font color=\"green\">--", "<br>\r\n"}
+            ? Markup{&p.keywordHTML, "<font color=\"green\">",   "</font>",
+                     "*/</font>",    "<font color=\"green\">--", "<br>\r\n"}
             : Markup{&p.keywordRTF, "\\cf1 ", "\\cf0 ", "*/\\cf0 ", "\\cf1 --", "\\par\r\n"};
 
     RegExpState state;
@@ -433,7 +440,9 @@ void AppendUnicodeEscape(std::string& out, std::uint32_t unit) {
 
 }  // namespace
 
-std::string ColorCodeHTML(std::string_view HTML) { return ColourCode(HTML, Format::HTML, true); }
+std::string ColorCodeHTML(std::string_view HTML) {
+    return ColourCode(HTML, Format::HTML, true);
+}
 
 std::string ColorCodeRTF(std::string_view HTML, bool ColourCodeSource) {
     return ColourCode(HTML, Format::RTF, ColourCodeSource);

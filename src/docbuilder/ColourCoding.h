@@ -29,7 +29,7 @@ std::string RtfEscape(std::string_view text);
 // A failure inside the expression engine (it never happens with the fixed patterns unless
 // memory runs out); the builders report it with the converter's name and task.
 class ColourCodingError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -68,23 +68,25 @@ void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
                             Sql("SELECT t_FullTextCatalogsTableColumns.*, t_TableColumns.* ") +
                             "FROM t_FullTextCatalogsTableColumns " +
                             "INNER JOIN t_TableColumns ON "
-                            "t_FullTextCatalogsTableColumns.fk_ColumnID = t_TableColumns.ColumnID " +
+                            "t_FullTextCatalogsTableColumns.fk_ColumnID = "
+                            "t_TableColumns.ColumnID " +
                             "WHERE " + "t_FullTextCatalogsTableColumns.fk_TableID = " +
                             Num(tables.Int("fk_TableID")));
                         for (; !columns.AtEnd(); columns.MoveNext())
-                            columnsText += "<a href=\"Database_" + databaseId + "_Table_" + tableId +
-                                           ".htm#" + std::to_string(columns.Int("ColumnID")) +
-                                           "\">" + HtmlEscape(columns.Text("ColumnName")) + "</a>" +
-                                           "<br>" + "\r\n";
+                            columnsText +=
+                                "<a href=\"Database_" + databaseId + "_Table_" + tableId + ".htm#" +
+                                std::to_string(columns.Int("ColumnID")) + "\">" +
+                                HtmlEscape(columns.Text("ColumnName")) + "</a>" + "<br>" + "\r\n";
                         table << GetHTMLTableRowOpener() << GetHTMLTableBodyCell("&nbsp;", false)
-                              << GetHTMLTableBodyCell("<a href=\"Database_" + databaseId + "_Table_" +
-                                                          tableId + ".htm\">" +
-                                                          HtmlEscape(tables.Text("TableName")) +
-                                                          "</a>",
-                                                      false)
                               << GetHTMLTableBodyCell(
-                                     HtmlEscape(tables.Text("FullTextCatalogTableIndexName")), false)
-                              << GetHTMLTableBodyCell(columnsText, false) << GetHTMLTableRowCloser();
+                                     "<a href=\"Database_" + databaseId + "_Table_" + tableId +
+                                         ".htm\">" + HtmlEscape(tables.Text("TableName")) + "</a>",
+                                     false)
+                              << GetHTMLTableBodyCell(
+                                     HtmlEscape(tables.Text("FullTextCatalogTableIndexName")),
+                                     false)
+                              << GetHTMLTableBodyCell(columnsText, false)
+                              << GetHTMLTableRowCloser();
                         ++tableCount;
                     }
                     // 6

@@ -88,7 +88,9 @@ void Item(CConCat& out, const std::string& name, const std::string& page,
         << "</OBJECT>\r\n";
 }
 
-void Close(CConCat& out) { out << "</UL>\r\n"; }
+void Close(CConCat& out) {
+    out << "</UL>\r\n";
+}
 
 bool IsChmcmd(const std::string& program) {
     std::size_t slash = program.find_last_of('/');
@@ -109,12 +111,10 @@ void DocBuilderClass::StoreHTMLHelpIndexContent(const std::string& ItemName,
                                                 std::int32_t ItemDatabaseID,
                                                 std::int32_t ItemTableID, std::int32_t ItemViewID) {
     try {
-        HTMLHelpIndexContents.push_back(WithoutBars(ItemName) + "|" + WithoutBars(ItemType) + "|" +
-                                        WithoutBars(ItemFileName) + "|" +
-                                        WithoutBars(ItemBookmark) + "|" +
-                                        std::to_string(ItemDatabaseID) + "|" +
-                                        std::to_string(ItemTableID) + "|" +
-                                        std::to_string(ItemViewID));
+        HTMLHelpIndexContents.push_back(
+            WithoutBars(ItemName) + "|" + WithoutBars(ItemType) + "|" + WithoutBars(ItemFileName) +
+            "|" + WithoutBars(ItemBookmark) + "|" + std::to_string(ItemDatabaseID) + "|" +
+            std::to_string(ItemTableID) + "|" + std::to_string(ItemViewID));
     } catch (const std::exception& e) {
         ReportFailure("StoreHTMLHelpIndexContent", 5, e.what(), "Storing HTML Help Index Item",
                       "ItemName As String, ItemType As String, ItemFileName As String, "
@@ -134,9 +134,9 @@ std::string DocBuilderClass::GetHTMLHelpProjectFile() {
             << "Compiled file=" << ProjectFileName(".chm") << kCrLf2
             << "Contents File = " << ProjectFileName(".hhc") << kCrLf2
             << "Default topic = Introduction.htm" << kCrLf2 << "Display compile progress=No"
-            << kCrLf2 << "Full-text search=Yes" << kCrLf2 << "Index File = "
-            << ProjectFileName(".hhk") << kCrLf2 << "Error log file = "
-            << ProjectFileName("_HTMLHelpLog.txt") << kCrLf2
+            << kCrLf2 << "Full-text search=Yes" << kCrLf2
+            << "Index File = " << ProjectFileName(".hhk") << kCrLf2
+            << "Error log file = " << ProjectFileName("_HTMLHelpLog.txt") << kCrLf2
             << "Language=0x409 English (United States)" << kCrLf2 << "Title=" << projectName
             << " Help" << kCrLf2 << "[Files]" << kCrLf2;
         for (const std::string& file : FilesCreated) out << file << kCrLf2;
@@ -214,23 +214,24 @@ std::string DocBuilderClass::GetHTMLHelpTableOfContentsFile() {
             CConCat tail;
             const std::string c = std::to_string(connectionId);
             task = "Iterating DTS Packages";
-            RecordSet packages = DataStore.GetRecordSet(
-                Sql("SELECT t_Packages.* ") + "FROM t_Packages " + "WHERE " +
-                "t_Packages.fk_ParseID = " + Num(DocParseID) +
-                " AND t_Packages.fk_ConnectionID = " + Num(connectionId));
+            RecordSet packages =
+                DataStore.GetRecordSet(Sql("SELECT t_Packages.* ") + "FROM t_Packages " + "WHERE " +
+                                       "t_Packages.fk_ParseID = " + Num(DocParseID) +
+                                       " AND t_Packages.fk_ConnectionID = " + Num(connectionId));
             if (!packages.AtEnd()) {
                 Node(tail, "DTS Packages", "Connection_" + c + "_DTSPackages.htm");
                 for (; !packages.AtEnd(); packages.MoveNext())
                     Item(tail, packages.Text("PackageName"),
-                         "Connection_" + c + "_Package_" + std::to_string(packages.Int("PackageID")) +
-                             ".htm",
+                         "Connection_" + c + "_Package_" +
+                             std::to_string(packages.Int("PackageID")) + ".htm",
                          "");
                 Close(tail);
             }
             task = "Iterating Jobs";
-            RecordSet jobs = DataStore.GetRecordSet(
-                Sql("SELECT t_Jobs.* ") + "FROM t_Jobs " + "WHERE " + "t_Jobs.fk_ParseID = " +
-                Num(DocParseID) + " AND t_Jobs.fk_ConnectionID = " + Num(connectionId));
+            RecordSet jobs =
+                DataStore.GetRecordSet(Sql("SELECT t_Jobs.* ") + "FROM t_Jobs " + "WHERE " +
+                                       "t_Jobs.fk_ParseID = " + Num(DocParseID) +
+                                       " AND t_Jobs.fk_ConnectionID = " + Num(connectionId));
             if (!jobs.AtEnd()) {
                 Node(tail, "Jobs", "Connection_" + c + "_Jobs.htm");
                 for (; !jobs.AtEnd(); jobs.MoveNext())
@@ -251,7 +252,8 @@ std::string DocBuilderClass::GetHTMLHelpTableOfContentsFile() {
             int columns;  // 0 none, 1 by table, 2 by view
         };
         static constexpr Section kSections[] = {
-            {&ProjectSettings::DocumentTables, "Tables", "_Tables.htm", "Table", "Iterating Tables", 1},
+            {&ProjectSettings::DocumentTables, "Tables", "_Tables.htm", "Table", "Iterating Tables",
+             1},
             {&ProjectSettings::DocumentViews, "Views", "_Views.htm", "View", "Iterating Views", 2},
             {&ProjectSettings::DocumentTriggers, "Triggers", "_Triggers.htm", "Trigger",
              "Iterating Triggers", 0},
@@ -275,7 +277,8 @@ std::string DocBuilderClass::GetHTMLHelpTableOfContentsFile() {
             first = false;
             const std::int32_t firstDatabaseId =
                 server.Databases.empty() ? 0 : server.Databases.front().DatabaseID;
-            Node(out, server.DatabaseServer, "Database_" + std::to_string(firstDatabaseId) + ".htm");
+            Node(out, server.DatabaseServer,
+                 "Database_" + std::to_string(firstDatabaseId) + ".htm");
             tail = serverTail(server.ConnectionID);
             for (const DocDatabase& database : server.Databases) {
                 const std::string d = std::to_string(database.DatabaseID);

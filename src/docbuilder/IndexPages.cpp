@@ -32,15 +32,16 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
             RecordSet indexes = DataStore.GetRecordSet(
                 Sql("SELECT t_TableIndexes.*, t_Tables.* ") + "FROM t_TableIndexes " +
                 "INNER JOIN t_Tables ON t_Tables.TableID = t_TableIndexes.fk_TableID " + "WHERE " +
-                "t_Tables.fk_ParseID = " + Num(DocParseID) +
-                " AND t_Tables.fk_DatabaseID = " + Num(database.DatabaseID) + " ORDER BY IndexName");
+                "t_Tables.fk_ParseID = " + Num(DocParseID) + " AND t_Tables.fk_DatabaseID = " +
+                Num(database.DatabaseID) + " ORDER BY IndexName");
             for (; !indexes.AtEnd(); indexes.MoveNext()) {
                 try {
                     const std::int64_t id = indexes.Int("IndexID");
                     const std::string idText = std::to_string(id);
                     const std::string rawName = indexes.Text("IndexName");
                     const std::string name = HtmlEscape(rawName);
-                    const std::string fileName = "Database_" + databaseId + "_Index_" + idText + ".htm";
+                    const std::string fileName =
+                        "Database_" + databaseId + "_Index_" + idText + ".htm";
                     // 1 to 3
                     text.AddObject(rawName);
                     UpdateCurrentItem(ctx, database.DatabaseName + ".." + rawName);

@@ -39,9 +39,10 @@ bool DocBuilderClass::CreateJobsPages() {
             // 1
             CConCat list;
             int count = 0;
-            RecordSet jobs = DataStore.GetRecordSet(
-                Sql("SELECT t_Jobs.* ") + "FROM t_Jobs " + "WHERE " + "t_Jobs.fk_ParseID = " +
-                Num(DocParseID) + " AND t_Jobs.fk_ConnectionID = " + Num(server.ConnectionID));
+            RecordSet jobs =
+                DataStore.GetRecordSet(Sql("SELECT t_Jobs.* ") + "FROM t_Jobs " + "WHERE " +
+                                       "t_Jobs.fk_ParseID = " + Num(DocParseID) +
+                                       " AND t_Jobs.fk_ConnectionID = " + Num(server.ConnectionID));
             // 2
             for (; !jobs.AtEnd(); jobs.MoveNext()) {
                 try {
@@ -49,7 +50,8 @@ bool DocBuilderClass::CreateJobsPages() {
                     const std::string idText = std::to_string(jobId);
                     const std::string rawName = jobs.Text("JobName");
                     const std::string name = HtmlEscape(rawName);
-                    const std::string fileName = "Connection_" + connectionId + "_Job_" + idText + ".htm";
+                    const std::string fileName =
+                        "Connection_" + connectionId + "_Job_" + idText + ".htm";
                     list << "<a href=\"" << fileName << "\">" << name << "</a><br>";
                     UpdateCurrentItem(ctx, server.DatabaseServer + ".." + rawName);
                     StoreHTMLHelpIndexContent(rawName, "Job", fileName, "", firstDatabaseId, 0, 0);
@@ -80,15 +82,17 @@ bool DocBuilderClass::CreateJobsPages() {
                          << GetHTMLTableHeaderCell("Job Step", false)
                          << GetHTMLTableHeaderCell("Subsystem", false)
                          << GetHTMLTableHeaderCell("Command", false) << GetHTMLTableRowCloser();
-                    RecordSet steps = DataStore.GetRecordSet(
-                        Sql("SELECT t_JobSteps.* ") + "FROM t_JobSteps " + "WHERE " +
-                        "t_JobSteps.fk_JobID = " + Num(jobId) + " " +
-                        "ORDER BY fk_JobID, JobStepSQLID ");
+                    RecordSet steps =
+                        DataStore.GetRecordSet(Sql("SELECT t_JobSteps.* ") + "FROM t_JobSteps " +
+                                               "WHERE " + "t_JobSteps.fk_JobID = " + Num(jobId) +
+                                               " " + "ORDER BY fk_JobID, JobStepSQLID ");
                     for (; !steps.AtEnd(); steps.MoveNext())
                         body << GetHTMLTableRowOpener()
                              << GetHTMLTableBodyCell(HtmlEscape(steps.Text("JobStepName")), false)
-                             << GetHTMLTableBodyCell(HtmlEscape(steps.Text("JobStepSubsystem")), false)
-                             << GetHTMLTableBodyCell(HtmlEscape(steps.Text("JobStepCommand")), false)
+                             << GetHTMLTableBodyCell(HtmlEscape(steps.Text("JobStepSubsystem")),
+                                                     false)
+                             << GetHTMLTableBodyCell(HtmlEscape(steps.Text("JobStepCommand")),
+                                                     false)
                              << GetHTMLTableRowCloser();
                     body << GetHTMLTableCloser();
                     // 4 and 5. One table per schedule, in the order they were stored.
@@ -102,8 +106,8 @@ bool DocBuilderClass::CreateJobsPages() {
                         const std::string startDate = schedules.Text("JobScheduleStartDate");
                         const std::string endDate = schedules.Text("JobScheduleEndDate");
                         body << GetHTMLTableOpener() << GetHTMLTableRowOpener()
-                             << GetHTMLTableHeaderCell(HtmlEscape(schedules.Text("JobScheduleName")),
-                                                       false)
+                             << GetHTMLTableHeaderCell(
+                                    HtmlEscape(schedules.Text("JobScheduleName")), false)
                              << GetHTMLTableHeaderCell("&nbsp;", false) << GetHTMLTableRowCloser()
                              << row("Description",
                                     HtmlEscape(schedules.Text("JobScheduleDescription")), false)
@@ -114,10 +118,10 @@ bool DocBuilderClass::CreateJobsPages() {
                                     false);
                         if (!EqualsIgnoreCase(type, "ONCE"))
                             body << row("Duration",
-                                        HtmlEscape(endDate.empty()
-                                                       ? "Start date: " + startDate + ". No end date."
-                                                       : "Start date: " + startDate +
-                                                             " End date: " + endDate),
+                                        HtmlEscape(endDate.empty() ? "Start date: " + startDate +
+                                                                         ". No end date."
+                                                                   : "Start date: " + startDate +
+                                                                         " End date: " + endDate),
                                         false);
                         body << row("Date Created",
                                     HtmlEscape(schedules.Text("JobScheduleCreateDate")), false)

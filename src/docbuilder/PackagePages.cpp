@@ -59,7 +59,8 @@ bool DocBuilderClass::CreateDTSPackagePages() {
                         property("Package Creation Date",
                                  HtmlEscape(packages.Text("PackageCreateDate"))) +
                         GetHTMLTableCloser();
-                    const std::string title = "DTS Package " + name + " in SQL Server " + serverName;
+                    const std::string title =
+                        "DTS Package " + name + " in SQL Server " + serverName;
                     CreatePage(title, DocFolderPath, fileName, title, body, true);
                     AdvanceProgress(ctx, 1);
                     ++count;

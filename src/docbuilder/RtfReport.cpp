@@ -17,15 +17,18 @@ constexpr const char* kCrLf2 = "\r\n";
 // Row openers.
 constexpr const char* kR1 =
     "\\trowd\\trautofit1\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 "
-    "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 \\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15"
+    "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 "
+    "\\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15"
     "\\brdrs\\clbrdrb\\brdrw15\\brdrs\\clbrdrr\\brdrw15\\brdrs \\cellx8452\\pard\\intbl\\b ";
 constexpr const char* kR2 =
     "\\trowd\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 "
-    "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 \\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15"
+    "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 "
+    "\\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15"
     "\\brdrs\\clbrdrb\\brdrw15\\brdrs\\clbrdrr\\brdrw15\\brdrs \\cellx8452\\pard\\intbl\\b ";
 constexpr const char* kR3 =
     "\\trowd\\trautofit1\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 "
-    "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 \\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15"
+    "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 "
+    "\\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15"
     "\\brdrs\\clbrdrb\\brdrw15\\brdrs\\clbrdrr\\brdrw15\\brdrs \\cellx8452\\pard\\intbl ";
 constexpr const char* kR4 =
     "\\trowd\\trgaph108\\trleft-108\\trrh288\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 "
@@ -39,29 +42,37 @@ constexpr const char* kR6 =
     "\\trbrdrt\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trpaddl108"
     "\\trpaddr108\\trpaddfl3\\trpaddfr3";
 
-// The row definition shared by H5 and HP: five cells with right edges 1527 ... 8452.
+// clang-format off
+// One cell of the H5 and HP header rows (borders 15) and of the H6 row (borders 10).
 #define VM_RTF_CELL15(edge) \
-    "\\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15\\brdrs\\clbrdrb\\brdrw15\\brdrs\\clbrdrr\\brdrw15" \
-    "\\brdrs \\cellx" edge
+    "\\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15\\brdrs\\clbrdrb\\brdrw15\\brdrs" \
+    "\\clbrdrr\\brdrw15\\brdrs \\cellx" edge
 #define VM_RTF_CELL10(edge) \
-    "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10" \
-    "\\brdrs \\cellx" edge
-#define VM_RTF_ROW_START                                                                        \
-    "\\trowd\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 "         \
+    "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs" \
+    "\\clbrdrb\\brdrw10\\brdrs \\cellx" edge
+#define VM_RTF_ROW_START \
+    "\\trowd\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 " \
     "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 "
 
-constexpr const char* kH5 = VM_RTF_ROW_START VM_RTF_CELL15("1527") VM_RTF_CELL15(
-    "3716") VM_RTF_CELL15("5381") VM_RTF_CELL15("7149") VM_RTF_CELL15("8452")
+// H5: five columns with right edges 1527, 3716, 5381, 7149, 8452 and italic headings.
+constexpr const char* kH5 =
+    VM_RTF_ROW_START VM_RTF_CELL15("1527") VM_RTF_CELL15("3716") VM_RTF_CELL15("5381")
+    VM_RTF_CELL15("7149") VM_RTF_CELL15("8452")
     "\\pard\\intbl \\cell\\i Column Name\\i0\\cell\\i Type\\i0\\cell\\i Length\\i0\\cell\\i "
     "Nullable\\i0\\cell\\row";
-constexpr const char* kHP = VM_RTF_ROW_START VM_RTF_CELL15("1527") VM_RTF_CELL15(
-    "3716") VM_RTF_CELL15("5381") VM_RTF_CELL15("7149") VM_RTF_CELL15("8452")
-    "\\pard\\intbl \\cell\\i Column Name\\i0\\cell\\i Data Type\\i0\\cell\\i Length\\i0\\cell\\i "
-    "Column Type\\i0\\cell\\row";
-constexpr const char* kH6 = VM_RTF_CELL10("993") VM_RTF_CELL10("2694") VM_RTF_CELL10(
-    "5387") VM_RTF_CELL10("6379") VM_RTF_CELL10("7371") VM_RTF_CELL10("8452")
-    "\\pard\\intbl\\nowidctlpar \\cell Column Name\\cell Description\\cell Type\\cell Length\\cell "
-    "Nullable\\cell\\row";
+// HP: the parameter header, with the edges of H5.
+constexpr const char* kHP =
+    VM_RTF_ROW_START VM_RTF_CELL15("1527") VM_RTF_CELL15("3716") VM_RTF_CELL15("5381")
+    VM_RTF_CELL15("7149") VM_RTF_CELL15("8452")
+    "\\pard\\intbl \\cell\\i Column Name\\i0\\cell\\i Data Type\\i0\\cell\\i Length\\i0"
+    "\\cell\\i Column Type\\i0\\cell\\row";
+// H6: six columns with right edges 993 ... 8452 and plain headings; it follows R6.
+constexpr const char* kH6 =
+    VM_RTF_CELL10("993") VM_RTF_CELL10("2694") VM_RTF_CELL10("5387") VM_RTF_CELL10("6379")
+    VM_RTF_CELL10("7371") VM_RTF_CELL10("8452")
+    "\\pard\\intbl\\nowidctlpar \\cell Column Name\\cell Description\\cell Type\\cell "
+    "Length\\cell Nullable\\cell\\row";
+// clang-format on
 
 #undef VM_RTF_CELL15
 #undef VM_RTF_CELL10
@@ -87,16 +98,22 @@ std::string DescriptionPiece(bool useDescriptions, const std::string& descriptio
 
 std::string DocBuilderClass::GetRTFDocumentHeader() {
     return std::string(
-               "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033\\deflangfe1033{\\fonttbl{\\f0\\froman"
+               "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033\\deflangfe1033{\\fonttbl{"
+               "\\f0\\froman"
                "\\fprq2\\fcharset0 Times New Roman;}{\\f1\\fswiss\\fprq2\\fcharset0 Arial;}}") +
-           kCrLf2 + "{\\colortbl ;\\red0\\green128\\blue0;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}" +
+           kCrLf2 +
+           "{\\colortbl "
+           ";\\red0\\green128\\blue0;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}" +
            kCrLf2 + "{\\stylesheet{ Normal;}{\\s1 heading 1;}{\\s2 heading 2;}}" + kCrLf2 +
-           "\\viewkind4\\uc1\\pard\\keepn\\s1\\sb240\\sa60\\lang2057\\kerning32\\b\\f0\\fs32 SQL Server "
+           "\\viewkind4\\uc1\\pard\\keepn\\s1\\sb240\\sa60\\lang2057\\kerning32\\b\\f0\\fs32 SQL "
+           "Server "
            "Documentation for project " +
            RtfEscape(Project().ProjectName) + "\\par" + kCrLf2;
 }
 
-std::string DocBuilderClass::GetRTFDocumentEnd() { return std::string("}") + kCrLf2; }
+std::string DocBuilderClass::GetRTFDocumentEnd() {
+    return std::string("}") + kCrLf2;
+}
 
 std::string DocBuilderClass::GetRTFSectionHeading(const std::string& DatabaseName,
                                                   const std::string& KindTitle,
@@ -136,12 +153,10 @@ std::string DocBuilderClass::GetRTFStoredProcedureHeading(const std::string& Nam
 
 std::string DocBuilderClass::GetRTFColumnRow(const std::string& Flags,
                                              const std::string& ColumnName,
-                                             const std::string& TypeName,
-                                             const std::string& Length,
+                                             const std::string& TypeName, const std::string& Length,
                                              const std::string& Nullable) {
     return "\\intbl " + RtfEscape(Flags) + "\\cell " + RtfEscape(ColumnName) + "\\cell " +
-           RtfEscape(TypeName) + LengthCells(Length) + RtfEscape(Nullable) + "\\cell\\row" +
-           kCrLf2;
+           RtfEscape(TypeName) + LengthCells(Length) + RtfEscape(Nullable) + "\\cell\\row" + kCrLf2;
 }
 
 std::string DocBuilderClass::GetRTFColumnRowWithDescription(
@@ -170,6 +185,8 @@ std::string DocBuilderClass::GetRTFSourceRow(const std::string& Source) {
     return kR3 + coded + "\\cell\\row" + kCrLf2;
 }
 
-std::string DocBuilderClass::GetRTFObjectEnd() { return std::string("\\pard\\par") + kCrLf2; }
+std::string DocBuilderClass::GetRTFObjectEnd() {
+    return std::string("\\pard\\par") + kCrLf2;
+}
 
 }  // namespace vellumark

@@ -32,15 +32,14 @@ struct RoutineKind {
     const char* rtfNoneFound;
 };
 
-constexpr RoutineKind kStoredProcedure{
-    "Stored Procedure",
-    "_StoredProcedure_",
-    "<h2>Stored Procedure SQL</h2>",
-    "Copy and Paste Version of Stored Procedure SQL:<br>",
-    "<p>No objects depend on stored procedure ",
-    "<p>No stored procedures were found.</p>",
-    "No stored procedures were found.",
-    "No stored procedures were found. \\par"};
+constexpr RoutineKind kStoredProcedure{"Stored Procedure",
+                                       "_StoredProcedure_",
+                                       "<h2>Stored Procedure SQL</h2>",
+                                       "Copy and Paste Version of Stored Procedure SQL:<br>",
+                                       "<p>No objects depend on stored procedure ",
+                                       "<p>No stored procedures were found.</p>",
+                                       "No stored procedures were found.",
+                                       "No stored procedures were found. \\par"};
 constexpr RoutineKind kFunction{"Function",
                                 "_Function_",
                                 "<h2>Function SQL</h2>",
@@ -68,9 +67,9 @@ struct DatabaseDependencies {
 DatabaseDependencies ReadDependencies(DataStoreClass& ds, std::int32_t parseId,
                                       std::int32_t databaseId) {
     DatabaseDependencies d;
-    RecordSet rows = ds.GetRecordSet(Sql("SELECT t_Dependencies.* ") + "FROM t_Dependencies " +
-                                     "WHERE " + "fk_ParseID = " + Num(parseId) +
-                                     " AND fk_DatabaseID = " + Num(databaseId));
+    RecordSet rows =
+        ds.GetRecordSet(Sql("SELECT t_Dependencies.* ") + "FROM t_Dependencies " + "WHERE " +
+                        "fk_ParseID = " + Num(parseId) + " AND fk_DatabaseID = " + Num(databaseId));
     for (; !rows.AtEnd(); rows.MoveNext()) {
         Dependency dep{rows.Int("ObjectID"), rows.Text("ObjectType"), rows.Int("DependsOnObjectID"),
                        rows.Text("DependencyObjectType")};
@@ -148,8 +147,8 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                 AppendFile(DocFolderPath, rtfFile,
                            GetRTFSectionHeading(database.DatabaseName, " Stored Procedures \\par",
                                                 firstDatabase));
-                functionRtf = GetRTFSectionHeading(database.DatabaseName, " Functions \\par",
-                                                   firstDatabase);
+                functionRtf =
+                    GetRTFSectionHeading(database.DatabaseName, " Functions \\par", firstDatabase);
             }
 
             const DatabaseDependencies deps =
@@ -177,7 +176,8 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
 
                     CConCat body;
                     // 1
-                    if (!description.empty()) body << "<p>" << HtmlEscape(description) << "</p>\r\n";
+                    if (!description.empty())
+                        body << "<p>" << HtmlEscape(description) << "</p>\r\n";
                     // 2
                     (isFunction ? functionText : procedureText).AddObject(rawName);
                     // 3
@@ -204,10 +204,10 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                                               database.DatabaseID, 0, 0);
                     // 7
                     std::string heldRtf;
-                    RecordSet parameters = DataStore.GetRecordSet(
-                        Sql("SELECT t_StoredProcedureColumns.* ") +
-                        "FROM t_StoredProcedureColumns " + "WHERE " +
-                        "fk_StoredProcedureID = " + Num(id));
+                    RecordSet parameters =
+                        DataStore.GetRecordSet(Sql("SELECT t_StoredProcedureColumns.* ") +
+                                               "FROM t_StoredProcedureColumns " + "WHERE " +
+                                               "fk_StoredProcedureID = " + Num(id));
                     for (; !parameters.AtEnd(); parameters.MoveNext()) {
                         const std::string columnName = parameters.Text("StoredProcedureColumnName");
                         const std::string typeName =
@@ -345,8 +345,9 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
             if (MakeRTFFile) AppendFile(DocFolderPath, rtfFile, functionRtf);
             // 10
             const std::string procedureTitle = "Stored Procedures in Database " + databaseName;
-            CreatePage(procedureTitle, DocFolderPath, "Database_" + databaseId + "_StoredProcedures.htm",
-                       procedureTitle, procedureListText, true);
+            CreatePage(procedureTitle, DocFolderPath,
+                       "Database_" + databaseId + "_StoredProcedures.htm", procedureTitle,
+                       procedureListText, true);
             const std::string functionTitle = "Functions in Database " + databaseName;
             CreatePage(functionTitle, DocFolderPath, "Database_" + databaseId + "_Functions.htm",
                        functionTitle, functionListText, true);

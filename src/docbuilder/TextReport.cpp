@@ -77,6 +77,8 @@ void TextReportSection::AddNoneFound(std::string_view line) {
     text_ += "\r\n";
 }
 
-std::string TextReportSection::Text() const { return text_ + "\r\n"; }
+std::string TextReportSection::Text() const {
+    return text_ + "\r\n";
+}
 
 }  // namespace vellumark

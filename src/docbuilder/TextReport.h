@@ -16,7 +16,7 @@ std::string ToUpperText(std::string_view text);
 
 // One section of the report, for one database.
 class TextReportSection {
-public:
+  public:
     // Starts with the heading and two line ends.
     explicit TextReportSection(std::string_view heading);
     // One line per object, as the builder lists them.
@@ -27,7 +27,7 @@ public:
     std::string Text() const;
     int Count() const { return count_; }
 
-private:
+  private:
     std::string text_;
     int count_ = 0;
 };

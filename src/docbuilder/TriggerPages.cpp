@@ -31,13 +31,13 @@ std::unordered_map<std::int64_t, std::vector<Uses>> ReadUses(DataStoreClass& ds,
                                                              std::int32_t parseId,
                                                              std::int32_t databaseId) {
     std::unordered_map<std::int64_t, std::vector<Uses>> uses;
-    RecordSet rows = ds.GetRecordSet(Sql("SELECT t_Dependencies.* ") + "FROM t_Dependencies " +
-                                     "WHERE " + "fk_ParseID = " + Num(parseId) +
-                                     " AND fk_DatabaseID = " + Num(databaseId));
+    RecordSet rows =
+        ds.GetRecordSet(Sql("SELECT t_Dependencies.* ") + "FROM t_Dependencies " + "WHERE " +
+                        "fk_ParseID = " + Num(parseId) + " AND fk_DatabaseID = " + Num(databaseId));
     for (; !rows.AtEnd(); rows.MoveNext())
-        uses[rows.Int("ObjectID")].push_back(
-            {rows.Text("ObjectType"), rows.Int("DependsOnObjectID"),
-             rows.Text("DependencyObjectType")});
+        uses[rows.Int("ObjectID")].push_back({rows.Text("ObjectType"),
+                                              rows.Int("DependsOnObjectID"),
+                                              rows.Text("DependencyObjectType")});
     return uses;
 }
 
@@ -63,9 +63,8 @@ void DocBuilderClass::CreateTriggersListAndTablesPages() {
             RecordSet triggers = DataStore.GetRecordSet(
                 Sql("SELECT t_Triggers.*, t_Tables.* ") + "FROM t_Triggers " +
                 "INNER JOIN t_Tables ON t_Tables.TableID = t_Triggers.fk_TableID " + "WHERE " +
-                "t_Tables.fk_ParseID = " + Num(DocParseID) +
-                " AND t_Tables.fk_DatabaseID = " + Num(database.DatabaseID) +
-                " ORDER BY TriggerName");
+                "t_Tables.fk_ParseID = " + Num(DocParseID) + " AND t_Tables.fk_DatabaseID = " +
+                Num(database.DatabaseID) + " ORDER BY TriggerName");
             for (; !triggers.AtEnd(); triggers.MoveNext()) {
                 try {
                     const std::int64_t id = triggers.Int("TriggerID");
@@ -74,12 +73,14 @@ void DocBuilderClass::CreateTriggersListAndTablesPages() {
                     const std::string name = HtmlEscape(rawName);
                     const std::string description = triggers.Text("TriggerDescription");
                     const std::string source = triggers.Text("TriggerText");
-                    const std::string fileName = "Database_" + databaseId + "_Trigger_" + idText + ".htm";
+                    const std::string fileName =
+                        "Database_" + databaseId + "_Trigger_" + idText + ".htm";
                     // 1 to 3
                     text.AddObject(rawName);
                     UpdateCurrentItem(ctx, database.DatabaseName + ".." + rawName);
                     CConCat body;
-                    if (!description.empty()) body << "<p>" << HtmlEscape(description) << "</p>\r\n";
+                    if (!description.empty())
+                        body << "<p>" << HtmlEscape(description) << "</p>\r\n";
                     // 4
                     StoreHTMLHelpIndexContent(rawName, "Trigger", fileName, "", database.DatabaseID,
                                               0, 0);
@@ -96,11 +97,11 @@ void DocBuilderClass::CreateTriggersListAndTablesPages() {
                          << GetHTMLTableHeaderCell("On Table", false)
                          << GetHTMLTableHeaderCell("For", false) << GetHTMLTableRowCloser()
                          << GetHTMLTableRowOpener() << GetHTMLTableBodyCell("&nbsp;", false)
-                         << GetHTMLTableBodyCell("<a href=\"Database_" + databaseId + "_Table_" +
-                                                     std::to_string(triggers.Int("TableID")) +
-                                                     ".htm\">" +
-                                                     HtmlEscape(triggers.Text("TableName")) + "</a>",
-                                                 false)
+                         << GetHTMLTableBodyCell(
+                                "<a href=\"Database_" + databaseId + "_Table_" +
+                                    std::to_string(triggers.Int("TableID")) + ".htm\">" +
+                                    HtmlEscape(triggers.Text("TableName")) + "</a>",
+                                false)
                          << GetHTMLTableBodyCell(events, false) << GetHTMLTableRowCloser()
                          << GetHTMLTableCloser();
                     // 7

@@ -21,7 +21,8 @@ TEST(Process, ArgumentsReachTheProgramUntouched) {
     ProcessOptions options;
     options.OutputFile = folder.Path() + "/out.txt";
     // Characters a shell would act on arrive as they are.
-    ProcessResult r = RunProcess({"printf", "%s|", "a b", "$HOME", "x;echo y", "\"q\"", "*"}, options);
+    ProcessResult r =
+        RunProcess({"printf", "%s|", "a b", "$HOME", "x;echo y", "\"q\"", "*"}, options);
     ASSERT_TRUE(r.Started) << r.Error;
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_FALSE(r.TimedOut);

@@ -15,7 +15,9 @@ const std::string kEnd = "</font>";
 const std::string kBr = "<br>\r\n";
 const std::string kNb4 = "&nbsp;&nbsp;&nbsp;&nbsp;";
 
-std::string Blue(const std::string& word) { return kBlue + word + kEnd; }
+std::string Blue(const std::string& word) {
+    return kBlue + word + kEnd;
+}
 
 struct Case {
     const char* name;
@@ -58,14 +60,12 @@ TEST(ColorCodeHTML, EdgeCases) {
          Blue("select") + "\n" + Blue("from") + " " + kBr},
         {"final CR LF gives a last, empty line", "x\r\n", "x " + kBr + " " + kBr},
         {"empty source", "", " " + kBr},
-        {"angle brackets and pairs of spaces", "a<b  c>d",
-         "a&lt;b" + kNb4 + "c&gt;d " + kBr},
+        {"angle brackets and pairs of spaces", "a<b  c>d", "a&lt;b" + kNb4 + "c&gt;d " + kBr},
         {"ampersand is left alone", "a & b", "a & b " + kBr},
         {"keyword after an encoded bracket", "x<in y", "x&lt;" + Blue("in") + " y " + kBr},
         // Before any keyword pass has run in a call, Global is still off: only the first "*/"
         // of the line is marked.
-        {"block close before any keyword pass replaces the first */ only",
-         "-- /*\r\nx */ y */",
+        {"block close before any keyword pass replaces the first */ only", "-- /*\r\nx */ y */",
          kGreen + "-- /* " + kEnd + kBr + kGreen + "x */" + kEnd + " y */ " + kBr},
         {"block close after a keyword pass replaces every */", "go\r\n-- /*\r\nx */ y */",
          "go " + kBr + kGreen + "-- /* " + kEnd + kBr + kGreen + "x */" + kEnd + " y */" + kEnd +
@@ -91,9 +91,9 @@ TEST(ColorCodeRTF, EdgeCases) {
         {"colour off: line, space, par", "select * from t", false, "select * from t " + par},
         {"colour off still tracks block comments silently", "/* a\r\nselect */", false,
          "/* a " + par + "select */ " + par},
-        {"plain select", "select * from t", true,
-         "\\cf3 select\\cf0  * \\cf3 from\\cf0  t " + par},
-        {"a tab after SELECT is coloured in RTF", "SELECT\tx", true, "\\cf3 SELECT\\cf0 \tx " + par},
+        {"plain select", "select * from t", true, "\\cf3 select\\cf0  * \\cf3 from\\cf0  t " + par},
+        {"a tab after SELECT is coloured in RTF", "SELECT\tx", true,
+         "\\cf3 SELECT\\cf0 \tx " + par},
         {"NATIONAL with its space", "national  x", true, "\\cf3 national \\cf0  x " + par},
         {"trailing comment is green without keyword colours", "select a -- from b", true,
          "\\cf3 select\\cf0  a \\cf1 -- from b \\cf0 " + par},
@@ -111,7 +111,8 @@ TEST(ColorCodeRTF, EdgeCases) {
          "x \\cf1 -- a\\\\b select \\cf0 " + par},
         {"empty source", "", true, " " + par},
     };
-    for (const RtfCase& c : cases) EXPECT_EQ(ColorCodeRTF(c.source, c.colour), c.expected) << c.name;
+    for (const RtfCase& c : cases)
+        EXPECT_EQ(ColorCodeRTF(c.source, c.colour), c.expected) << c.name;
 }
 
 TEST(CodeHTML, EncodesTabsBracketsSpacePairsAndLineEnds) {
@@ -128,13 +129,13 @@ TEST(RtfEscape, SpecialAndNonAsciiCharacters) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"Plain text 123", "Plain text 123"},
         {"a{b}c\\d", "a\\{b\\}c\\\\d"},
-        {"Caf\xC3\xA9", "Caf\\u233?"},                              // U+00E9
-        {"\xE2\x82\xAC", "\\u8364?"},                               // U+20AC euro
-        {"\xEA\xB0\x80", "\\u-21504?"},                             // U+AC00: above 0x7FFF
-        {"\xEF\xBF\xBD", "\\u-3?"},                                 // U+FFFD
-        {"\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?"},                // U+1F600: surrogate pair
-        {"x\xFFy", "x\\u-3?y"},                                     // not UTF-8
-        {"\xC3", "\\u-3?"},                                         // cut short
+        {"Caf\xC3\xA9", "Caf\\u233?"},                // U+00E9
+        {"\xE2\x82\xAC", "\\u8364?"},                 // U+20AC euro
+        {"\xEA\xB0\x80", "\\u-21504?"},               // U+AC00: above 0x7FFF
+        {"\xEF\xBF\xBD", "\\u-3?"},                   // U+FFFD
+        {"\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?"},  // U+1F600: surrogate pair
+        {"x\xFFy", "x\\u-3?y"},                       // not UTF-8
+        {"\xC3", "\\u-3?"},                           // cut short
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(RtfEscape(in), out) << in;
 }

@@ -63,14 +63,16 @@ Doc2Ids Doc2Parse(DocTestBed& bed) {
                                       "CREATE TRIGGER trg_Orders_Upd ON Orders FOR UPDATE AS "
                                       "RETURN");
     bed.ds.ExecuteSQL(Sql("UPDATE t_Triggers SET TriggerDescription = ") +
-                      Str("Keeps <history> & more") + " WHERE TriggerID = " +
-                      Num(id.updateTrigger));
+                      Str("Keeps <history> & more") +
+                      " WHERE TriggerID = " + Num(id.updateTrigger));
 
     // Indexes: two keys, one key, and one whose key matched no column.
-    const auto ixCustomer = bed.AddIndex(id.orders, "IX_Orders_Customer", "nonclustered located on PRIMARY");
+    const auto ixCustomer =
+        bed.AddIndex(id.orders, "IX_Orders_Customer", "nonclustered located on PRIMARY");
     bed.AddIndexColumn(ixCustomer, id.orderCustomer);
     bed.AddIndexColumn(ixCustomer, id.orderId);
-    const auto pk = bed.AddIndex(id.customer, "PK_Customer", "clustered, unique, primary key located on PRIMARY");
+    const auto pk = bed.AddIndex(id.customer, "PK_Customer",
+                                 "clustered, unique, primary key located on PRIMARY");
     bed.AddIndexColumn(pk, customerId);
     const auto lost = bed.AddIndex(id.orders, "IX_Lost", "nonclustered");
     bed.AddIndexColumn(lost, 0);
@@ -85,10 +87,12 @@ Doc2Ids Doc2Parse(DocTestBed& bed) {
     AddParameter(bed, id.getOrders, "@RETURN_VALUE", "int", "Return Value", 0, "");
     AddParameter(bed, id.getOrders, "@CustomerID", "int", "Input", 0, "Whose <orders>");
     AddParameter(bed, id.getOrders, "@Count", "varchar", "Parameter Output", 10, "");
-    id.total = bed.AddRoutine(id.sales, "fn_Total", true,
-                              "CREATE FUNCTION fn_Total (@x int) RETURNS int AS BEGIN RETURN @x END");
+    id.total =
+        bed.AddRoutine(id.sales, "fn_Total", true,
+                       "CREATE FUNCTION fn_Total (@x int) RETURNS int AS BEGIN RETURN @x END");
     AddParameter(bed, id.total, "@x", "int", "Input", -1, "");
-    id.calls = bed.AddRoutine(id.sales, "usp_Calls", false, "CREATE PROCEDURE usp_Calls AS SELECT dbo.fn_Total(1)");
+    id.calls = bed.AddRoutine(id.sales, "usp_Calls", false,
+                              "CREATE PROCEDURE usp_Calls AS SELECT dbo.fn_Total(1)");
     id.odd = bed.AddRoutine(id.sales, "usp_Odd{1}\\Caf\xC3\xA9", false, "SELECT '{x}\\y'");
 
     // Dependencies of every kind the procedure and trigger pages read.

@@ -34,7 +34,8 @@ TEST(HtmlHelp, IndexItemsLoseTheirSeparators) {
     DocTestBed bed;
     DocBuilderClass builder(bed.ctx());
     builder.StoreHTMLHelpIndexContent("A|B", "Ta|ble", "x|.htm", "|7", 3, 12, -1);
-    builder.StoreHTMLHelpIndexContent("Customers", "Table", "Database_3_Table_12.htm", "", 3, 12, 0);
+    builder.StoreHTMLHelpIndexContent("Customers", "Table", "Database_3_Table_12.htm", "", 3, 12,
+                                      0);
     EXPECT_EQ(builder.HTMLHelpIndexContents,
               (std::vector<std::string>{"AB|Table|x.htm|7|3|12|-1",
                                         "Customers|Table|Database_3_Table_12.htm||3|12|0"}));
@@ -45,8 +46,8 @@ TEST(HtmlHelp, GoldenProjectIndexAndContentsFromARun) {
     Doc2Parse(bed);
     Doc2Options(bed);
     ASSERT_TRUE(RunDocumentation(bed.ctx()));
-    EXPECT_TRUE(MatchesGoldenTree(Collect(bed, {"Ledger.hhp", "Ledger.hhk", "Ledger.hhc"}),
-                                  "doc2_help"));
+    EXPECT_TRUE(
+        MatchesGoldenTree(Collect(bed, {"Ledger.hhp", "Ledger.hhk", "Ledger.hhc"}), "doc2_help"));
     // A missing compiler leaves the three files and no compiled file; nothing is reported.
     EXPECT_FALSE(FileExists(bed.OutputFolder() + "/Ledger.chm"));
     EXPECT_EQ(bed.view().errors, "");
@@ -123,7 +124,6 @@ TEST(HtmlHelp, CompiledHelpHoldsEveryPage) {
     ASSERT_TRUE(FileExists(chm)) << bed.Read("Ledger_HTMLHelpLog.txt");
     EXPECT_TRUE(FileExists(bed.OutputFolder() + "/Ledger_HTMLHelpLog.txt"));
 
-
     const std::string unpacked = bed.ctx().ProgramFolder + "/unpacked";
     ProcessOptions quiet;
     quiet.OutputFile = bed.ctx().ProgramFolder + "/extract.log";
@@ -132,7 +132,8 @@ TEST(HtmlHelp, CompiledHelpHoldsEveryPage) {
     ASSERT_TRUE(r.Started) << r.Error;
     ASSERT_EQ(r.ExitCode, 0) << testing::ReadFile(quiet.OutputFile);
     std::set<std::string> inside;
-    for (const auto& e : fs::directory_iterator(unpacked)) inside.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(unpacked))
+        inside.insert(e.path().filename().string());
     std::set<std::string> pages;
     for (const std::string& line : Split(bed.Read("Ledger.hhp"), '\n'))
         if (line.find(".htm") != std::string::npos && line.find('=') == std::string::npos)

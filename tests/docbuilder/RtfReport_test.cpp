@@ -20,12 +20,18 @@ std::string PlainText(const std::string& html) {
     std::string text;
     bool inTag = false;
     for (char c : html) {
-        if (c == '<') inTag = true;
-        else if (c == '>') inTag = false;
-        else if (!inTag && c != '\n') text += c;
+        if (c == '<')
+            inTag = true;
+        else if (c == '>')
+            inTag = false;
+        else if (!inTag && c != '\n')
+            text += c;
     }
-    for (auto [entity, character] : {std::pair{"&eacute;", "\xC3\xA9"}, {"&lt;", "<"},
-                                     {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
+    for (auto [entity, character] : {std::pair{"&eacute;", "\xC3\xA9"},
+                                     {"&lt;", "<"},
+                                     {"&gt;", ">"},
+                                     {"&quot;", "\""},
+                                     {"&amp;", "&"}})
         text = ReplaceAll(text, entity, character);
     return text;
 }
@@ -55,9 +61,11 @@ TEST(RtfReport, ColumnAndParameterRows) {
         {b.GetRTFColumnRow("", "a{b}\\c", "t\xC3\xBCp", "1", "No"),
          "\\intbl \\cell a\\{b\\}\\\\c\\cell t\\u252?p\\cell 1\\cell No\\cell\\row\r\n"},
         {b.GetRTFNoneFoundBlock("No tables were found. \\par"),
-         "\\pard\\keepn\\s2\\kerning0\\fs20 \r\nNo tables were found. \\par\r\n\\pard\\f0\\par\r\n"},
+         "\\pard\\keepn\\s2\\kerning0\\fs20 \r\nNo tables were found. "
+         "\\par\r\n\\pard\\f0\\par\r\n"},
         {b.GetRTFSectionHeading("Sales", " Views \\par", true),
-         "\\pard\\keepn\\s2\\b\\kerning0\\fs28 \r\nSales Views \\par\r\n\\pard\\b0\\f0\\par\\fs20\r\n"},
+         "\\pard\\keepn\\s2\\b\\kerning0\\fs28 \r\nSales Views "
+         "\\par\r\n\\pard\\b0\\f0\\par\\fs20\r\n"},
         {b.GetRTFSectionHeading("Sales", " Views \\par", false),
          "\\page \r\n\\pard\\keepn\\s2\\b\\kerning0\\fs28 \r\nSales Views \\par\r\n"
          "\\pard\\b0\\f0\\par\\fs20\r\n"},
@@ -81,8 +89,9 @@ TEST(RtfReport, TableHeadingsInBothDescriptionModes) {
     EXPECT_TRUE(described.starts_with("\\trowd\\trgaph108\\trleft-108\\trrh288"));
     EXPECT_NE(described.find("\\nowidctlpar\\b Orders\\par\\b0 All orders\\b0\\cell\\row\\trowd"),
               std::string::npos);
-    EXPECT_TRUE(described.ends_with("\\cell Column Name\\cell Description\\cell Type\\cell "
-                                    "Length\\cell Nullable\\cell\\row"));
+    EXPECT_TRUE(
+        described.ends_with("\\cell Column Name\\cell Description\\cell Type\\cell "
+                            "Length\\cell Nullable\\cell\\row"));
     EXPECT_EQ(described.find("\r\n"), std::string::npos);
     // An empty description leaves the "\par\b0 " piece out.
     EXPECT_NE(b.GetRTFTableHeading("Orders", "").find("\\b Orders\\b0\\cell\\row\\trowd"),
@@ -103,7 +112,8 @@ TEST(RtfReport, GoldenReportsOfARun) {
     ASSERT_TRUE(RunDocumentation(bed.ctx()));
     const std::string folder = bed.ctx().ProgramFolder + "/reports";
     fs::create_directories(folder);
-    for (const char* name : {"Ledger.rtf", "Ledger_Sales.txt", "Ledger_Empty.txt", "Ledger_Stock.txt"})
+    for (const char* name :
+         {"Ledger.rtf", "Ledger_Sales.txt", "Ledger_Empty.txt", "Ledger_Stock.txt"})
         fs::copy_file(bed.OutputFolder() + "/" + name, folder + "/" + name);
     EXPECT_TRUE(MatchesGoldenTree(folder, "doc2_reports"));
 }

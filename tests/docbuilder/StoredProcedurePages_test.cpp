@@ -27,8 +27,8 @@ TEST(StoredProcedurePages, DescriptionColumnOnlyOn2005ClassConnections) {
         DocTestBed bed;
         Doc2Ids id = Doc2Parse(bed);
         Doc2Options(bed);
-        bed.ds.ExecuteSQL(Sql("UPDATE t_Connections SET fk_ConnectionVersionID = ") +
-                          Num(version) + " WHERE ConnectionID = " + Num(id.srva));
+        bed.ds.ExecuteSQL(Sql("UPDATE t_Connections SET fk_ConnectionVersionID = ") + Num(version) +
+                          " WHERE ConnectionID = " + Num(id.srva));
         DocBuilderClass builder(bed.ctx());
         PrepareBuilder(bed, builder);
         builder.CreateStoredProceduresListAndTablesPages();
@@ -66,8 +66,9 @@ TEST(StoredProcedurePages, RtfHeadingsWithDescriptions) {
     EXPECT_LT(rtf.find("usp_Odd"), functions);
     EXPECT_GT(rtf.find("\\intbl\\b fn_Total"), functions);
     // Stock, the second database, starts both its sections on a new page.
-    EXPECT_NE(rtf.find("\\page \r\n\\pard\\keepn\\s2\\b\\kerning0\\fs28 \r\nStock Stored Procedures"),
-              std::string::npos);
+    EXPECT_NE(
+        rtf.find("\\page \r\n\\pard\\keepn\\s2\\b\\kerning0\\fs28 \r\nStock Stored Procedures"),
+        std::string::npos);
     EXPECT_NE(rtf.find("\\page \r\n\\pard\\keepn\\s2\\b\\kerning0\\fs28 \r\nStock Functions"),
               std::string::npos);
     EXPECT_EQ(rtf.find("\\page \r\n\\pard\\keepn\\s2\\b\\kerning0\\fs28 \r\nSales"),
