@@ -512,3 +512,35 @@ TEST(StandinOldServer, Sql2000ClassAnswers) {
     EXPECT_TRUE(r.HasNative(208)) << r.DiagText();
     EXPECT_EQ(old.Stop(), 0);
 }
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <random>
+
+TEST_F(StandinTest, GarbageOnTheSocketClosesOnlyThatConnection) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 50; ++round) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(server_->Port()));
+        ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        std::vector<unsigned char> junk(static_cast<std::size_t>(rng() % 600));
+        for (auto& b : junk) b = static_cast<unsigned char>(rng());
+        if (round % 3 == 0 && junk.size() > 8) {  // a plausible header with a lying length
+            junk[0] = 0x12, junk[1] = 0x01, junk[2] = 0x00, junk[3] = 0x20;
+        }
+        ::send(fd, junk.data(), junk.size(), MSG_NOSIGNAL);
+        ::shutdown(fd, SHUT_WR);
+        char buf[512];
+        while (::recv(fd, buf, sizeof buf, 0) > 0) {
+        }
+        ::close(fd);
+    }
+    auto c = Connect();
+    EXPECT_EQ(One(*c, "EXEC [Shop]..sp_pkeys 'Orders'").rows.size(), 1u);
+}
