@@ -75,7 +75,6 @@ Harness::Harness(const std::string& relativeFolder) {
     if (relativeFolder.empty()) {
         std::string pattern = (fs::temp_directory_path() / "vellumark-extract-XXXXXX").string();
         folder_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-        temporary_ = true;
     } else {
         folder_ = relativeFolder;
         std::error_code ec;
@@ -91,10 +90,8 @@ Harness::Harness(const std::string& relativeFolder) {
 
 Harness::~Harness() {
     ctx.DataStore.reset();
-    if (temporary_) {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
 }
 
 int Harness::AddConnection(const std::string& server, int version, const std::string& user,

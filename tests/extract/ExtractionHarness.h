@@ -89,6 +89,7 @@ class Harness {
 public:
     // `relativeFolder` empty: a fresh temporary folder. Otherwise that folder, relative to the
     // current directory, emptied first (so that the paths in the log are the same everywhere).
+    // Either is removed at the end.
     explicit Harness(const std::string& relativeFolder = "");
     ~Harness();
 
@@ -118,7 +119,6 @@ public:
 
 private:
     std::string folder_;
-    bool temporary_ = false;
 };
 
 // Compares `received` with the golden file tests/golden/<goldenCase>/<file>: equal bytes, or
