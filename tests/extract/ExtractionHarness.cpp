@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -181,6 +182,32 @@ std::string ReadWhole(const std::string& path, bool* exists) {
     s << in.rdbuf();
     return s.str();
 }
+// "diff -u" of two files, started without a shell.
+std::string Diff(const std::string& a, const std::string& b) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const char* argv[] = {"diff", "-u", a.c_str(), b.c_str(), nullptr};
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, "diff", &actions, nullptr, const_cast<char* const*>(argv),
+                                environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while (rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0 && text.size() < 20000)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    if (rc == 0) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string CompareWithGolden(const std::string& goldenCase, const std::string& file,
@@ -202,15 +229,7 @@ std::string CompareWithGolden(const std::string& goldenCase, const std::string& 
     if (!exists)
         return "no golden file " + goldenPath + "; the received file is " + receivedPath +
                " (UPDATE_GOLDEN=1 writes it)";
-    std::string diff;
-    const std::string command = "diff -u '" + goldenPath + "' '" + receivedPath + "' 2>&1";
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0 && diff.size() < 20000)
-            diff.append(buffer, n);
-        ::pclose(p);
-    }
+    const std::string diff = Diff(goldenPath, receivedPath);
     return goldenPath + " differs from " + receivedPath + ":\n" + diff;
 }
 
