@@ -1,6 +1,7 @@
 #include "StandinProcess.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@ StandinProcess::StandinProcess(const std::string& catalog, std::vector<std::stri
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     pid_ = ::fork();
     if (pid_ == 0) {
+        // The stand-in ends with the test process, even when that one is killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::close(out[1]);
