@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace vellumark {
@@ -24,11 +23,14 @@ namespace {
 
 class Pattern {
   public:
-    Pattern(const char* pattern, bool caseless) {
+    // `anchored`: a match must start exactly at the offset handed to Match.
+    Pattern(const char* pattern, bool caseless, bool anchored = false) {
         int errorCode = 0;
         PCRE2_SIZE errorOffset = 0;
-        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
-                              caseless ? PCRE2_CASELESS : 0u, &errorCode, &errorOffset, nullptr);
+        const std::uint32_t options =
+            (caseless ? PCRE2_CASELESS : 0u) | (anchored ? PCRE2_ANCHORED : 0u);
+        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, options,
+                              &errorCode, &errorOffset, nullptr);
         if (!code_) {
             std::array<PCRE2_UCHAR, 256> buffer{};
             pcre2_get_error_message(errorCode, buffer.data(), buffer.size());
@@ -77,9 +79,12 @@ class Replacement {
         if (!literal.empty()) pieces_.push_back({std::move(literal), 0});
     }
 
-    void AppendTo(std::string& out, const std::string& subject, const PCRE2_SIZE* ov,
-                  std::uint32_t pairs) const {
+    // Returns where group 2 begins in `out` (npos when the text has no "$2").
+    std::size_t AppendTo(std::string& out, const std::string& subject, const PCRE2_SIZE* ov,
+                         std::uint32_t pairs) const {
+        std::size_t second = std::string::npos;
         for (const Piece& p : pieces_) {
+            if (p.group == 2) second = out.size();
             if (p.group == 0) {
                 out += p.literal;
             } else if (static_cast<std::uint32_t>(p.group) < pairs &&
@@ -87,6 +92,7 @@ class Replacement {
                 out.append(subject, ov[2 * p.group], ov[2 * p.group + 1] - ov[2 * p.group]);
             }
         }
+        return second;
     }
 
   private:
@@ -191,15 +197,31 @@ const std::array<const char*, kKeywordPatternCount> kKeywordPatterns = {
     R"re((^|[^\w])(WHILE|WITH|WRITETEXT)([ |:|\(|\)|,|'|\t|\r|\n|%]))re",
 };
 
-bool IsWordByte(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+// \w of the patterns: ASCII letters, digits and "_" (bytes of other characters are not).
+constexpr std::array<bool, 256> kWordBytes = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return t;
+}();
+
+inline bool IsWordByte(unsigned char c) {
+    return kWordBytes[c];
 }
 
 // The compiled patterns, made once on first use.
 struct Patterns {
     std::vector<std::unique_ptr<Pattern>> keywords;
-    // Upper-case keyword -> the bit of each keyword pattern that holds it.
-    std::unordered_map<std::string, std::uint32_t> keywordPatternBits;
+    // The same patterns, matching only at a given offset.
+    std::vector<std::unique_ptr<Pattern>> anchoredKeywords;
+    // The keywords (upper case, with the bit of each pattern that holds them) by first letter
+    // and length: a handful per bucket.
+    struct Keyword {
+        std::string text;
+        std::uint32_t bits = 0;
+    };
+    std::array<std::array<std::vector<Keyword>, 32>, 26> byLetterAndLength{};
     std::size_t longestKeyword = 0;
     Pattern lineComment{R"re(^\s*--)re", false};
     Pattern tagAfterComment{R"re((--[^<]*)<[^>]+>)re", false};
@@ -210,6 +232,7 @@ struct Patterns {
     Patterns() {
         for (std::size_t i = 0; i < kKeywordPatterns.size(); ++i) {
             keywords.push_back(std::make_unique<Pattern>(kKeywordPatterns[i], true));
+            anchoredKeywords.push_back(std::make_unique<Pattern>(kKeywordPatterns[i], true, true));
             // The alternation is the second group: between ")(" and ")(".
             std::string_view text = kKeywordPatterns[i];
             std::size_t from = text.find(")(") + 2;
@@ -220,7 +243,13 @@ struct Patterns {
                 std::size_t bar = list.find('|', pos);
                 std::string word(list.substr(pos, bar == std::string_view::npos ? bar : bar - pos));
                 while (!word.empty() && word.back() == ' ') word.pop_back();  // "NATIONAL "
-                keywordPatternBits[word] |= 1u << i;
+                std::vector<Keyword>& bucket = byLetterAndLength[word[0] - 'A'][word.size()];
+                auto same = std::find_if(bucket.begin(), bucket.end(),
+                                         [&](const Keyword& k) { return k.text == word; });
+                if (same == bucket.end())
+                    bucket.push_back({word, 1u << i});
+                else
+                    same->bits |= 1u << i;
                 longestKeyword = std::max(longestKeyword, word.size());
                 if (bar == std::string_view::npos) break;
                 pos = bar + 1;
@@ -228,14 +257,41 @@ struct Patterns {
         }
     }
 
-    // Which keyword patterns can match `line`. A keyword pattern matches only a whole run of
-    // word characters (the characters on both sides are not word characters), and the
-    // replacements insert text only at such run boundaries, with no keyword among the inserted
-    // words; so a pattern whose keywords are not among the line's word runs cannot match at
-    // any pass, and skipping it changes nothing.
-    std::uint32_t CandidatePatterns(const std::string& line) const {
+    // The keyword patterns that hold the word line[start, start + len) as a keyword.
+    std::uint32_t WordBits(const std::string& line, std::size_t start, std::size_t len) const {
+        if (len > longestKeyword) return 0;
+        char first = line[start];
+        if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 32);
+        if (first < 'A' || first > 'Z') return 0;
+        for (const Keyword& keyword : byLetterAndLength[first - 'A'][len]) {
+            std::size_t j = 1;
+            while (j < len) {
+                char c = line[start + j];
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+                if (c != keyword.text[j]) break;
+                ++j;
+            }
+            if (j == len) return keyword.bits;
+        }
+        return 0;
+    }
+
+    // A run of word characters of the line that is a keyword of some pattern.
+    struct Candidate {
+        std::size_t pos = 0;
+        std::size_t len = 0;
         std::uint32_t bits = 0;
-        std::string word;
+    };
+
+    // The keyword runs of `line`, and the patterns that hold them. A keyword pattern matches
+    // only a whole run of word characters (the characters on both sides are not word
+    // characters), and the replacements insert text only at such run boundaries, with no
+    // keyword among the inserted words; so a pattern none of whose keywords is among these
+    // runs cannot match at any pass, and the runs stay the same through the passes (only their
+    // positions move, by the text inserted before them).
+    std::uint32_t Candidates(const std::string& line, std::vector<Candidate>& out) const {
+        out.clear();
+        std::uint32_t bits = 0;
         const auto* s = reinterpret_cast<const unsigned char*>(line.data());
         const std::size_t n = line.size();
         for (std::size_t i = 0; i < n;) {
@@ -243,17 +299,47 @@ struct Patterns {
                 ++i;
                 continue;
             }
-            std::size_t start = i;
+            const std::size_t start = i;
             while (i < n && IsWordByte(s[i])) ++i;
-            std::size_t len = i - start;
-            if (len > longestKeyword) continue;
-            word.assign(line, start, len);
-            for (char& c : word)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-            auto hit = keywordPatternBits.find(word);
-            if (hit != keywordPatternBits.end()) bits |= hit->second;
+            if (std::uint32_t b = WordBits(line, start, i - start)) {
+                out.push_back({start, i - start, b});
+                bits |= b;
+            }
         }
         return bits;
+    }
+
+    // One keyword pass with Global on, as a global replace of pattern `k` would do it, but
+    // trying the pattern only where it can match: one character before a keyword run of the
+    // pattern (or at the start of the line); a global replace resumes where its last match
+    // ended. Moves the runs' positions along with the inserted text.
+    void KeywordPass(std::size_t k, const Replacement& with, std::string& line,
+                     std::string& scratch, std::vector<Candidate>& runs) const {
+        pcre2_match_data* md = ThreadMatchData();
+        std::size_t lastEnd = 0, copied = 0;
+        std::ptrdiff_t shift = 0;  // text inserted so far, before the current run
+        bool any = false;
+        for (Candidate& run : runs) {
+            const std::size_t start = run.pos;
+            run.pos = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(start) + shift);
+            if (!(run.bits & (1u << k))) continue;
+            const std::size_t from = start == 0 ? 0 : start - 1;
+            if (from < lastEnd || !anchoredKeywords[k]->Match(line, from, md)) continue;
+            if (!any) {
+                scratch.clear();
+                scratch.reserve(line.size() + 64);
+                any = true;
+            }
+            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+            scratch.append(line, copied, ov[0] - copied);
+            run.pos = with.AppendTo(scratch, line, ov, pcre2_get_ovector_count(md));
+            copied = lastEnd = ov[1];
+            shift =
+                static_cast<std::ptrdiff_t>(scratch.size()) - static_cast<std::ptrdiff_t>(copied);
+        }
+        if (!any) return;
+        scratch.append(line, copied, std::string::npos);
+        line.swap(scratch);
     }
 };
 
@@ -272,10 +358,30 @@ struct Markup {
     std::string_view lineEnd;
 };
 
+// The characters the HTML encoding looks at: tab, "<", ">", space and CR.
+constexpr std::array<bool, 256> kEncodingSpecial = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {'\t', '<', '>', ' ', '\r'}) t[c] = true;
+    return t;
+}();
+
+inline bool IsSpecialForEncoding(unsigned char c) {
+    return kEncodingSpecial[c];
+}
+
 // Tabs, "<", ">" and pairs of spaces (left to right, not overlapping), appended to `out`.
 void AppendEncoded(std::string& out, std::string_view text, bool lineBreaks) {
     static constexpr std::string_view kFourSpaces = "&nbsp;&nbsp;&nbsp;&nbsp;";
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        // Ordinary characters go over in one piece.
+        std::size_t plain = i;
+        while (plain < n && !IsSpecialForEncoding(static_cast<unsigned char>(text[plain]))) ++plain;
+        if (plain > i) {
+            out.append(text.data() + i, plain - i);
+            i = plain;
+            if (i == n) break;
+        }
         char c = text[i];
         switch (c) {
             case '\t':
@@ -336,7 +442,7 @@ void StripRtfKeywordColoursAfterComment(std::string& line) {
 
 enum class Format { HTML, RTF };
 
-std::string ColourCode(std::string_view source, Format format, bool colour) {
+std::string ColourCode(std::string_view source, Format format, bool colour, bool fullScans) {
     const Patterns& p = GetPatterns();
     const Markup markup =
         format == Format::HTML
@@ -351,6 +457,7 @@ std::string ColourCode(std::string_view source, Format format, bool colour) {
     std::string line;
     std::string spaced;
     std::string scratch;
+    std::vector<Patterns::Candidate> runs;
     std::size_t pos = 0;
     while (true) {
         std::size_t end = source.find("\r\n", pos);
@@ -375,10 +482,15 @@ std::string ColourCode(std::string_view source, Format format, bool colour) {
         // 4: keyword passes.
         if (styled && !lineComment && !blockOpen) {
             state.global = true;  // IgnoreCase too: the keyword patterns are compiled caseless.
-            const std::uint32_t candidates = p.CandidatePatterns(line);
-            for (std::size_t k = 0; k < p.keywords.size(); ++k)
-                if (candidates & (1u << k))
-                    RegexReplace(state, *p.keywords[k], *markup.keyword, line, scratch);
+            if (fullScans) {
+                for (const auto& keyword : p.keywords)
+                    RegexReplace(state, *keyword, *markup.keyword, line, scratch);
+            } else {
+                const std::uint32_t candidates = p.Candidates(line, runs);
+                for (std::size_t k = 0; k < p.keywords.size(); ++k)
+                    if (candidates & (1u << k))
+                        p.KeywordPass(k, *markup.keyword, line, scratch, runs);
+            }
         }
         // 5: a block comment opens.
         if (Contains(line, "/*")) blockOpen = true;
@@ -441,11 +553,19 @@ void AppendUnicodeEscape(std::string& out, std::uint32_t unit) {
 }  // namespace
 
 std::string ColorCodeHTML(std::string_view HTML) {
-    return ColourCode(HTML, Format::HTML, true);
+    return ColourCode(HTML, Format::HTML, true, false);
 }
 
 std::string ColorCodeRTF(std::string_view HTML, bool ColourCodeSource) {
-    return ColourCode(HTML, Format::RTF, ColourCodeSource);
+    return ColourCode(HTML, Format::RTF, ColourCodeSource, false);
+}
+
+std::string ColorCodeHTMLFullScans(std::string_view HTML) {
+    return ColourCode(HTML, Format::HTML, true, true);
+}
+
+std::string ColorCodeRTFFullScans(std::string_view HTML) {
+    return ColourCode(HTML, Format::RTF, true, true);
 }
 
 std::string CodeHTML(std::string_view HTML) {

@@ -26,6 +26,12 @@ std::string ColorCodeRTF(std::string_view HTML, bool ColourCodeSource);
 // Bytes that are not valid UTF-8 read as U+FFFD. Text without such characters is unchanged.
 std::string RtfEscape(std::string_view text);
 
+// The same conversions with every keyword pass scanning the whole line, as a plain global
+// replace does; the converters above try each pattern only where it can match. Slower; kept
+// so the two can be compared.
+std::string ColorCodeHTMLFullScans(std::string_view HTML);
+std::string ColorCodeRTFFullScans(std::string_view HTML);
+
 // A failure inside the expression engine (it never happens with the fixed patterns unless
 // memory runs out); the builders report it with the converter's name and task.
 class ColourCodingError : public std::runtime_error {

@@ -153,3 +153,76 @@ TEST(ColorCodeHTML, LongSourceConvertsLineByLine) {
 
 }  // namespace
 }  // namespace vellumark
+
+namespace vellumark {
+namespace {
+
+// The converters try each keyword pattern only where a keyword can start; that must give
+// exactly what a global replace over the whole line gives. Random lines of keywords, near
+// keywords, words, punctuation, comments and non-ASCII text, with a fixed seed.
+TEST(ColorCodeHTML, SkippingImpossiblePositionsChangesNothing) {
+    const std::vector<std::string> pieces = {"SELECT",
+                                             "select",
+                                             "AND",
+                                             "and",
+                                             "national",
+                                             "NATIONAL ",
+                                             "CURRENT",
+                                             "CURRENT_TIMESTAMP",
+                                             "current_date",
+                                             "IN",
+                                             "INTO",
+                                             "Index",
+                                             "END",
+                                             "end;",
+                                             "x",
+                                             "_in",
+                                             "in_",
+                                             "a1",
+                                             "9",
+                                             "font",
+                                             "blue",
+                                             "cf3",
+                                             " ",
+                                             " ",
+                                             "  ",
+                                             "\t",
+                                             "(",
+                                             ")",
+                                             ",",
+                                             "'",
+                                             "%",
+                                             ":",
+                                             "|",
+                                             ";",
+                                             "<",
+                                             ">",
+                                             "&",
+                                             "--",
+                                             "/*",
+                                             "*/",
+                                             "\\",
+                                             "{",
+                                             "}",
+                                             "\xC3\xA9",
+                                             "\r\n",
+                                             "\n",
+                                             "\r",
+                                             "=",
+                                             "."};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string source;
+        const int length = 1 + static_cast<int>(next() % 24);
+        for (int i = 0; i < length; ++i) source += pieces[next() % pieces.size()];
+        ASSERT_EQ(ColorCodeHTML(source), ColorCodeHTMLFullScans(source)) << source;
+        ASSERT_EQ(ColorCodeRTF(source, true), ColorCodeRTFFullScans(source)) << source;
+    }
+}
+
+}  // namespace
+}  // namespace vellumark
