@@ -13,8 +13,9 @@
 //   ViewPages.cpp              CreateViewsListAndTablesPages
 //   ObjectCounting.cpp         CountDatabaseSpecificObjects, CountServerSpecificObjects
 //   [D2] RtfReport.cpp         the GetRTF... pieces of the RTF report
-//   [D2] StoredProcedurePages.cpp, TriggerPages.cpp, IndexPages.cpp, FullTextCatalogPages.cpp,
-//        DTSPackagePages.cpp, JobPages.cpp, HTMLHelp.cpp
+//   [D2] StoredProcedurePages.cpp, TriggerPages.cpp, IndexPages.cpp, FullTextPages.cpp,
+//        PackagePages.cpp, JobPages.cpp (and JobPages.h: the schedule runs text),
+//        HtmlHelp.cpp (index store, .hhp/.hhk/.hhc, the compile step)
 // The T-SQL converters (ColorCodeHTML, CodeHTML, CodeHTMLBasic, ColorCodeRTF) live in
 // ColourCoding.h [D2].
 // Members marked [D2] are implemented by the other half of the builder work.
