@@ -1,0 +1,276 @@
+// bench_extract --standin PATH --catalog FILE [--catalog FILE ...] [--work DIR] [--rounds N]
+//
+// For each catalogue: starts the stand-in on it, extracts its databases into a fresh DataStore
+// (tables, views, procedures, triggers, indexes, full-text and dependencies on) and, in the same
+// run, replays every connection and statement the extraction sent through the same ODBC layer,
+// reading and discarding the rows: the baseline. Prints the seconds of both, the DataStore rows
+// written per second and the ratio to the baseline; with two or more catalogues, the time of
+// each relative to the first.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "core/AppContext.h"
+#include "datastore/DataStoreSession.h"
+#include "datastore/ProjectStatements.h"
+#include "extract/DataExtractClass.h"
+#include "extract/ExtractionRun.h"
+#include "extract/ServerStatementTrace.h"
+#include "server/ServerConnection.h"
+
+namespace fs = std::filesystem;
+using namespace vellumark;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// The stand-in as a child process.
+class Standin {
+public:
+    Standin(const std::string& binary, const std::string& catalog) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            const char* argv[] = {binary.c_str(), "--catalog", catalog.c_str(), "--port", "0",
+                                  nullptr};
+            ::execv(binary.c_str(), const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string text;
+        char buffer[256];
+        while (text.find('\n') == std::string::npos) {
+            pollfd p{out[0], POLLIN, 0};
+            if (::poll(&p, 1, 120000) <= 0) break;
+            ssize_t n = ::read(out[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(out[0]);
+        const std::size_t colon = text.rfind(':');
+        if (text.rfind("listening on", 0) == 0 && colon != std::string::npos)
+            port_ = std::atoi(text.c_str() + colon + 1);
+    }
+    ~Standin() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    int Port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// What the extraction sent: connections with their statements, in order.
+class Recorder : public ServerStatementTrace {
+public:
+    struct Connection {
+        std::string connectionString;
+        std::vector<std::string> statements;
+    };
+    void ConnectionOpened(const std::string& cs) override { connections.push_back({cs, {}}); }
+    void StatementSent(const std::string& s) override {
+        if (!connections.empty()) connections.back().statements.push_back(s);
+    }
+    void ConnectionClosed() override {}
+    std::size_t Statements() const {
+        std::size_t n = 0;
+        for (const Connection& c : connections) n += c.statements.size();
+        return n;
+    }
+    std::vector<Connection> connections;
+};
+
+// Sends the recorded statements on the same connections, reading and dropping every row.
+double Baseline(const Recorder& trace) {
+    const auto start = Clock::now();
+    ServerConnection::Options options;
+    options.connectTimeoutSeconds = 5;
+    options.commandTimeoutSeconds = 5;
+    std::size_t rows = 0;
+    for (const Recorder::Connection& c : trace.connections) {
+        ServerConnection server;
+        server.Open(c.connectionString, options);
+        for (const std::string& statement : c.statements) {
+            ServerRecordSet rs = server.Execute(statement);
+            do {
+                for (; !rs.AtEnd(); rs.MoveNext()) {
+                    for (const std::string& name : rs.ColumnNames()) (void)rs.Field(name);
+                    ++rows;
+                }
+            } while (rs.NextRecordSet());
+        }
+        server.Close();
+    }
+    (void)rows;
+    return Seconds(start);
+}
+
+struct Extraction {
+    double seconds = 0;
+    long long rows = 0;
+};
+
+long long CountRows(const std::string& dataStore) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(dataStore.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    long long total = 0;
+    for (const char* table :
+         {"t_Schemas", "t_Tables", "t_TableColumns", "t_TableIndexes", "t_TableIndexColumns",
+          "t_Triggers", "t_Views", "t_ViewColumns", "t_TableRelationships", "t_StoredProcedures",
+          "t_StoredProcedureColumns", "t_FullTextCatalogs", "t_FullTextCatalogsTables",
+          "t_FullTextCatalogsTableColumns", "t_Dependencies"}) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, (std::string("SELECT count(*) FROM ") + table).c_str(), -1, &s,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            total += sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return total;
+}
+
+std::vector<std::string> DatabaseNames(const std::string& catalog) {
+    // The generator names its databases Bench1, Bench2, ...
+    std::vector<std::string> names;
+    FILE* f = std::fopen(catalog.c_str(), "r");
+    if (!f) return names;
+    std::string text;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+    for (int i = 1;; ++i) {
+        const std::string name = "Bench" + std::to_string(i);
+        if (text.find("\"" + name + "\"") == std::string::npos) break;
+        names.push_back(name);
+    }
+    return names;
+}
+
+Extraction Extract(const std::string& folder, int port, const std::vector<std::string>& databases,
+                   Recorder* trace) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::create_directories(folder, ec);
+    AppContext ctx;
+    InitialiseSettings(ctx, folder);
+    std::string error;
+    CreateDataStore(ctx.DataStorePath(), &error);
+
+    ConnectionRow connection;
+    connection.DatabaseServer = "127.0.0.1," + std::to_string(port);
+    connection.DatabaseUserName = "vellumark";
+    connection.DatabasePassword = "bench";
+    connection.fk_ConnectionVersionID = 3;
+    const int connectionID = AddConnection(ctx, connection);
+    CreateProjectWithDefaults(ctx, "Bench");
+    ProjectSettings p;
+    LoadProjectByName(ctx, "Bench", p);
+    p.ProjectName = "Bench";
+    p.DocumentDependencies = true;
+    p.DocumentJobs = false;  // server-level content is not part of this measurement
+    p.DocumentDTSPackages = false;
+    SaveProjectSettings(ctx, p);
+    ctx.CurrentProject = p;
+    for (const std::string& db : databases) AddDatabase(ctx, db, p.ProjectID, connectionID);
+
+    DataExtractClass extract(ctx);
+    extract.Trace = trace;
+    const auto start = Clock::now();
+    RunExtraction(ctx, extract);
+    Extraction result;
+    result.seconds = Seconds(start);
+    ctx.DataStore.reset();
+    result.rows = CountRows(ctx.DataStorePath());
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string standin;
+    std::vector<std::string> catalogs;
+    std::string work = (fs::temp_directory_path() / "vellumark-bench-extract").string();
+    int rounds = 2;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--standin" && i + 1 < argc) standin = argv[++i];
+        else if (a == "--catalog" && i + 1 < argc) catalogs.push_back(argv[++i]);
+        else if (a == "--work" && i + 1 < argc) work = argv[++i];
+        else if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+        else {
+            std::cerr << "usage: bench_extract --standin PATH --catalog FILE [--catalog FILE ...] "
+                         "[--work DIR] [--rounds N]\n";
+            return 2;
+        }
+    }
+    if (standin.empty() || catalogs.empty()) {
+        std::cerr << "bench_extract: --standin and --catalog are required\n";
+        return 2;
+    }
+
+    std::vector<double> times;
+    bool withinTarget = true;
+    for (const std::string& catalog : catalogs) {
+        Standin server(standin, catalog);
+        if (server.Port() == 0) {
+            std::cerr << "bench_extract: the stand-in did not start on " << catalog << "\n";
+            return 1;
+        }
+        const std::vector<std::string> databases = DatabaseNames(catalog);
+        double best = 1e30, bestBaseline = 1e30;
+        long long rows = 0;
+        std::size_t statements = 0;
+        for (int r = 0; r < rounds; ++r) {
+            Recorder trace;
+            Extraction e = Extract(work + "/home", server.Port(), databases, &trace);
+            const double baseline = Baseline(trace);
+            best = std::min(best, e.seconds);
+            bestBaseline = std::min(bestBaseline, baseline);
+            rows = e.rows;
+            statements = trace.Statements();
+        }
+        times.push_back(best);
+        const double ratio = best / bestBaseline;
+        withinTarget = withinTarget && ratio <= 1.5;
+        std::printf("%s\n  extraction %.3f s, %lld DataStore rows, %.0f rows/s, %zu statements\n"
+                    "  baseline   %.3f s (same statements, rows discarded)\n  ratio      %.2f "
+                    "(target 1.5)\n",
+                    catalog.c_str(), best, rows, rows / best, statements, bestBaseline, ratio);
+    }
+    for (std::size_t i = 1; i < times.size(); ++i)
+        std::printf("time of catalogue %zu relative to the first: %.2f\n", i + 1,
+                    times[i] / times[0]);
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return withinTarget ? 0 : 1;
+}
