@@ -1,0 +1,26 @@
+#include "ui/DesktopApp.h"
+
+#include <QApplication>
+
+#include "core/AppContext.h"
+#include "ui/DesktopServices.h"
+#include "ui/FormMain.h"
+
+namespace vellumark {
+
+int RunDesktop(int argc, char** argv) {
+    QApplication app(argc, argv);
+    AppContext ctx;
+    DesktopServices services;
+    const std::string programFolder = ResolveProgramFolder("", argc > 0 ? argv[0] : nullptr);
+    int status = 0;
+    {
+        FormMain window(ctx, services, programFolder);
+        window.Form_Load();
+        window.show();
+        status = QApplication::exec();
+    }
+    return status;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,231 @@
+#include "ui/FormConnection.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/AppContext.h"
+#include "server/ConnectionString.h"
+#include "server/ConnectionTest.h"
+#include "ui/DesktopServices.h"
+#include "ui/FormEditConnections.h"
+#include "ui/HandlerGuard.h"
+#include "ui/QtText.h"
+#include "ui/WidgetHelpers.h"
+
+namespace vellumark {
+
+namespace {
+
+constexpr const char* kModule = "FormConnection";
+
+QLineEdit* MakeText(QWidget* parent, const char* name, const char* tooltip) {
+    auto* t = new QLineEdit(parent);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setMaxLength(255);
+    t->setToolTip(QString::fromUtf8(tooltip));
+    return t;
+}
+
+}  // namespace
+
+FormConnection::FormConnection(AppContext& ctx, DesktopServices& services,
+                               FormEditConnections& list)
+    : QDialog(&list), ctx_(ctx), services_(services), list_(list) {
+    setObjectName(QStringLiteral("FormConnection"));
+    setWindowTitle(QStringLiteral("Edit Database Connection"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    BuildWindow();
+    RunHandler(ctx_, kModule, "Form_Load", [this] { Form_Load(); });
+}
+
+void FormConnection::BuildWindow() {
+    auto* outer = new QVBoxLayout(this);
+    auto* frame = new QGroupBox(QStringLiteral("Database Details"), this);
+    frame->setObjectName(QStringLiteral("FrameDatabaseDetails"));
+    auto* form = new QFormLayout(frame);
+
+    TextDatabaseServer =
+        MakeText(frame, "TextDatabaseServer", "The name or IP address of the SQL Server");
+    AddFormRow(form, "Database Server:", TextDatabaseServer);
+    Label2 = new QLabel(QStringLiteral("For SQL Server 2005 Express use servername\\instancename, "
+                                       "e.g. localhost\\SQLExpress"),
+                        frame);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setWordWrap(true);
+    form->addRow(Label2);
+    TextDatabaseUserName =
+        MakeText(frame, "TextDatabaseUserName", "The SQL Server database login name");
+    AddFormRow(form, "User Name:", TextDatabaseUserName);
+    TextDatabasePassword =
+        MakeText(frame, "TextDatabasePassword", "The SQL Server database password");
+    TextDatabasePassword->setEchoMode(QLineEdit::Password);
+    AddFormRow(form, "Password:", TextDatabasePassword);
+    ComboConnectionVersion = new QComboBox(frame);
+    ComboConnectionVersion->setObjectName(QStringLiteral("ComboConnectionVersion"));
+    ComboConnectionVersion->setEditable(false);
+    ComboConnectionVersion->setToolTip(QStringLiteral(
+        "Select the SQL Server version (more recent versions support additional functionality)"));
+    AddFormRow(form, "Database Version:", ComboConnectionVersion);
+    CheckTrustedConnection = new QCheckBox(QStringLiteral("Use Trusted Connection?"), frame);
+    CheckTrustedConnection->setObjectName(QStringLiteral("CheckTrustedConnection"));
+    form->addRow(CheckTrustedConnection);
+    CheckConnectionString = new QCheckBox(QStringLiteral("Use a Connection String Instead"), frame);
+    CheckConnectionString->setObjectName(QStringLiteral("CheckConnectionString"));
+    form->addRow(CheckConnectionString);
+    TextConnectionString = new QPlainTextEdit(frame);
+    TextConnectionString->setObjectName(QStringLiteral("TextConnectionString"));
+    TextConnectionString->setTabChangesFocus(true);
+    AddFormRow(form, "Connection String:", TextConnectionString);
+    CommandTestConnection = MakeButton(frame, "CommandTestConnection", "Test Connection",
+                                       "Test this Database Connection");
+    auto* testRow = new QHBoxLayout;
+    testRow->addStretch();
+    testRow->addWidget(CommandTestConnection);
+    form->addRow(testRow);
+    outer->addWidget(frame);
+
+    CommandOK = MakeButton(this, "CommandOK", "OK", "Save changes");
+    CommandCancel = MakeButton(this, "CommandCancel", "Cancel", "Cancel changes");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(CommandOK);
+    buttons->addWidget(CommandCancel);
+    outer->addLayout(buttons);
+
+    auto handle = [this](const char* procedure, void (FormConnection::*handler)()) {
+        return [this, procedure, handler] {
+            RunHandler(ctx_, kModule, procedure, [this, handler] { (this->*handler)(); });
+        };
+    };
+    connect(CheckTrustedConnection, &QCheckBox::clicked, this,
+            handle("CheckTrustedConnection_Click", &FormConnection::CheckTrustedConnection_Click));
+    connect(CheckConnectionString, &QCheckBox::clicked, this,
+            handle("CheckConnectionString_Click", &FormConnection::CheckConnectionString_Click));
+    connect(ComboConnectionVersion, qOverload<int>(&QComboBox::activated), this,
+            handle("ComboConnectionVersion_Click", &FormConnection::ComboConnectionVersion_Click));
+    connect(CommandOK, &QPushButton::clicked, this,
+            handle("CommandOK_Click", &FormConnection::CommandOK_Click));
+    // The test follows report-and-go-on silently: what failed shows in its message.
+    connect(CommandTestConnection, &QPushButton::clicked, this, [this] {
+        try {
+            CommandTestConnection_Click();
+        } catch (...) {
+        }
+    });
+    connect(CommandCancel, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(sizeHint().expandedTo(QSize(416, 400)));
+}
+
+void FormConnection::Form_Load() {
+    const bool edit = ctx_.EditMode == "EDIT CONNECTION";
+    CommandOK->setText(edit ? QStringLiteral("Update") : QStringLiteral("Add"));
+    int version = 2;
+
+    ComboConnectionVersion->clear();
+    for (const IdAndName& v : ListConnectionVersions(ctx_))
+        ComboConnectionVersion->insertItem(v.id, ToQt(v.name));
+
+    if (edit) {
+        auto it = ctx_.ConnectionListMap.find(list_.SelectedPosition());
+        const int id = it == ctx_.ConnectionListMap.end() ? 0 : it->second;
+        loaded_ = ReadConnection(ctx_, id);
+        TextDatabaseServer->setText(ToQt(loaded_.DatabaseServer));
+        TextDatabaseUserName->setText(ToQt(loaded_.DatabaseUserName));
+        TextDatabasePassword->setText(ToQt(loaded_.DatabasePassword));
+        TextConnectionString->setPlainText(ToQt(loaded_.ConnectionString));
+        version = loaded_.fk_ConnectionVersionID;
+        const bool trusted = loaded_.UseTrustedConnection;
+        TextDatabaseUserName->setEnabled(!trusted);
+        TextDatabasePassword->setEnabled(!trusted);
+        CheckTrustedConnection->setChecked(trusted);
+        if (loaded_.UseConnectionString) {
+            TextDatabaseServer->setEnabled(false);
+            TextDatabaseUserName->setEnabled(false);
+            TextDatabasePassword->setEnabled(false);
+            TextConnectionString->setEnabled(true);
+            CheckConnectionString->setChecked(true);
+            CheckTrustedConnection->setEnabled(false);
+        } else {
+            TextConnectionString->setEnabled(false);
+            CheckConnectionString->setChecked(false);
+        }
+    }
+    ComboConnectionVersion->setCurrentIndex(
+        version >= 0 && version < ComboConnectionVersion->count() ? version : -1);
+    SetServerVersion(ctx_, version);
+}
+
+void FormConnection::CheckTrustedConnection_Click() {
+    const bool clear = !CheckTrustedConnection->isChecked();
+    TextDatabaseUserName->setEnabled(clear);
+    TextDatabasePassword->setEnabled(clear);
+}
+
+void FormConnection::CheckConnectionString_Click() {
+    const bool ticked = CheckConnectionString->isChecked();
+    TextDatabaseServer->setEnabled(!ticked);
+    TextDatabaseUserName->setEnabled(!ticked);
+    TextDatabasePassword->setEnabled(!ticked);
+    CheckTrustedConnection->setEnabled(!ticked);
+    TextConnectionString->setEnabled(ticked);
+}
+
+void FormConnection::ComboConnectionVersion_Click() {
+    SetServerVersion(ctx_, ComboConnectionVersion->currentIndex());
+}
+
+void FormConnection::CommandOK_Click() {
+    ConnectionRow row;
+    row.DatabaseServer = FromQt(TextDatabaseServer->text());
+    row.DatabaseUserName = FromQt(TextDatabaseUserName->text());
+    row.DatabasePassword = FromQt(TextDatabasePassword->text());
+    row.ConnectionString = FromQt(TextConnectionString->toPlainText());
+    row.fk_ConnectionVersionID = ComboConnectionVersion->currentIndex();
+    row.UseTrustedConnection = CheckTrustedConnection->isChecked();
+    row.UseConnectionString = CheckConnectionString->isChecked();
+    auto it = ctx_.ConnectionListMap.find(list_.SelectedPosition());
+    row.ConnectionID = it == ctx_.ConnectionListMap.end() ? 0 : it->second;
+    if (row.UseTrustedConnection) {
+        row.DatabaseUserName.clear();
+        row.DatabasePassword.clear();
+    }
+    if (ctx_.EditMode == "EDIT CONNECTION") {
+        UpdateConnection(ctx_, row);
+    } else {
+        AddConnection(ctx_, row);
+        list_.EnableEditAndDelete();
+    }
+    list_.UpdateFormSettings();
+    accept();
+}
+
+void FormConnection::CommandTestConnection_Click() {
+    const bool custom = CheckConnectionString->isChecked();
+    const std::string connectionString =
+        custom ? FromQt(TextConnectionString->toPlainText())
+               : BuildConnectionString(ctx_, FromQt(TextDatabaseServer->text()), "",
+                                       FromQt(TextDatabaseUserName->text()),
+                                       FromQt(TextDatabasePassword->text()),
+                                       CheckTrustedConnection->isChecked());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ConnectionTestResult result = TestConnection(connectionString, custom);
+    QApplication::restoreOverrideCursor();
+    const MessageIcon icon =
+        result.outcome == ConnectionTestResult::Outcome::Failed ? MessageIcon::Error
+        : result.outcome == ConnectionTestResult::Outcome::SucceededWithMessages
+            ? MessageIcon::Warning
+            : MessageIcon::None;
+    services_.ShowMessage(this, ctx_.AppTitle, result.message, icon);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,119 @@
+#include "ui/FormEditDatabase.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/AppContext.h"
+#include "datastore/ProjectStatements.h"
+#include "ui/FormEditProject.h"
+#include "ui/HandlerGuard.h"
+#include "ui/QtText.h"
+#include "ui/WidgetHelpers.h"
+
+namespace vellumark {
+
+namespace {
+
+constexpr const char* kModule = "FormEditDatabase";
+}
+
+FormEditDatabase::FormEditDatabase(AppContext& ctx, FormEditProject& projectEditor)
+    : QDialog(&projectEditor), ctx_(ctx), projectEditor_(projectEditor) {
+    setObjectName(QStringLiteral("FormEditDatabase"));
+    setWindowTitle(QStringLiteral("Edit Database"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    BuildWindow();
+    RunHandler(ctx_, kModule, "Form_Load", [this] { Form_Load(); });
+}
+
+void FormEditDatabase::BuildWindow() {
+    auto* outer = new QVBoxLayout(this);
+    auto* frame = new QGroupBox(QStringLiteral("Database Details"), this);
+    frame->setObjectName(QStringLiteral("FrameEditDatabase"));
+    TextDatabaseName = new QLineEdit(frame);
+    TextDatabaseName->setObjectName(QStringLiteral("TextDatabaseName"));
+    TextDatabaseName->setMaxLength(255);
+    TextDatabaseName->setToolTip(QStringLiteral("The name of the database"));
+    ComboConnection = new QComboBox(frame);
+    ComboConnection->setObjectName(QStringLiteral("ComboConnection"));
+    ComboConnection->setEditable(false);
+    ComboConnection->setToolTip(
+        QStringLiteral("Select the database connection associated with this database"));
+    auto* form = new QFormLayout(frame);
+    AddFormRow(form, "Database Name:", TextDatabaseName);
+    AddFormRow(form, "Database Connection:", ComboConnection);
+    outer->addWidget(frame);
+
+    CommandEditProject = new QPushButton(QStringLiteral("Update"), this);
+    CommandEditProject->setObjectName(QStringLiteral("CommandEditProject"));
+    CommandEditProject->setToolTip(QStringLiteral("Update the database settings"));
+    CommandEditProject->setAutoDefault(false);
+    CommandCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    CommandCancel->setObjectName(QStringLiteral("CommandCancel"));
+    CommandCancel->setToolTip(QStringLiteral("Cancel the changes"));
+    CommandCancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(CommandEditProject);
+    buttons->addWidget(CommandCancel);
+    outer->addLayout(buttons);
+
+    connect(CommandEditProject, &QPushButton::clicked, this, [this] {
+        RunHandler(ctx_, kModule, "CommandEditProject_Click",
+                   [this] { CommandEditProject_Click(); });
+    });
+    connect(CommandCancel, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(sizeHint().expandedTo(QSize(367, 134)));
+}
+
+void FormEditDatabase::Form_Load() {
+    const bool edit = ctx_.EditMode == "EDIT DATABASE";
+    CommandEditProject->setText(edit ? QStringLiteral("Update") : QStringLiteral("Add"));
+
+    ctx_.ConnectionListMap.clear();
+    ComboConnection->clear();
+    int position = 0;
+    for (const IdAndName& c : ListConnectionServers(ctx_)) {
+        ComboConnection->addItem(ToQt(c.name));
+        ctx_.ConnectionListMap[position++] = c.id;
+    }
+
+    if (edit) {
+        auto it = ctx_.DatabaseListMap.find(projectEditor_.SelectedDatabasePosition());
+        databaseId_ = it == ctx_.DatabaseListMap.end() ? 0 : it->second;
+        TextDatabaseName->setText(ToQt(ReadDatabaseName(ctx_, databaseId_)));
+        const int connectionId = ReadDatabaseConnectionID(ctx_, databaseId_);
+        int select = 0;
+        for (const auto& [pos, id] : ctx_.ConnectionListMap)
+            if (id == connectionId) {
+                select = pos;
+                break;
+            }
+        ComboConnection->setCurrentIndex(ComboConnection->count() > 0 ? select : -1);
+    } else {
+        TextDatabaseName->clear();
+        ComboConnection->setCurrentIndex(-1);
+    }
+}
+
+void FormEditDatabase::CommandEditProject_Click() {
+    const std::string name = FromQt(TextDatabaseName->text());
+    auto it = ctx_.ConnectionListMap.find(ComboConnection->currentIndex());
+    const int connectionId = it == ctx_.ConnectionListMap.end() ? 0 : it->second;
+    if (ctx_.EditMode == "EDIT DATABASE")
+        UpdateDatabase(ctx_, databaseId_, name, connectionId);
+    else
+        AddDatabase(ctx_, name, ctx_.CurrentProject.ProjectID, connectionId);
+    projectEditor_.EnableUpdate();
+    projectEditor_.UpdateFormSettings();
+    accept();
+}
+
+}  // namespace vellumark

@@ -1,0 +1,112 @@
+// Developer tool: draws every window of the desktop program over a small sample DataStore and
+// saves each as a PNG. Run it under a real display server for true rendering, e.g.
+//   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bin/ui_screenshots docs/images
+#include <QApplication>
+#include <QListWidget>
+#include <QPixmap>
+#include <QTimer>
+#include <filesystem>
+#include <iostream>
+
+#include "UiTestSupport.h"
+#include "core/Clock.h"
+#include "core/ErrorReporter.h"
+#include "datastore/DataStoreSession.h"
+#include "datastore/ProjectStatements.h"
+#include "support/TestHome.h"
+#include "ui/FormAbout.h"
+#include "ui/FormConnection.h"
+#include "ui/FormEditConnections.h"
+#include "ui/FormEditDatabase.h"
+#include "ui/FormEditProject.h"
+#include "ui/FormMain.h"
+
+using namespace vellumark;
+
+namespace {
+
+bool Save(QWidget& window, const std::string& folder, const char* name) {
+    window.show();
+    window.raise();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const std::string path = folder + "/" + name;
+    if (!window.grab().save(QString::fromStdString(path))) {
+        std::cerr << "cannot write " << path << "\n";
+        return false;
+    }
+    std::cout << path << "\n";
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: ui_screenshots DIR\n";
+        return 2;
+    }
+    const std::string folder = std::filesystem::absolute(argv[1]).string();
+    std::filesystem::create_directories(folder);
+    QApplication app(argc, argv);
+
+    testing::TempFolder home;
+    AppContext ctx;
+    InitialiseSettings(ctx, home.Path());
+    std::string error;
+    if (!CreateDataStore(ctx.DataStorePath(), &error)) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    {
+        testing::Seed seed(ctx.DataStorePath());
+        const int srv1 = seed.Connection("SRV1");
+        const int srv2 = seed.Connection("SRV2\\SQLExpress");
+        const int sales = CreateProjectWithDefaults(ctx, "Sales");
+        seed.Project("Human Resources");
+        seed.Project("Warehouse");
+        seed.Database("Orders", sales, srv1);
+        seed.Database("Customers", sales, srv1);
+        seed.Database("Reporting", sales, srv2);
+        seed.Parse(sales, "2026-12-03 09:15:42");
+        seed.Parse(sales, "2026-12-04 17:02:10");
+        seed.Parse(sales, "2026-12-05 08:30:05");
+    }
+    std::filesystem::create_directories(ctx.ReportsFolder() + "/Sales");
+
+    testing::RecordingServices services;
+    FormMain main(ctx, services, home.Path());
+    main.Form_Load();
+    main.findChild<QListWidget*>("ListProjects")->setCurrentRow(1);
+    main.findChild<QListWidget*>("ListParses")->setCurrentRow(0);
+    main.UpdateStatus("Selected parse of project was removed from the DataStore");
+    main.UpdateCurrentItem("Orders..Customers");
+    main.SetProgressMaximum(10);
+    main.SetProgressValue(4);
+    bool ok = Save(main, folder, "main-window.png");
+    main.SetProgressValue(0);
+
+    ctx.EditMode = "EDIT PROJECT";
+    FormEditProject project(ctx, services, &main, &main);
+    ok = Save(project, folder, "edit-project.png") && ok;
+
+    project.findChild<QListWidget*>("ListDatabases")->setCurrentRow(1);
+    ctx.EditMode = "EDIT DATABASE";
+    FormEditDatabase database(ctx, project);
+    ok = Save(database, folder, "edit-database.png") && ok;
+    database.hide();
+    project.hide();
+
+    FormEditConnections connections(ctx, services, &main);
+    connections.findChild<QListWidget*>("ListConnections")->setCurrentRow(0);
+    ok = Save(connections, folder, "edit-connections.png") && ok;
+
+    ctx.EditMode = "EDIT CONNECTION";
+    FormConnection connection(ctx, services, connections);
+    ok = Save(connection, folder, "connection.png") && ok;
+    connection.hide();
+    connections.hide();
+
+    FormAbout about(ctx, services, &main);
+    ok = Save(about, folder, "about.png") && ok;
+    return ok ? 0 : 1;
+}
