@@ -42,6 +42,8 @@ int RunCommandLine(int argc, char** argv) {
     AddConnectionCommands(app, state);
     AddProjectCommands(app, state);
     AddExtractCommand(app, state);
+    AddDeleteCommands(app, state);
+    AddDemoCommand(app, state);
 
     try {
         app.parse(argc, argv);

@@ -39,6 +39,9 @@ void AddConnectionCommands(CLI::App& app, CliState& state);
 // project add|list|show|set|remove, database add.
 void AddProjectCommands(CLI::App& app, CliState& state);
 void AddExtractCommand(CLI::App& app, CliState& state);
+void AddDeleteCommands(CLI::App& app, CliState& state);  // delete-parse, purge
+// demo: the stand-in, a sample project, extracted and documented.
+void AddDemoCommand(CLI::App& app, CliState& state);
 
 // Prints one clear line on standard error.
 void PrintError(const std::string& message);
