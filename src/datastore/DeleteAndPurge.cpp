@@ -68,7 +68,8 @@ std::vector<DeleteStep> PurgeSteps(bool everything) {
     };
     steps.insert(steps.end(), rest.begin(), rest.end());
     if (everything) {
-        steps.push_back({"Deleting Database Connections from DataStore", "delete from t_Databases"});
+        steps.push_back(
+            {"Deleting Database Connections from DataStore", "delete from t_Databases"});
         steps.push_back({"", "delete from t_Connections"});
         steps.push_back({"Deleting Projects from DataStore", "delete from t_Projects"});
     }
@@ -85,9 +86,11 @@ std::vector<DeleteStep> DeleteParseSteps(int parseId) {
     return {
         {"Deleting Jobs in selected parse from DataStore",
          Sql("delete from t_JobSchedules where fk_JobID in (select JobID from t_Jobs where "
-             "fk_ParseID = ") + p + ")"},
+             "fk_ParseID = ") +
+             p + ")"},
         {"", Sql("delete from t_JobSteps where fk_JobID in (select JobID from t_Jobs where "
-                 "fk_ParseID = ") + p + ")"},
+                 "fk_ParseID = ") +
+                 p + ")"},
         {"", Sql("delete from t_Jobs where fk_ParseID = ") + p},
         {"Deleting Dependencies in selected parse from DataStore",
          Sql("delete from t_Dependencies where fk_ParseID = ") + p},
@@ -99,7 +102,8 @@ std::vector<DeleteStep> DeleteParseSteps(int parseId) {
          Sql("delete from t_TableRelationships where fk_PrimaryKeyColumnID in ") + tableColumns +
              "or fk_ForeignKeyColumnID in " + tableColumns},
         {"", Sql("delete from t_TableIndexColumns where fk_IndexID in (select IndexID from "
-                 "t_TableIndexes where fk_TableID in ") + tables + ")"},
+                 "t_TableIndexes where fk_TableID in ") +
+                 tables + ")"},
         {"", Sql("delete from t_TableIndexes where fk_TableID in ") + tables},
         {"", Sql("delete from t_TableColumns where fk_TableID in ") + tables},
         {"", Sql("delete from t_FullTextCatalogsTableColumns where fk_TableID in ") + tables},
@@ -110,11 +114,13 @@ std::vector<DeleteStep> DeleteParseSteps(int parseId) {
         {"", Sql("delete from t_Tables where fk_ParseID = ") + p},
         {"Deleting Views in selected parse from DataStore",
          Sql("delete from t_ViewColumns where fk_ViewID in (select ViewID from t_Views where "
-             "fk_ParseID = ") + p + ")"},
+             "fk_ParseID = ") +
+             p + ")"},
         {"", Sql("delete from t_Views where fk_ParseID = ") + p},
         {"Deleting Stored Procedures in selected parse from DataStore",
          Sql("delete from t_StoredProcedureColumns where fk_StoredProcedureID in (select "
-             "StoredProcedureID from t_StoredProcedures where fk_ParseID = ") + p + ")"},
+             "StoredProcedureID from t_StoredProcedures where fk_ParseID = ") +
+             p + ")"},
         {"", Sql("delete from t_StoredProcedures where fk_ParseID = ") + p},
         {"Deleting selected parse from DataStore",
          Sql("delete from t_Parses where ParseID = ") + p},
@@ -129,9 +135,11 @@ std::vector<DeleteStep> DeleteProjectSteps(int projectId) {
     return {
         {"Deleting Jobs in selected project from DataStore",
          Sql("delete from t_JobSchedules where fk_JobID in (select JobID from t_Jobs where "
-             "fk_ParseID in ") + parses + ")"},
+             "fk_ParseID in ") +
+             parses + ")"},
         {"", Sql("delete from t_JobSteps where fk_JobID in (select JobID from t_Jobs where "
-                 "fk_ParseID in ") + parses + ")"},
+                 "fk_ParseID in ") +
+                 parses + ")"},
         {"", Sql("delete from t_Jobs where fk_ParseID in ") + parses},
         {"Deleting DTS Packages in selected project from DataStore",
          Sql("delete from t_Packages where fk_ParseID in ") + parses},
@@ -142,7 +150,8 @@ std::vector<DeleteStep> DeleteProjectSteps(int projectId) {
          Sql("delete from t_TableRelationships where fk_PrimaryKeyColumnID in ") + tableColumns +
              "or fk_ForeignKeyColumnID in " + tableColumns},
         {"", Sql("delete from t_TableIndexColumns where fk_ColumnID in (select ColumnID from "
-                 "t_TableColumns where fk_TableID in ") + tables + ")"},
+                 "t_TableColumns where fk_TableID in ") +
+                 tables + ")"},
         {"", Sql("delete from t_TableIndexes where fk_TableID in ") + tables},
         {"", Sql("delete from t_TableColumns where fk_TableID in ") + tables},
         {"", Sql("delete from t_FullTextCatalogsTableColumns where fk_TableID in ") + tables},
@@ -154,11 +163,13 @@ std::vector<DeleteStep> DeleteProjectSteps(int projectId) {
         {"", Sql("delete from t_Tables where fk_ParseID in ") + parses + " "},
         {"Deleting Views in selected project from DataStore",
          Sql("delete from t_ViewColumns where fk_ViewID in (select ViewID from t_Views where "
-             "fk_ParseID in ") + parses + ") "},
+             "fk_ParseID in ") +
+             parses + ") "},
         {"", Sql("delete from t_Views where fk_ParseID in ") + parses + " "},
         {"Deleting Stored Procedures in selected project from DataStore",
          Sql("delete from t_StoredProcedureColumns where fk_StoredProcedureID in (select "
-             "StoredProcedureID from t_StoredProcedures where fk_ParseID in ") + parses + ") "},
+             "StoredProcedureID from t_StoredProcedures where fk_ParseID in ") +
+             parses + ") "},
         {"", Sql("delete from t_StoredProcedures where fk_ParseID in ") + parses + " "},
         {"Deleting selected project from DataStore",
          Sql("delete from t_Parses where fk_ProjectID = ") + Num(projectId)},
@@ -166,8 +177,12 @@ std::vector<DeleteStep> DeleteProjectSteps(int projectId) {
     };
 }
 
-std::vector<DeleteStep> PurgeDataSteps() { return PurgeSteps(false); }
-std::vector<DeleteStep> PurgeEverythingSteps() { return PurgeSteps(true); }
+std::vector<DeleteStep> PurgeDataSteps() {
+    return PurgeSteps(false);
+}
+std::vector<DeleteStep> PurgeEverythingSteps() {
+    return PurgeSteps(true);
+}
 
 DeleteResult DeleteParse(AppContext& ctx, int parseId) {
     if (parseId == 0) return {};

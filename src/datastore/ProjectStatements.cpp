@@ -17,9 +17,13 @@ DataStoreClass Store(AppContext& ctx) {
     return store;
 }
 
-int ToId(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
+int ToId(const std::string& text) {
+    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+}
 
-bool IsTrueText(const std::string& text) { return Value::Text(text).AsBool(); }
+bool IsTrueText(const std::string& text) {
+    return Value::Text(text).AsBool();
+}
 
 std::vector<IdAndName> ReadIdAndName(AppContext& ctx, const Sql& query, const char* idColumn,
                                      const char* nameColumn) {
@@ -93,8 +97,8 @@ int LoadProjectByName(AppContext& ctx, const std::string& name, ProjectSettings&
 }
 
 std::string MakeNewProjectName(const LocalTime& when) {
-    return "NewProject " + std::to_string(when.tm_mday) + " " + MonthName(when).substr(0, 3) +
-           " " + std::to_string(when.tm_hour) + "-" + std::to_string(when.tm_min) + "-" +
+    return "NewProject " + std::to_string(when.tm_mday) + " " + MonthName(when).substr(0, 3) + " " +
+           std::to_string(when.tm_hour) + "-" + std::to_string(when.tm_min) + "-" +
            std::to_string(when.tm_sec);
 }
 
@@ -107,12 +111,12 @@ int CreateProjectWithDefaults(AppContext& ctx, const std::string& name) {
             "DocumentDTSPackages, ReportHeaderHTML, ReportFooterHTML, ReportTableHeaderFGColour, "
             "ReportTableHeaderBGColour, ReportTableBodyFGColour, ReportTableBodyBGColour )  "
             "VALUES (") +
-        Str(name) + ", " + Bool(true) + ", " + Bool(false) + ", " + Bool(true) + ", " +
-        Bool(true) + ", " + Bool(false) + ", " + Bool(true) + ", " + Bool(true) + ", " +
-        Bool(true) + ", " + Bool(true) + ", " + Bool(true) + ", " + Bool(true) + ", " +
-        Bool(true) + ", " + Bool(true) + ", " + Bool(true) + ", " + Bool(false) + ", " +
-        Bool(true) + ", " + Str("") + ", " + Str("") + ", " + Str("#000000") + ", " +
-        Str("#8888DD") + ", " + Str("#000000") + ", " + Str("#BBBBDD") + " )";
+        Str(name) + ", " + Bool(true) + ", " + Bool(false) + ", " + Bool(true) + ", " + Bool(true) +
+        ", " + Bool(false) + ", " + Bool(true) + ", " + Bool(true) + ", " + Bool(true) + ", " +
+        Bool(true) + ", " + Bool(true) + ", " + Bool(true) + ", " + Bool(true) + ", " + Bool(true) +
+        ", " + Bool(true) + ", " + Bool(false) + ", " + Bool(true) + ", " + Str("") + ", " +
+        Str("") + ", " + Str("#000000") + ", " + Str("#8888DD") + ", " + Str("#000000") + ", " +
+        Str("#BBBBDD") + " )";
     DataStoreClass store = Store(ctx);
     return store.ExecuteSQLReturnIdentity(insert);
 }
@@ -154,8 +158,9 @@ bool SaveProjectSettings(AppContext& ctx, const ProjectSettings& p) {
 std::vector<ParseRow> ListParses(AppContext& ctx, int projectId) {
     std::vector<ParseRow> list;
     DataStoreClass store = Store(ctx);
-    RecordSet rows = store.GetRecordSet(Sql("SELECT t_Parses.* FROM t_Parses WHERE fk_ProjectID = ") +
-                                        Num(projectId) + " ORDER BY ParseID DESC");
+    RecordSet rows =
+        store.GetRecordSet(Sql("SELECT t_Parses.* FROM t_Parses WHERE fk_ProjectID = ") +
+                           Num(projectId) + " ORDER BY ParseID DESC");
     for (; !rows.AtEnd(); rows.MoveNext()) {
         ParseRow row;
         row.ParseID = static_cast<int>(rows.Int("ParseID"));
@@ -223,8 +228,8 @@ bool RemoveDatabase(AppContext& ctx, int databaseId, int projectId) {
 // ---- Connections ----
 
 std::vector<IdAndName> ListConnections(AppContext& ctx) {
-    return ReadIdAndName(ctx, "SELECT * FROM t_Connections ORDER BY DatabaseServer",
-                         "ConnectionID", "DatabaseServer");
+    return ReadIdAndName(ctx, "SELECT * FROM t_Connections ORDER BY DatabaseServer", "ConnectionID",
+                         "DatabaseServer");
 }
 
 std::vector<IdAndName> ListConnectionServers(AppContext& ctx) {
@@ -287,9 +292,8 @@ bool UpdateConnection(AppContext& ctx, const ConnectionRow& r) {
         ", DatabasePassword = " + Secret(r.DatabasePassword) +
         ", UseTrustedConnection = " + Bool(r.UseTrustedConnection, BoolForm::OneZero) +
         ", UseConnectionString = " + Bool(r.UseConnectionString, BoolForm::OneZero) +
-        ", ConnectionString = " + ConnectionStringValue(r) +
-        ", fk_ConnectionVersionID = " + Num(r.fk_ConnectionVersionID) +
-        " WHERE ConnectionID = " + Num(r.ConnectionID));
+        ", ConnectionString = " + ConnectionStringValue(r) + ", fk_ConnectionVersionID = " +
+        Num(r.fk_ConnectionVersionID) + " WHERE ConnectionID = " + Num(r.ConnectionID));
 }
 
 bool DeleteConnection(AppContext& ctx, int connectionId) {
@@ -318,9 +322,9 @@ std::vector<IdAndName> ListConnectionVersions(AppContext& ctx) {
     DataStoreClass store = Store(ctx);
     for (RecordSet rows = store.GetRecordSet("SELECT * FROM t_ConnectionVersions"); !rows.AtEnd();
          rows.MoveNext())
-        list.push_back({static_cast<int>(rows.Int("ConnectionVersionID")),
-                        rows.Text("ConnectionVersionName") + " " +
-                            rows.Text("ConnectionVersionNumber")});
+        list.push_back(
+            {static_cast<int>(rows.Int("ConnectionVersionID")),
+             rows.Text("ConnectionVersionName") + " " + rows.Text("ConnectionVersionNumber")});
     return list;
 }
 

@@ -17,7 +17,7 @@ using testing::TestContext;
 
 // Every status text shown, in order.
 class StatusRecorder : public MemoryJobView {
-public:
+  public:
     void UpdateStatus(const std::string& s) override {
         MemoryJobView::UpdateStatus(s);
         shown.push_back(s);
@@ -75,7 +75,7 @@ const std::map<std::string, std::string> kRowsOfParse = {
 // A DataStore holding two projects: Sales with three parses and Stock with one, each parse with
 // a row (two columns) in every catalogue table; plus a connection and each project's database.
 class DeleteFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         t.ctx.SetView(&view);
         std::string error;
@@ -84,10 +84,14 @@ protected:
         sales = Insert("INSERT INTO t_Projects (ProjectName) VALUES ('Sales')");
         stock = Insert("INSERT INTO t_Projects (ProjectName) VALUES ('Stock')");
         int connection = Insert("INSERT INTO t_Connections (DatabaseServer) VALUES ('SRV1')");
-        Exec("INSERT INTO t_Databases (DatabaseName, fk_ProjectID, fk_ConnectionID) VALUES "
-             "('Orders', " + std::to_string(sales) + ", " + std::to_string(connection) + ")");
-        Exec("INSERT INTO t_Databases (DatabaseName, fk_ProjectID, fk_ConnectionID) VALUES "
-             "('Goods', " + std::to_string(stock) + ", " + std::to_string(connection) + ")");
+        Exec(
+            "INSERT INTO t_Databases (DatabaseName, fk_ProjectID, fk_ConnectionID) VALUES "
+            "('Orders', " +
+            std::to_string(sales) + ", " + std::to_string(connection) + ")");
+        Exec(
+            "INSERT INTO t_Databases (DatabaseName, fk_ProjectID, fk_ConnectionID) VALUES "
+            "('Goods', " +
+            std::to_string(stock) + ", " + std::to_string(connection) + ")");
         for (int i = 0; i < 3; ++i) salesParses.push_back(SeedParse(sales));
         stockParse = SeedParse(stock);
     }
@@ -112,8 +116,10 @@ protected:
         int index = Insert("INSERT INTO t_TableIndexes (fk_TableID) VALUES (", table);
         Exec("INSERT INTO t_TableIndexColumns (fk_IndexID, fk_ColumnID) VALUES (" +
              std::to_string(index) + ", " + std::to_string(c1) + ")");
-        Exec("INSERT INTO t_TableRelationships (fk_PrimaryKeyColumnID, fk_ForeignKeyColumnID) "
-             "VALUES (" + std::to_string(c1) + ", " + std::to_string(c2) + ")");
+        Exec(
+            "INSERT INTO t_TableRelationships (fk_PrimaryKeyColumnID, fk_ForeignKeyColumnID) "
+            "VALUES (" +
+            std::to_string(c1) + ", " + std::to_string(c2) + ")");
         Insert("INSERT INTO t_Triggers (fk_TableID) VALUES (", table);
         int catalog = Insert("INSERT INTO t_FullTextCatalogs (fk_ParseID) VALUES (", p);
         Exec("INSERT INTO t_FullTextCatalogsTables (fk_FullTextCatalogID, fk_TableID) VALUES (" +

@@ -14,7 +14,7 @@ using testing::ReadFile;
 using testing::TestContext;
 
 class StatementsFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(CreateDataStore(t.ctx.DataStorePath(), &error)) << error;
@@ -80,7 +80,8 @@ TEST_F(StatementsFixture, SavedSettingsReadBackUnderANameWithAnApostrophe) {
 TEST_F(StatementsFixture, ProjectNamesComeInNameOrderIgnoringCase) {
     for (const char* name : {"beta", "Alpha", "gamma"}) CreateProjectWithDefaults(t.ctx, name);
     bool opened = false;
-    EXPECT_EQ(ListProjectNames(t.ctx, &opened), (std::vector<std::string>{"Alpha", "beta", "gamma"}));
+    EXPECT_EQ(ListProjectNames(t.ctx, &opened),
+              (std::vector<std::string>{"Alpha", "beta", "gamma"}));
     EXPECT_TRUE(opened);
 }
 
@@ -88,8 +89,9 @@ TEST_F(StatementsFixture, ParsesComeNewestFirstWithTheirDates) {
     int project = CreateProjectWithDefaults(t.ctx, "Sales");
     DataStoreClass store(t.ctx);
     for (const char* date : {"2009-12-11 14:05:09", "2009-12-12 08:00:00", "2009-12-10 23:59:59"})
-        ASSERT_TRUE(store.ExecuteSQL(Sql("INSERT INTO t_Parses (fk_ProjectID, ParseDate) VALUES (") +
-                                     Num(project) + ", " + Str(date) + ")"));
+        ASSERT_TRUE(
+            store.ExecuteSQL(Sql("INSERT INTO t_Parses (fk_ProjectID, ParseDate) VALUES (") +
+                             Num(project) + ", " + Str(date) + ")"));
     std::vector<ParseRow> parses = ListParses(t.ctx, project);
     ASSERT_EQ(parses.size(), 3u);
     EXPECT_EQ(parses[0].ParseID, 3);
