@@ -1,0 +1,201 @@
+// vellumark demo: starts the SQL Server stand-in on the bundled sample catalogue, sets up a
+// DataStore, a connection and a project with every option on in a demo home folder, extracts,
+// documents, stops the stand-in and prints the path of Default.htm.
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "cli/CommandLine.h"
+#include "cli/StandinProcess.h"
+#include "cli/TerminalJobView.h"
+#include "core/AppContext.h"
+#include "core/FileNames.h"
+#include "datastore/DataStoreSession.h"
+#include "datastore/ProjectStatements.h"
+#include "docbuilder/DocumentationRun.h"
+#include "extract/ExtractionRun.h"
+
+namespace vellumark {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDemoProject = "Harbour Lights Demo";
+
+std::string ExecutableFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path().string() : exe.parent_path().string();
+}
+
+// What the demo needs to know of the sample catalogue: its first server's login and databases.
+struct SampleServer {
+    std::string user;
+    std::string password;
+    int versionId = 2;
+    std::vector<std::string> databases;
+};
+
+bool ReadSample(const std::string& path, SampleServer& out, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read the sample catalogue " + path;
+        return false;
+    }
+    try {
+        nlohmann::json doc = nlohmann::json::parse(in);
+        const auto& server = doc.at("servers").at(0);
+        const auto& login = server.at("logins").at(0);
+        out.user = login.at("name").get<std::string>();
+        out.password = login.value("password", "");
+        std::string version = server.value("version", "2000");
+        double number = std::atof(version.c_str());
+        // 2005 and later (or 9.0 and later) are the 2005-class versions.
+        out.versionId = (number >= 2005 || (number >= 9 && number < 100)) ? 3 : 2;
+        for (const auto& db : server.at("databases")) {
+            std::string name = db.at("name").get<std::string>();
+            if (name != "msdb") out.databases.push_back(name);
+        }
+    } catch (const std::exception& e) {
+        error = "the sample catalogue " + path + " is malformed: " + e.what();
+        return false;
+    }
+    if (out.databases.empty()) {
+        error = "the sample catalogue " + path + " names no databases";
+        return false;
+    }
+    return true;
+}
+
+// The demo connection, reused from an earlier demo when there is one; points it at `port`.
+int PrepareConnection(AppContext& ctx, const SampleServer& sample, int port) {
+    ConnectionRow row;
+    row.DatabaseServer = "127.0.0.1," + std::to_string(port);
+    row.DatabaseUserName = sample.user;
+    row.DatabasePassword = sample.password;
+    row.fk_ConnectionVersionID = sample.versionId;
+    for (const IdAndName& c : ListConnections(ctx)) {
+        if (c.name.rfind("127.0.0.1,", 0) != 0) continue;
+        ConnectionRow existing = ReadConnection(ctx, c.id);
+        if (existing.DatabaseUserName != sample.user) continue;
+        row.ConnectionID = c.id;
+        return UpdateConnection(ctx, row) ? c.id : 0;
+    }
+    return AddConnection(ctx, row);
+}
+
+// The demo project with every option on and every sample database, made or brought up to date.
+bool PrepareProject(AppContext& ctx, const SampleServer& sample, int connectionId) {
+    ProjectSettings project;
+    if (LoadProjectByName(ctx, kDemoProject, project) <= 0) {
+        if (CreateProjectWithDefaults(ctx, kDemoProject) == 0) return false;
+        if (LoadProjectByName(ctx, kDemoProject, project) <= 0) return false;
+    }
+    project.ProjectName = kDemoProject;
+    for (bool* option :
+         {&project.HTMLOutput, &project.HTMLHelpOutput, &project.TextOutput, &project.RTFOutput,
+          &project.RTFShowDescriptions, &project.ColourCodeSource,
+          &project.DocumentTableColumnDescriptions, &project.DocumentJobs,
+          &project.DocumentDTSPackages, &project.DocumentStoredProcedures,
+          &project.DocumentFullTextCatalogs, &project.DocumentTriggers, &project.DocumentIndexes,
+          &project.DocumentTables, &project.DocumentViews, &project.DocumentDependencies})
+        *option = true;
+    if (!SaveProjectSettings(ctx, project)) return false;
+
+    std::vector<IdAndName> existing = ListProjectDatabases(ctx, project.ProjectID);
+    for (const std::string& name : sample.databases) {
+        bool found = false;
+        for (const IdAndName& db : existing) {
+            if (db.name != name) continue;
+            found = true;
+            if (ReadDatabaseConnectionID(ctx, db.id) != connectionId)
+                UpdateDatabase(ctx, db.id, name, connectionId);
+        }
+        if (!found && !AddDatabase(ctx, name, project.ProjectID, connectionId)) return false;
+    }
+    if (LoadProjectByName(ctx, kDemoProject, project) <= 0) return false;
+    project.ProjectName = kDemoProject;
+    ctx.CurrentProject = project;
+    SetOutputFolder(ctx);
+    return true;
+}
+
+}  // namespace
+
+void AddDemoCommand(CLI::App& app, CliState& state) {
+    auto catalog = std::make_shared<std::string>();
+    auto* cmd = app.add_subcommand(
+        "demo",
+        "Start the SQL Server stand-in on the bundled sample catalogue, extract and document a "
+        "sample project in a demo home folder (default: the folder 'demo' beside the executable, "
+        "or --home), and print the path of Default.htm");
+    cmd->add_option("--catalog", *catalog, "Catalogue file to serve instead of the bundled sample");
+    cmd->callback([&state, catalog] {
+        const std::string exeFolder = ExecutableFolder();
+        if (state.home.empty() && !std::getenv("VELLUMARK_HOME")) state.home = exeFolder + "/demo";
+        state.prepare();
+        AppContext& ctx = *state.ctx;
+
+        std::string catalogue = catalog->empty() ? exeFolder + "/catalogs/sample.json" : *catalog;
+        std::string error;
+        SampleServer sample;
+        if (!ReadSample(catalogue, sample, error)) {
+            PrintError(error);
+            state.exitStatus = kExitUsage;
+            return;
+        }
+        if (!EnsureFolder(ctx.ProgramFolder)) {
+            PrintError("cannot create the demo home folder " + ctx.ProgramFolder);
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        if (!FileExists(ctx.DataStorePath()) && !CreateDataStore(ctx.DataStorePath(), &error)) {
+            PrintError(error);
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+
+        StandinProcess standin;
+        if (!standin.Start(exeFolder + "/vellumark-standin", catalogue, &error)) {
+            PrintError(error);
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        std::cerr << "SQL Server stand-in listening on 127.0.0.1:" << standin.Port() << "\n";
+
+        const int connectionId = PrepareConnection(ctx, sample, standin.Port());
+        if (connectionId == 0 || !PrepareProject(ctx, sample, connectionId)) {
+            PrintError("cannot set up the demo project in " + ctx.DataStorePath());
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+
+        auto* terminal = dynamic_cast<TerminalJobView*>(ctx.View);
+        const int parseId = RunExtraction(ctx);
+        if (terminal) terminal->Finish();
+        standin.Stop();
+        if (parseId <= 0) {
+            PrintError("the extraction created no parse");
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        ctx.CurrentParseID = parseId;
+        RunDocumentation(ctx);
+        if (terminal) terminal->Finish();
+
+        const std::string page = ctx.CurrentProject.OutputFolder + "/Default.htm";
+        if (!FileExists(page)) {
+            PrintError("the documentation run wrote no " + page);
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        if (terminal && !terminal->Errors().empty()) state.exitStatus = kExitJobErrors;
+        std::cout << page << "\n";
+    });
+}
+
+}  // namespace vellumark
