@@ -1,0 +1,172 @@
+// vellumark delete-parse and vellumark purge, run as the user runs them: the question on the
+// terminal, --yes, the exit statuses and the rows left behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "datastore/DataStoreSession.h"
+#include "support/TestHome.h"
+
+extern char** environ;
+
+namespace vellumark {
+namespace {
+
+using testing::ReadFile;
+using testing::TempFolder;
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class DeleteCommandLine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(CreateDataStore(home.Path() + "/DataStore.db", &error)) << error;
+        Exec("INSERT INTO t_Projects (ProjectName) VALUES ('Sales'), ('Stock')");
+        Exec("INSERT INTO t_Parses (fk_ProjectID) VALUES (1), (1), (2)");
+        Exec("INSERT INTO t_Tables (fk_ParseID, TableName) VALUES (1, 'A'), (2, 'B'), (3, 'C')");
+        Exec("INSERT INTO t_Connections (DatabaseServer) VALUES ('SRV1')");
+    }
+
+    void Exec(const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((home.Path() + "/DataStore.db").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(db);
+    }
+    int Count(const std::string& sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open((home.Path() + "/DataStore.db").c_str(), &db);
+        sqlite3_stmt* s = nullptr;
+        int n = -1;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return n;
+    }
+
+    // Runs vellumark --home <home> args..., with `input` on standard input.
+    CliResult Run(std::vector<std::string> args, const std::string& input = "") {
+        const std::string binary = std::string(VELLUMARK_BIN_DIR) + "/vellumark";
+        args.insert(args.begin(), {binary, "--home", homePath.empty() ? home.Path() : homePath});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string in = io.Path() + "/in", out = io.Path() + "/out",
+                          err = io.Path() + "/err";
+        std::ofstream(in) << input;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        CliResult r;
+        const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) return r;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadFile(out);
+        r.err = ReadFile(err);
+        return r;
+    }
+
+    TempFolder home;
+    std::string homePath;  // another program folder than `home`, when set
+    TempFolder io;
+};
+
+TEST_F(DeleteCommandLine, DeleteParseAsksAndOnlyYesDeletes) {
+    for (const char* answer : {"", "n\n", "no\n", "maybe\n"}) {
+        CliResult r = Run({"delete-parse", "2"}, answer);
+        EXPECT_EQ(r.status, 1) << answer;
+        EXPECT_NE(r.err.find("Are you sure you want to remove the data for this parse from the "
+                             "DataStore? [y/N]"),
+                  std::string::npos);
+        EXPECT_NE(r.err.find("nothing was removed"), std::string::npos);
+        EXPECT_EQ(Count("SELECT count(*) FROM t_Parses"), 3);
+    }
+    CliResult r = Run({"delete-parse", "2"}, "Y\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Selected parse of project was removed from the DataStore"),
+              std::string::npos);
+    EXPECT_EQ(Count("SELECT count(*) FROM t_Parses WHERE ParseID = 2"), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM t_Tables"), 2);
+    EXPECT_EQ(Count("SELECT count(*) FROM t_Tables WHERE fk_ParseID = 2"), 0);
+}
+
+TEST_F(DeleteCommandLine, DeleteParseWithYesAsksNothingAndAnUnknownParseFails) {
+    CliResult r = Run({"delete-parse", "3", "--yes"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("[y/N]"), std::string::npos);
+    EXPECT_EQ(Count("SELECT count(*) FROM t_Parses"), 2);
+
+    r = Run({"delete-parse", "99", "--yes"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("there is no parse 99"), std::string::npos);
+    EXPECT_EQ(Count("SELECT count(*) FROM t_Parses"), 2);
+}
+
+TEST_F(DeleteCommandLine, PurgeNeedsExactlyOneOfItsTwoFlags) {
+    EXPECT_EQ(Run({"purge", "--yes"}).status, 2);
+    EXPECT_EQ(Run({"purge", "--data", "--everything", "--yes"}).status, 2);
+    EXPECT_EQ(Count("SELECT count(*) FROM t_Parses"), 3);
+}
+
+TEST_F(DeleteCommandLine, PurgeDataKeepsProjectsAndConnections) {
+    CliResult r = Run({"purge", "--data"}, "y\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Are you sure you want to purge the data from the DataStore?"),
+              std::string::npos);
+    EXPECT_NE(r.err.find("DataStore Purged"), std::string::npos);
+    EXPECT_EQ(Count("SELECT count(*) FROM t_Parses"), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM t_Tables"), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM t_Projects"), 2);
+    EXPECT_EQ(Count("SELECT count(*) FROM t_Connections"), 1);
+}
+
+TEST_F(DeleteCommandLine, PurgeEverythingKeepsOnlyTheConnectionVersions) {
+    CliResult r = Run({"purge", "--everything"}, "n\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Are you sure you want to purge the data, projects and connection "
+                         "settings from the DataStore?"),
+              std::string::npos);
+    EXPECT_EQ(Count("SELECT count(*) FROM t_Projects"), 2);
+
+    r = Run({"purge", "--everything", "--yes"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Count("SELECT count(*) FROM t_Projects"), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM t_Connections"), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM t_Parses"), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM t_ConnectionVersions"), 5);
+}
+
+TEST_F(DeleteCommandLine, WithoutADataStoreNothingIsCreated) {
+    TempFolder empty;
+    homePath = empty.Path();
+    CliResult r = Run({"purge", "--data", "--yes"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no DataStore"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(empty.Path() + "/DataStore.db"));
+}
+
+}  // namespace
+}  // namespace vellumark
