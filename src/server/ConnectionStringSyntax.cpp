@@ -1,5 +1,7 @@
 #include "server/ConnectionStringSyntax.h"
 
+#include <cctype>
+
 #include "core/Text.h"
 
 namespace vellumark {
@@ -8,10 +10,6 @@ namespace {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool IsPasswordKey(std::string_view key) {
-    return EqualsIgnoreCase(key, "pwd") || EqualsIgnoreCase(key, "password");
 }
 
 std::size_t SkipBlanks(std::string_view text, std::size_t i) {
@@ -26,6 +24,18 @@ std::size_t TrimEnd(std::string_view text, std::size_t begin, std::size_t end) {
 }
 
 }  // namespace
+
+bool IsPasswordKey(std::string_view key) {
+    for (std::string_view word : {std::string_view("pwd"), std::string_view("password")}) {
+        if (key.size() < word.size()) continue;
+        std::string_view tail = key.substr(key.size() - word.size());
+        if (!EqualsIgnoreCase(tail, word)) continue;
+        if (key.size() == word.size()) return true;
+        const unsigned char before = static_cast<unsigned char>(key[key.size() - word.size() - 1]);
+        if (!std::isalnum(before) && before != '_') return true;
+    }
+    return false;
+}
 
 std::vector<ConnectionStringAttribute> ParseConnectionString(std::string_view text) {
     std::vector<ConnectionStringAttribute> attributes;

@@ -29,6 +29,10 @@ struct ConnectionStringAttribute {
 
 std::vector<ConnectionStringAttribute> ParseConnectionString(std::string_view text);
 
+// True for the keys that carry a password: Pwd and Password in any letter case, also as the last
+// word of a longer key (a driver message quoting "... PWD=x").
+bool IsPasswordKey(std::string_view key);
+
 // The value of the first attribute whose key matches one of `keys` (letter case ignored);
 // `found` says whether there was one.
 std::string FindConnectionStringValue(const std::vector<ConnectionStringAttribute>& attributes,

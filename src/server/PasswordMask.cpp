@@ -9,7 +9,7 @@ std::string MaskPasswords(std::string_view connectionString) {
     std::string out;
     std::size_t copied = 0;
     for (const ConnectionStringAttribute& a : ParseConnectionString(connectionString)) {
-        if (!EqualsIgnoreCase(a.key, "pwd") && !EqualsIgnoreCase(a.key, "password")) continue;
+        if (!IsPasswordKey(a.key)) continue;
         out.append(connectionString.substr(copied, a.valueBegin - copied));
         out += kPasswordMask;
         copied = a.valueEnd;
