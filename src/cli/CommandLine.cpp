@@ -43,6 +43,7 @@ int RunCommandLine(int argc, char** argv) {
     AddProjectCommands(app, state);
     AddExtractCommand(app, state);
     AddDeleteCommands(app, state);
+    AddParsesCommand(app, state);
     AddDemoCommand(app, state);
 
     try {

@@ -42,6 +42,8 @@ void AddExtractCommand(CLI::App& app, CliState& state);
 void AddDeleteCommands(CLI::App& app, CliState& state);  // delete-parse, purge
 // demo: the stand-in, a sample project, extracted and documented.
 void AddDemoCommand(CLI::App& app, CliState& state);
+// parses PROJECT: the parses of a project, newest first.
+void AddParsesCommand(CLI::App& app, CliState& state);
 
 // Prints one clear line on standard error.
 void PrintError(const std::string& message);
