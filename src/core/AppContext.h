@@ -100,6 +100,10 @@ struct AppContext {
     std::map<int, int> ConnectionListMap;
     std::map<int, int> ParseListMap;
     std::string CurrentLogFile;
+    // While a LogBatch is open (LogFile.h): the appends held for the file PendingLogPath.
+    int LogBatchDepth = 0;
+    std::string PendingLogPath;
+    std::string PendingLogText;
 
     // ---- Collaborators ----
     // Who shows status, progress and errors. Never null: a MemoryJobView until replaced.

@@ -61,6 +61,7 @@ void ReportError(AppContext& ctx, const ErrorInfo& error) {
         } catch (...) {
         }
     } else {
+        FlushLogBatch(ctx);  // the lines logged before the error come first
         WriteTextFile(ctx.CurrentLogFile, record, /*append=*/true);
     }
 }

@@ -57,11 +57,33 @@ void WriteLog(AppContext& ctx, const std::string& path, const std::string& text,
 }  // namespace
 
 void CreateLogFile(AppContext& ctx, const std::string& path, const std::string& text) {
+    FlushLogBatch(ctx);
     WriteLog(ctx, path, text, false, "CreateLogFile");
 }
 
 void AppendToLogFile(AppContext& ctx, const std::string& path, const std::string& text) {
+    if (ctx.LogBatchDepth > 0 && !path.empty()) {
+        if (path != ctx.PendingLogPath) {
+            FlushLogBatch(ctx);
+            ctx.PendingLogPath = path;
+        }
+        ctx.PendingLogText += text;
+        constexpr std::size_t kMaxHeld = 256 * 1024;
+        if (ctx.PendingLogText.size() >= kMaxHeld) FlushLogBatch(ctx);
+        return;
+    }
     WriteLog(ctx, path, text, true, "AppendToLogFile");
+}
+
+void FlushLogBatch(AppContext& ctx) {
+    if (ctx.PendingLogText.empty()) return;
+    std::string text;
+    text.swap(ctx.PendingLogText);
+    WriteLog(ctx, ctx.PendingLogPath, text, true, "AppendToLogFile");
+}
+
+LogBatch::~LogBatch() {
+    if (--ctx_.LogBatchDepth == 0) FlushLogBatch(ctx_);
 }
 
 std::string BuildLogHeader(const AppContext& ctx) {

@@ -22,6 +22,22 @@ inline void Log(AppContext& ctx, const std::string& text) {
     AppendToLogFile(ctx, ctx.CurrentLogFile, text);
 }
 
+// Holds the appends to a log in memory while it lives and writes them in one piece when the
+// outermost batch ends, sooner when they grow large, another file is written to, or an error
+// record is due: the file ends up byte for byte the same, with far fewer writes.
+class LogBatch {
+public:
+    explicit LogBatch(AppContext& ctx) : ctx_(ctx) { ++ctx_.LogBatchDepth; }
+    ~LogBatch();
+    LogBatch(const LogBatch&) = delete;
+    LogBatch& operator=(const LogBatch&) = delete;
+
+private:
+    AppContext& ctx_;
+};
+// Writes what the open batches hold so far.
+void FlushLogBatch(AppContext& ctx);
+
 // The header line of a job log, with its two line ends.
 std::string BuildLogHeader(const AppContext& ctx);
 // Starts a job log: Logs folder, CurrentLogFile = Logs/<project>_<logType>_Log.txt, header.

@@ -68,6 +68,8 @@ bool DataExtractClass::ExtractData(int ProjectID, int ParseID, int DatabaseID,
                                    const std::string& CustomConnectionString, bool CountOnly) {
     const std::string& DB = ConnectionDatabaseName;
     const ProjectSettings& o = ctx_.CurrentProject;
+    // The call's log lines go out in a few large writes; the file is the same.
+    LogBatch batch(ctx_);
     ServerLoginRequest request;
     request.server = ConnectionDatabaseServer;
     request.database = DB;

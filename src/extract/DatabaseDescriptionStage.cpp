@@ -20,7 +20,7 @@ void ExtractDatabaseDescription(ExtractionSession& s) {
         }
         // Every row after the one that gave the description writes it again.
         if (!description.empty())
-            s.dataStore.ExecuteSQL(Sql("UPDATE t_Databases SET DatabaseDescription = ") +
+            s.Store().ExecuteSQL(Sql("UPDATE t_Databases SET DatabaseDescription = ") +
                                    Str(description) + " WHERE DatabaseID = " + Num(s.DatabaseID) +
                                    " ");
     }

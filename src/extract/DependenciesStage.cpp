@@ -92,7 +92,7 @@ public:
 
     void Link(int objectID, const char* objectType, int dependsOnObjectID,
               const char* dependencyObjectType) {
-        s_.dataStore.ExecuteSQL(
+        s_.Store().ExecuteSQL(
             Sql("INSERT INTO t_Dependencies (fk_ParseID, fk_DatabaseID, ObjectID, ObjectType, "
                 "DependsOnObjectID, DependencyObjectType) VALUES (") +
             Num(s_.ParseID) + ", " + Num(s_.DatabaseID) + ", " + Num(objectID) + ", " +
@@ -169,7 +169,7 @@ void Dependent(ExtractionSession& s, DependencyLookups& find, const std::vector<
 void ExamineAll(ExtractionSession& s, const Sql& list, const char* idColumn, const char* nameColumn,
                 const char* ownerColumn, bool advance,
                 const std::function<void(const Examined&)>& examine) {
-    RecordSet objects = s.dataStore.GetRecordSet(list);
+    RecordSet objects = s.Store().GetRecordSet(list);
     for (; !objects.AtEnd(); objects.MoveNext()) {
         Examined x{static_cast<int>(objects.Int(idColumn)), objects.Text(nameColumn),
                    objects.Text(ownerColumn)};

@@ -84,6 +84,7 @@ void RunPass(AppContext& ctx, DataExtractClass& extract, DataStoreClass& dataSto
         });
         if (seenServers.count(d.DatabaseServer)) continue;
         Reported(ctx, [&] {
+            LogBatch batch(ctx);
             if (!countOnly)
                 Log(ctx, "Extracting database specific content from database '" + d.DatabaseName +
                              "'" + kCrLf);

@@ -7,6 +7,15 @@
 
 namespace vellumark {
 
+ExtractionSession::ExtractionSession(AppContext& context, DataStoreClass& store,
+                                     ServerConnection& connection, bool answerLookupsFromMemory)
+    : ctx(context),
+      server(connection),
+      rows(
+          context, [this](const std::string& text) { vellumark::Log(ctx, text); },
+          [this]() -> DataStoreClass& { return Store(); }, answerLookupsFromMemory),
+      dataStore_(store) {}
+
 void ExtractionSession::Log(int tabs, const std::string& text) const {
     vellumark::Log(ctx, std::string(static_cast<std::size_t>(tabs), '\t') + text + kCrLf);
 }

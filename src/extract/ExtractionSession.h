@@ -16,14 +16,14 @@ namespace vellumark {
 
 class ServerStatementTrace;
 
-struct ExtractionSession {
+class ExtractionSession {
+public:
     ExtractionSession(AppContext& context, DataStoreClass& store, ServerConnection& connection,
-                      bool answerLookupsFromMemory)
-        : ctx(context), dataStore(store), server(connection),
-          rows(context, store, answerLookupsFromMemory) {}
+                      bool answerLookupsFromMemory);
+    ExtractionSession(const ExtractionSession&) = delete;
+    ExtractionSession& operator=(const ExtractionSession&) = delete;
 
     AppContext& ctx;
-    DataStoreClass& dataStore;
     ServerConnection& server;
     ServerStatementTrace* trace = nullptr;
 
@@ -50,6 +50,8 @@ struct ExtractionSession {
     void Log(int tabs, const std::string& text) const;
     // An empty line (CR LF alone).
     void LogEmptyLine() const;
+    // The call's DataStore access object.
+    DataStoreClass& Store() { return dataStore_; }
     void Status(const std::string& text) const;
     void Item(const std::string& text) const;
 
@@ -67,6 +69,9 @@ struct ExtractionSession {
     // The usual found-line of a kind ("table", "trigger", "view", "stored procedure").
     std::string LookupDescription(const std::string& statement, const std::string& kind,
                                   const std::string& objectName);
+
+private:
+    DataStoreClass& dataStore_;
 };
 
 }  // namespace vellumark

@@ -27,7 +27,7 @@ void LinkCatalogTables(ExtractionSession& s, int catalogID, const std::string& c
                              "TableID", tableName)
                 .c_str());
         if (tableID > 0)
-            s.dataStore.ExecuteSQL(Sql("INSERT INTO t_FullTextCatalogsTables (fk_FullTextCatalogID, "
+            s.Store().ExecuteSQL(Sql("INSERT INTO t_FullTextCatalogsTables (fk_FullTextCatalogID, "
                                        "fk_TableID, FullTextCatalogTableIndexName) VALUES (") +
                                    Num(catalogID) + ", " + Num(tableID) + ", " + Str(keyIndex) +
                                    ")");
@@ -46,7 +46,7 @@ void LinkCatalogTables(ExtractionSession& s, int catalogID, const std::string& c
                                        "ColumnID", tableID, columnName)
                     .c_str());
             if (columnID > 0)
-                s.dataStore.ExecuteSQL(
+                s.Store().ExecuteSQL(
                     Sql("INSERT INTO t_FullTextCatalogsTableColumns (fk_TableID, fk_ColumnID) "
                         "VALUES (") +
                     Num(tableID) + ", " + Num(columnID) + ")");
@@ -65,7 +65,7 @@ void ExtractFullTextCatalogs(ExtractionSession& s) {
         if (!s.CountOnly) {
             const std::string name = catalogs.Text(i, "NAME");
             s.Item(s.DB + ".." + name);
-            const int catalogID = s.dataStore.ExecuteSQLReturnIdentity(
+            const int catalogID = s.Store().ExecuteSQLReturnIdentity(
                 Sql("INSERT INTO t_FullTextCatalogs (fk_ParseID, fk_DatabaseID, "
                     "FullTextCatalogName, FullTextCatalogNumberOfTables) VALUES (") +
                 Num(s.ParseID) + ", " + Num(s.DatabaseID) + ", " + Str(name) + ", " +

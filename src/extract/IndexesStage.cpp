@@ -21,7 +21,7 @@ void ExtractTableIndexes(ExtractionSession& s, const StoredTable& table) {
     ServerRows indexes = s.Run(ServerStatements::Indexes(s.DB, table.TableOwner, table.TableName), 2);
     for (std::size_t i = 0; i < indexes.Count(); ++i) {
         const std::string keys = indexes.Text(i, "index_keys");
-        const int indexID = s.dataStore.ExecuteSQLReturnIdentity(
+        const int indexID = s.Store().ExecuteSQLReturnIdentity(
             Sql("INSERT INTO t_TableIndexes (fk_TableID, IndexName, IndexDescription) VALUES (") +
             Num(table.TableID) + ", " + Str(indexes.Text(i, "index_name")) + ", " +
             Str(indexes.Text(i, "index_description")) + ")");
@@ -30,7 +30,7 @@ void ExtractTableIndexes(ExtractionSession& s, const StoredTable& table) {
             // A descending key ("OrderDate(-)") names no column and is stored with 0.
             auto column = table.Columns.find(TrimBlanks(piece));
             const int columnID = column == table.Columns.end() ? 0 : column->second;
-            s.dataStore.ExecuteSQL(
+            s.Store().ExecuteSQL(
                 Sql("INSERT INTO t_TableIndexColumns (fk_IndexID, fk_ColumnID) VALUES (") +
                 Num(indexID) + ", " + Num(columnID) + ")");
         }

@@ -14,7 +14,7 @@ int KeyOf(const std::string& lookedUp) { return std::atoi(lookedUp.c_str()); }
 void ExtractTableRelationships(ExtractionSession& s) {
     s.Status("Extracting table relationships from database " + s.DB);
     s.Log(1, "Extracting table relationships from database '" + s.DB + "'");
-    RecordSet tables = s.dataStore.GetRecordSet(Sql("SELECT t_Tables.* FROM t_Tables WHERE fk_ParseID = ") +
+    RecordSet tables = s.Store().GetRecordSet(Sql("SELECT t_Tables.* FROM t_Tables WHERE fk_ParseID = ") +
                                                 Num(s.ParseID) + " AND fk_DatabaseID = " +
                                                 Num(s.DatabaseID));
     for (; !tables.AtEnd(); tables.MoveNext()) {
@@ -47,7 +47,7 @@ void ExtractTableRelationships(ExtractionSession& s) {
                 "ColumnID", referencingTable, fkColumn));
             if (referencedColumn <= 0 || referencingColumn <= 0) continue;
 
-            s.dataStore.ExecuteSQLReturnIdentity(
+            s.Store().ExecuteSQLReturnIdentity(
                 Sql("INSERT INTO t_TableRelationships (fk_PrimaryKeyColumnID, "
                     "fk_ForeignKeyColumnID, PrimaryKeyName, ForeignKeyName) VALUES (") +
                 Num(referencedColumn) + ", " + Num(referencingColumn) + ", " + Str(pkName) + ", " +

@@ -11,7 +11,7 @@ void ExtractSchemas(ExtractionSession& s) {
     s.Log(1, "Extracting schemas from database '" + s.DB + "'");
     ServerRows schemas = s.Run(ServerStatements::Schemas(s.DB), 1);
     for (std::size_t i = 0; i < schemas.Count(); ++i) {
-        s.dataStore.ExecuteSQLReturnIdentity(
+        s.Store().ExecuteSQLReturnIdentity(
             Sql("INSERT INTO t_Schemas (fk_ParseID, fk_DatabaseID, SchemaName, SchemaDatabaseID, "
                 "SchemaPrincipalID, SchemaDescription) VALUES (") +
             Num(s.ParseID) + ", " + Num(s.DatabaseID) + ", " + Str(schemas.Text(i, "name")) + ", " +

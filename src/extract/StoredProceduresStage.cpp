@@ -35,7 +35,7 @@ void ExtractParameters(ExtractionSession& s, int procedureID, const std::string&
                 });
 
         const long long length = ColumnLength(typeName, parameters.Text(i, "LENGTH"));
-        s.dataStore.ExecuteSQLReturnIdentity(
+        s.Store().ExecuteSQLReturnIdentity(
             Sql("INSERT INTO t_StoredProcedureColumns (fk_StoredProcedureID, "
                 "StoredProcedureColumnName, StoredProcedureColumnTypeName, "
                 "StoredProcedureColumnColumnType, StoredProcedureColumnLength, "
@@ -67,7 +67,7 @@ void ExtractProcedure(ExtractionSession& s, const std::string& name, const std::
             "stored procedure", name);
 
     s.Item(s.DB + ".." + name);
-    const int procedureID = s.dataStore.ExecuteSQLReturnIdentity(
+    const int procedureID = s.Store().ExecuteSQLReturnIdentity(
         Sql("INSERT INTO t_StoredProcedures (fk_ParseID, fk_DatabaseID, StoredProcedureName, "
             "StoredProcedureOwner, StoredProcedureIsFunction, StoredProcedureText, "
             "StoredProcedureDescription) VALUES (") +

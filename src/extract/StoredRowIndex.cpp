@@ -1,6 +1,5 @@
 #include "extract/StoredRowIndex.h"
 
-#include "core/LogFile.h"
 #include "core/Text.h"
 #include "datastore/DataStoreSession.h"
 
@@ -16,8 +15,12 @@ void Add(std::unordered_map<std::string, std::vector<StoredRow>>& map, int id,
 }
 }  // namespace
 
-StoredRowIndex::StoredRowIndex(AppContext& ctx, DataStoreClass& dataStore, bool answerFromMemory)
-    : ctx_(ctx), dataStore_(dataStore), answerFromMemory_(answerFromMemory) {}
+StoredRowIndex::StoredRowIndex(AppContext& ctx, std::function<void(const std::string&)> appendLog,
+                               std::function<DataStoreClass&()> store, bool answerFromMemory)
+    : ctx_(ctx),
+      appendLog_(std::move(appendLog)),
+      store_(std::move(store)),
+      answerFromMemory_(answerFromMemory) {}
 
 void StoredRowIndex::AddTable(int tableID, const std::string& name) { Add(tables_, tableID, name); }
 void StoredRowIndex::AddTableColumn(int tableID, int columnID, const std::string& name) {
@@ -45,7 +48,7 @@ const std::vector<StoredRow>* StoredRowIndex::Find(const NameMap& map, const std
 
 std::string StoredRowIndex::SingleValue(const Sql& statement, const std::string& column,
                                         const std::vector<StoredRow>* matches) {
-    if (!matches || !MemoryUsable()) return dataStore_.ExecuteSQLReturnSingleValue(statement, column);
+    if (!matches || !MemoryUsable()) return store_().ExecuteSQLReturnSingleValue(statement, column);
     std::string result;
     std::string lines;
     for (const StoredRow& row : *matches) {
@@ -54,7 +57,7 @@ std::string StoredRowIndex::SingleValue(const Sql& statement, const std::string&
             lines += "\tDATASTORE: ExecuteSQLReturnSingleValue(\"" + statement.Render() + "\", \"" +
                      column + "\") => COMMAND SUCCEEDED (RETURNED \"" + result + "\")" + kCrLf;
     }
-    if (!lines.empty()) Log(ctx_, lines);
+    if (!lines.empty()) appendLog_(lines);
     return result;
 }
 
@@ -88,12 +91,12 @@ std::vector<StoredRow> StoredRowIndex::Named(const Sql& statement, const NameMap
                                              const char* nameColumn) {
     if (MemoryUsable()) {
         if (ctx_.EnhancedLogging)
-            Log(ctx_, "\tDATASTORE: GetRecordSet(\"" + statement.Render() +
-                          "\") => COMMAND SUCCEEDED" + kCrLf);
+            appendLog_("\tDATASTORE: GetRecordSet(\"" + statement.Render() +
+                       "\") => COMMAND SUCCEEDED" + kCrLf);
         return *Find(map, name);
     }
     std::vector<StoredRow> out;
-    RecordSet rows = dataStore_.GetRecordSet(statement);
+    RecordSet rows = store_().GetRecordSet(statement);
     for (; !rows.AtEnd(); rows.MoveNext()) {
         std::string rowName = rows.Text(nameColumn);
         if (EqualsIgnoreCase(rowName, name))

@@ -6,6 +6,7 @@
 // ignored) and several matches come in the order of their keys. Where memory cannot be sure
 // (a parent key of 0, a DataStore that is not open) the real query runs.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,7 +24,10 @@ struct StoredRow {
 
 class StoredRowIndex {
 public:
-    StoredRowIndex(AppContext& ctx, DataStoreClass& dataStore, bool answerFromMemory);
+    // `appendLog` writes to the job log; `store` gives the DataStore access object for the
+    // queries that do run.
+    StoredRowIndex(AppContext& ctx, std::function<void(const std::string&)> appendLog,
+                   std::function<DataStoreClass&()> store, bool answerFromMemory);
 
     void AddTable(int tableID, const std::string& name);
     void AddTableColumn(int tableID, int columnID, const std::string& name);
@@ -62,7 +66,8 @@ private:
     static const std::vector<StoredRow>* Find(const NameMap& map, const std::string& name);
 
     AppContext& ctx_;
-    DataStoreClass& dataStore_;
+    std::function<void(const std::string&)> appendLog_;
+    std::function<DataStoreClass&()> store_;
     bool answerFromMemory_;
     NameMap tables_;
     NameMap views_;

@@ -57,7 +57,7 @@ void ExtractTableColumn(ExtractionSession& s, StoredTable& table,
 
     auto key = keySequence.find(name);
     const bool isKey = key != keySequence.end();
-    const int columnID = s.dataStore.ExecuteSQLReturnIdentity(
+    const int columnID = s.Store().ExecuteSQLReturnIdentity(
         Sql("INSERT INTO t_TableColumns (fk_TableID, IsNullable, IsIdentity, IsPrimaryKey, "
             "PrimaryKeySequence, Length, TypeName, ColumnName, ColumnDescription) VALUES (") +
         Num(table.TableID) + ", " + Num(nullable) + ", " + Bool(identity, BoolForm::OneZero) +
@@ -90,7 +90,7 @@ void ExtractTable(ExtractionSession& s, const std::string& tableName, const std:
         keySequence[keys.Text(i, "COLUMN_NAME")] = static_cast<int>(keys.Int(i, "KEY_SEQ"));
     }
 
-    table.TableID = s.dataStore.ExecuteSQLReturnIdentity(
+    table.TableID = s.Store().ExecuteSQLReturnIdentity(
         Sql("INSERT INTO t_Tables (fk_ParseID, fk_DatabaseID, TableName, TableOwner, "
             "PrimaryKeyName, TableDescription) VALUES (") +
         Num(s.ParseID) + ", " + Num(s.DatabaseID) + ", " + Str(tableName) + ", " + Str(owner) +

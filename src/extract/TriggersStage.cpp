@@ -36,7 +36,7 @@ void ExtractTableTriggers(ExtractionSession& s, const StoredTable& table) {
         for (std::size_t l = 0; l < lines.Count(); ++l) text += lines.Text(l, "Text");
 
         s.Item(s.DB + ".." + name);
-        const int triggerID = s.dataStore.ExecuteSQLReturnIdentity(
+        const int triggerID = s.Store().ExecuteSQLReturnIdentity(
             Sql("INSERT INTO t_Triggers (fk_TableID, TriggerName, TriggerOwner, IsInsert, IsUpdate, "
                 "IsDelete, TriggerDescription, TriggerText) VALUES (") +
             Num(table.TableID) + ", " + Str(name) + ", " + Str(owner) + ", " + Num(isInsert) +

@@ -22,7 +22,7 @@ void ExtractView(ExtractionSession& s, const std::string& viewName, const std::s
     for (std::size_t l = 0; l < lines.Count(); ++l) text += lines.Text(l, "Text");
 
     s.Item(s.DB + ".." + viewName);
-    const int viewID = s.dataStore.ExecuteSQLReturnIdentity(
+    const int viewID = s.Store().ExecuteSQLReturnIdentity(
         Sql("INSERT INTO t_Views (fk_ParseID, fk_DatabaseID, ViewName, ViewOwner, ViewText, "
             "ViewDescription) VALUES (") +
         Num(s.ParseID) + ", " + Num(s.DatabaseID) + ", " + Str(viewName) + ", " + Str(owner) +
@@ -41,7 +41,7 @@ void ExtractView(ExtractionSession& s, const std::string& viewName, const std::s
         const bool identity = IsIdentityType(typeName);
         s.Item(s.DB + ".." + viewName + "." + name);
         // Views have no keys: the identity flag goes into IsPrimaryKey.
-        const int columnID = s.dataStore.ExecuteSQLReturnIdentity(
+        const int columnID = s.Store().ExecuteSQLReturnIdentity(
             Sql("INSERT INTO t_ViewColumns (fk_ViewID, IsNullable, IsPrimaryKey, Length, TypeName, "
                 "ColumnName) VALUES (") +
             Num(viewID) + ", " + Num(nullable) + ", " + Bool(identity, BoolForm::OneZero) + ", " +
