@@ -1,7 +1,9 @@
 #include "core/Value.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "core/Text.h"
 
@@ -26,7 +28,12 @@ std::int64_t Value::AsInt() const {
     switch (kind_) {
         case Kind::Null: return 0;
         case Kind::Integer: return i_;
-        case Kind::Real: return static_cast<std::int64_t>(d_);
+        case Kind::Real:
+            // Converting a double outside the range is undefined: saturate like strtoll does.
+            if (std::isnan(d_)) return 0;
+            if (d_ >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+            if (d_ < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+            return static_cast<std::int64_t>(d_);
         case Kind::Text: {
             std::string t = Trim(s_);
             if (EqualsIgnoreCase(t, "True")) return -1;
