@@ -2,12 +2,12 @@
 // float column of a server or the DataStore can hold any of them) read as the nearest number
 // instead of whatever the processor makes of an undefined conversion, as numeric texts do.
 
+#include "core/Value.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
-
-#include "core/Value.h"
 
 using vellumark::Value;
 
