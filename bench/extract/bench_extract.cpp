@@ -1,11 +1,12 @@
 // bench_extract --standin PATH --catalog FILE [--catalog FILE ...] [--work DIR] [--rounds N]
+//               [--profile]
 //
 // For each catalogue: starts the stand-in on it, extracts its databases into a fresh DataStore
 // (tables, views, procedures, triggers, indexes, full-text and dependencies on) and, in the same
 // run, replays every connection and statement the extraction sent through the same ODBC layer,
 // reading and discarding the rows: the baseline. Prints the seconds of both, the DataStore rows
 // written per second and the ratio to the baseline; with two or more catalogues, the time of
-// each relative to the first.
+// each relative to the first. --profile adds the baseline's time per kind of statement.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,12 +20,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include "core/AppContext.h"
 #include "datastore/DataStoreSession.h"
@@ -43,6 +46,13 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// User and system seconds this process has used so far.
+double CpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // The stand-in as a child process.
@@ -108,9 +118,26 @@ public:
     std::vector<Connection> connections;
 };
 
+// The kind of a statement for the profile: the procedure it runs, or its first words.
+std::string StatementKind(const std::string& statement) {
+    const std::size_t dots = statement.find("..");
+    if (dots != std::string::npos) {
+        const std::size_t end = statement.find_first_of(" '", dots + 2);
+        return statement.substr(dots + 2, end == std::string::npos ? std::string::npos : end - dots - 2);
+    }
+    return statement.substr(0, std::min<std::size_t>(statement.size(), 40));
+}
+
+struct KindTime {
+    double seconds = 0;
+    long calls = 0;
+};
+std::map<std::string, KindTime>* g_profile = nullptr;
+
 // Sends the recorded statements on the same connections, reading and dropping every row.
-double Baseline(const Recorder& trace) {
+double Baseline(const Recorder& trace, double* cpu) {
     const auto start = Clock::now();
+    const double cpuStart = CpuSeconds();
     ServerConnection::Options options;
     options.connectTimeoutSeconds = 5;
     options.commandTimeoutSeconds = 5;
@@ -119,6 +146,7 @@ double Baseline(const Recorder& trace) {
         ServerConnection server;
         server.Open(c.connectionString, options);
         for (const std::string& statement : c.statements) {
+            const auto sent = Clock::now();
             ServerRecordSet rs = server.Execute(statement);
             do {
                 for (; !rs.AtEnd(); rs.MoveNext()) {
@@ -126,15 +154,22 @@ double Baseline(const Recorder& trace) {
                     ++rows;
                 }
             } while (rs.NextRecordSet());
+            if (g_profile) {
+                KindTime& k = (*g_profile)[StatementKind(statement)];
+                k.seconds += Seconds(sent);
+                ++k.calls;
+            }
         }
         server.Close();
     }
     (void)rows;
+    *cpu = CpuSeconds() - cpuStart;
     return Seconds(start);
 }
 
 struct Extraction {
     double seconds = 0;
+    double cpu = 0;
     long long rows = 0;
 };
 
@@ -206,9 +241,11 @@ Extraction Extract(const std::string& folder, int port, const std::vector<std::s
     DataExtractClass extract(ctx);
     extract.Trace = trace;
     const auto start = Clock::now();
+    const double cpuStart = CpuSeconds();
     RunExtraction(ctx, extract);
     Extraction result;
     result.seconds = Seconds(start);
+    result.cpu = CpuSeconds() - cpuStart;
     ctx.DataStore.reset();
     result.rows = CountRows(ctx.DataStorePath());
     return result;
@@ -221,12 +258,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> catalogs;
     std::string work = (fs::temp_directory_path() / "vellumark-bench-extract").string();
     int rounds = 2;
+    bool profile = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--standin" && i + 1 < argc) standin = argv[++i];
         else if (a == "--catalog" && i + 1 < argc) catalogs.push_back(argv[++i]);
         else if (a == "--work" && i + 1 < argc) work = argv[++i];
         else if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--profile") profile = true;
         else {
             std::cerr << "usage: bench_extract --standin PATH --catalog FILE [--catalog FILE ...] "
                          "[--work DIR] [--rounds N]\n";
@@ -247,25 +286,39 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::vector<std::string> databases = DatabaseNames(catalog);
-        double best = 1e30, bestBaseline = 1e30;
+        std::map<std::string, KindTime> kinds;
+        g_profile = profile ? &kinds : nullptr;
+        double best = 1e30, bestBaseline = 1e30, cpu = 0, baselineCpu = 0;
         long long rows = 0;
         std::size_t statements = 0;
         for (int r = 0; r < rounds; ++r) {
             Recorder trace;
             Extraction e = Extract(work + "/home", server.Port(), databases, &trace);
-            const double baseline = Baseline(trace);
-            best = std::min(best, e.seconds);
-            bestBaseline = std::min(bestBaseline, baseline);
+            double thisBaselineCpu = 0;
+            const double baseline = Baseline(trace, &thisBaselineCpu);
+            if (e.seconds < best) best = e.seconds, cpu = e.cpu;
+            if (baseline < bestBaseline) bestBaseline = baseline, baselineCpu = thisBaselineCpu;
             rows = e.rows;
             statements = trace.Statements();
         }
         times.push_back(best);
         const double ratio = best / bestBaseline;
         withinTarget = withinTarget && ratio <= 1.5;
-        std::printf("%s\n  extraction %.3f s, %lld DataStore rows, %.0f rows/s, %zu statements\n"
-                    "  baseline   %.3f s (same statements, rows discarded)\n  ratio      %.2f "
-                    "(target 1.5)\n",
-                    catalog.c_str(), best, rows, rows / best, statements, bestBaseline, ratio);
+        std::printf("%s\n  extraction %.3f s (%.3f s of processor), %lld DataStore rows, %.0f rows/s, "
+                    "%zu statements\n"
+                    "  baseline   %.3f s (%.3f s of processor; same statements, rows discarded)\n"
+                    "  ratio      %.2f (target 1.5)\n",
+                    catalog.c_str(), best, cpu, rows, rows / best, statements, bestBaseline,
+                    baselineCpu, ratio);
+        if (profile) {
+            std::vector<std::pair<std::string, KindTime>> sorted(kinds.begin(), kinds.end());
+            std::sort(sorted.begin(), sorted.end(),
+                      [](const auto& a, const auto& b) { return a.second.seconds > b.second.seconds; });
+            std::printf("  baseline time by statement (all rounds):\n");
+            for (const auto& [kind, t] : sorted)
+                std::printf("    %-42s %8ld calls %8.3f s %8.1f us/call\n", kind.c_str(), t.calls,
+                            t.seconds, 1e6 * t.seconds / static_cast<double>(t.calls));
+        }
     }
     for (std::size_t i = 1; i < times.size(); ++i)
         std::printf("time of catalogue %zu relative to the first: %.2f\n", i + 1,

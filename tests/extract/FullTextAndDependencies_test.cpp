@@ -138,6 +138,34 @@ TEST_F(ShopDependencies, ProgressCountsObjectsTwiceWithDependencies) {
     EXPECT_EQ(H().view.highest, H().view.maximumsSet[0]);
 }
 
+TEST_F(ShopDependencies, ActivityTextsOfBothPassesInOrder) {
+    const std::vector<std::string> expected = {
+        "Counting tables and views from database Shop",
+        "Extracting table relationships from database Shop",
+        "Counting stored procedures and functions in database Shop",
+        "Counting full-text catalogs in database Shop",
+        "Extracting tables and views from database Shop",
+        "Extracting database description from database Shop",
+        "Extracting schemas from database Shop",
+        "Extracting table relationships from database Shop",
+        "Extracting stored procedures and functions from database Shop",
+        "Extracting full-text catalogs from database Shop",
+        "Checking dependencies in Shop",
+        "Checking dependencies for stored procedures in database Shop",
+        "Checking dependencies for tables in database Shop",
+        "Checking dependencies for views in database Shop",
+        "Checking dependencies for triggers in database Shop",
+    };
+    // The stages' own texts, in order, among the others (connections, server-level content).
+    const auto& statuses = H().view.statuses;
+    auto at = statuses.begin();
+    for (const std::string& text : expected) {
+        at = std::find(at, statuses.end(), text);
+        ASSERT_NE(at, statuses.end()) << text;
+    }
+    EXPECT_EQ(statuses.back(), "");
+}
+
 class ShopWithoutTables : public ShopDependencies {
 protected:
     static void SetUpTestSuite() {
