@@ -1,6 +1,8 @@
 #include <QApplication>
+#include <QFocusEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTimer>
@@ -173,6 +175,26 @@ TEST_F(MainWindow, SelectingAProjectLoadsItAndListsItsParsesNewestFirst) {
     EXPECT_FALSE(Button("CommandDocumentProject")->isEnabled());
     EXPECT_TRUE(Button("CommandViewOutputFolder")->isEnabled());
     EXPECT_TRUE(Button("CommandViewOutputHTMLHelp")->isEnabled());
+}
+
+TEST_F(MainWindow, LeavingTheProjectListOrClickingTheBackgroundRefreshesTheCommands) {
+    seed->Project("Sales");
+    Main();
+    SelectProject("Sales");
+    // The commands drift from the selection (as after the project editor saved).
+    Button("CommandExtractProjectData")->setEnabled(false);
+    Button("CommandEditProject")->setEnabled(false);
+    QFocusEvent focusOut(QEvent::FocusOut);
+    QCoreApplication::sendEvent(List("ListProjects"), &focusOut);
+    EXPECT_TRUE(Button("CommandExtractProjectData")->isEnabled());
+    EXPECT_TRUE(Button("CommandEditProject")->isEnabled());
+
+    List("ListProjects")->clearSelection();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Main().centralWidget(), &press);
+    EXPECT_FALSE(Button("CommandExtractProjectData")->isEnabled());
+    EXPECT_FALSE(Button("CommandEditProject")->isEnabled());
 }
 
 TEST_F(MainWindow, TheJobLockDisablesEverythingAndTheUnlockGivesItBack) {
