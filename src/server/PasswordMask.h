@@ -10,7 +10,9 @@ namespace vellumark {
 inline constexpr const char* kPasswordMask = "******";
 
 // The connection string with the value of every Pwd or Password key (any letter case, in braces,
-// in quotes or plain) replaced by "******". Everything else stays as it was written.
+// in quotes or plain) replaced by "******": the value as this program reads it, and as a driver
+// given the string as typed reads it (FreeTDS, the ODBC rules), where the two differ. Everything
+// else stays as it was written.
 std::string MaskPasswords(std::string_view connectionString);
 
 // `text` with every occurrence of `secret` replaced by "******", then MaskPasswords applied.

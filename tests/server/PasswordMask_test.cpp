@@ -46,7 +46,19 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"QuotedInADriverMessage", "[drv]Bad attribute PWD=abc;",
                  "[drv]Bad attribute PWD=******;"},
         MaskCase{"NotAConnectionString", "[FreeTDS][SQL Server]Login failed for user 'x'.",
-                 "[FreeTDS][SQL Server]Login failed for user 'x'."}),
+                 "[FreeTDS][SQL Server]Login failed for user 'x'."},
+        // A user's own string goes to the driver as typed; what the driver takes for the
+        // password is hidden even where this program's reader ends the value sooner.
+        MaskCase{"BraceBlankSemicolonInsideTheValueForFreeTds",
+                 "Driver=FreeTDS;Server=h;PWD={my} ;pass};Database=d",
+                 "Driver=FreeTDS;Server=h;PWD=******;Database=d"},
+        MaskCase{"TextAfterTheClosingQuote", "Server=h;PWD='abc'def;Database=d",
+                 "Server=h;PWD=******;Database=d"},
+        MaskCase{"DoubledBraceFreeTdsDoesNotUnescape",
+                 "Driver=FreeTDS;UID={u}};PWD=secret;x};Server=h",
+                 "Driver=FreeTDS;UID={u}};PWD=******;x};Server=h"},
+        MaskCase{"QuotesADriverDoesNotKnow", "Server='a;Pwd=secret;';Uid=u",
+                 "Server='a;Pwd=******;';Uid=u"}),
     [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
 
 TEST(MaskSecretTest, HidesThePasswordWhereverADriverEchoesIt) {
