@@ -3,8 +3,12 @@
 #include "server/ServerConnection.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -258,6 +262,53 @@ TEST_F(ServerConnectionTest, ATimeOutEndsTheStatementWithinItsLimit) {
     EXPECT_FALSE(rows.IsOpen());
     EXPECT_NE(Join(connection.Errors()).find("Timeout expired"), std::string::npos)
         << Join(connection.Errors());
+
+    // The statement was cancelled; the connection goes on with the next one.
+    rows = connection.Execute("EXEC [Shop]..sp_pkeys @table_name = 'Kunde', @table_owner = 'dbo'");
+    EXPECT_TRUE(connection.Errors().empty()) << Join(connection.Errors());
+    EXPECT_EQ(rows.Text("PK_NAME"), "PK_Kunde");
+}
+
+// A signal reaches another process a moment later; true once `pid` shows as stopped.
+bool WaitUntilStopped(pid_t pid) {
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        auto close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T')
+            return true;
+        ::usleep(10 * 1000);
+    }
+    return false;
+}
+
+TEST(ServerConnectionHangTest, AServerThatStopsAnsweringDoesNotHoldTheStatement) {
+    testing::StandinProcess standin;
+    std::string error;
+    ASSERT_TRUE(standin.Start(testing::TestCataloguePath(), &error)) << error;
+    ServerConnection connection;
+    ServerConnection::Options o;
+    o.connectTimeoutSeconds = 5;
+    o.commandTimeoutSeconds = 2;
+    AppContext ctx;
+    SetServerVersion(ctx, 3);
+    ASSERT_TRUE(connection.Open(BuildConnectionString(ctx, "127.0.0.1," + std::to_string(standin.Port()),
+                                                      "Shop", testing::kReader,
+                                                      testing::kReaderPassword, false),
+                                o))
+        << Join(connection.Errors());
+
+    ::kill(standin.Pid(), SIGSTOP);  // the server still takes the bytes but never answers
+    ASSERT_TRUE(WaitUntilStopped(standin.Pid()));
+    const auto start = std::chrono::steady_clock::now();
+    ServerRecordSet rows = connection.Execute("EXEC [Shop]..sp_tables");
+    const double took = SecondsSince(start);
+    ::kill(standin.Pid(), SIGCONT);
+
+    EXPECT_FALSE(rows.IsOpen());
+    EXPECT_NE(Join(connection.Errors()).find("Timeout expired"), std::string::npos)
+        << Join(connection.Errors());
+    EXPECT_LT(took, 2 * o.commandTimeoutSeconds + 2.0);  // the time-out, then the cancel's wait
 }
 
 TEST_F(ServerConnectionTest, ADroppedConnectionInTheMiddleOfTheRowsIsAnError) {

@@ -35,6 +35,7 @@ public:
     // reason in `error`, when it did not come up.
     bool Start(const std::string& catalogPath, std::string* error);
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
