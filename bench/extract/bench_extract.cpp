@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,9 +27,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <sqlite3.h>
-#include <sys/resource.h>
 
 #include "core/AppContext.h"
 #include "datastore/DataStoreSession.h"
@@ -57,15 +56,15 @@ double CpuSeconds() {
 
 // The stand-in as a child process.
 class Standin {
-public:
+  public:
     Standin(const std::string& binary, const std::string& catalog) {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(out[1], STDOUT_FILENO);
-            const char* argv[] = {binary.c_str(), "--catalog", catalog.c_str(), "--port", "0",
-                                  nullptr};
+            const char* argv[] = {binary.c_str(), "--catalog", catalog.c_str(),
+                                  "--port",       "0",         nullptr};
             ::execv(binary.c_str(), const_cast<char* const*>(argv));
             ::_exit(127);
         }
@@ -93,14 +92,14 @@ public:
     }
     int Port() const { return port_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     int port_ = 0;
 };
 
 // What the extraction sent: connections with their statements, in order.
 class Recorder : public ServerStatementTrace {
-public:
+  public:
     struct Connection {
         std::string connectionString;
         std::vector<std::string> statements;
@@ -123,7 +122,8 @@ std::string StatementKind(const std::string& statement) {
     const std::size_t dots = statement.find("..");
     if (dots != std::string::npos) {
         const std::size_t end = statement.find_first_of(" '", dots + 2);
-        return statement.substr(dots + 2, end == std::string::npos ? std::string::npos : end - dots - 2);
+        return statement.substr(dots + 2,
+                                end == std::string::npos ? std::string::npos : end - dots - 2);
     }
     return statement.substr(0, std::min<std::size_t>(statement.size(), 40));
 }
@@ -261,11 +261,16 @@ int main(int argc, char** argv) {
     bool profile = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--standin" && i + 1 < argc) standin = argv[++i];
-        else if (a == "--catalog" && i + 1 < argc) catalogs.push_back(argv[++i]);
-        else if (a == "--work" && i + 1 < argc) work = argv[++i];
-        else if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--profile") profile = true;
+        if (a == "--standin" && i + 1 < argc)
+            standin = argv[++i];
+        else if (a == "--catalog" && i + 1 < argc)
+            catalogs.push_back(argv[++i]);
+        else if (a == "--work" && i + 1 < argc)
+            work = argv[++i];
+        else if (a == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--profile")
+            profile = true;
         else {
             std::cerr << "usage: bench_extract --standin PATH --catalog FILE [--catalog FILE ...] "
                          "[--work DIR] [--rounds N]\n";
@@ -304,16 +309,18 @@ int main(int argc, char** argv) {
         times.push_back(best);
         const double ratio = best / bestBaseline;
         withinTarget = withinTarget && ratio <= 1.5;
-        std::printf("%s\n  extraction %.3f s (%.3f s of processor), %lld DataStore rows, %.0f rows/s, "
-                    "%zu statements\n"
-                    "  baseline   %.3f s (%.3f s of processor; same statements, rows discarded)\n"
-                    "  ratio      %.2f (target 1.5)\n",
-                    catalog.c_str(), best, cpu, rows, rows / best, statements, bestBaseline,
-                    baselineCpu, ratio);
+        std::printf(
+            "%s\n  extraction %.3f s (%.3f s of processor), %lld DataStore rows, %.0f rows/s, "
+            "%zu statements\n"
+            "  baseline   %.3f s (%.3f s of processor; same statements, rows discarded)\n"
+            "  ratio      %.2f (target 1.5)\n",
+            catalog.c_str(), best, cpu, rows, rows / best, statements, bestBaseline, baselineCpu,
+            ratio);
         if (profile) {
             std::vector<std::pair<std::string, KindTime>> sorted(kinds.begin(), kinds.end());
-            std::sort(sorted.begin(), sorted.end(),
-                      [](const auto& a, const auto& b) { return a.second.seconds > b.second.seconds; });
+            std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+                return a.second.seconds > b.second.seconds;
+            });
             std::printf("  baseline time by statement (all rounds):\n");
             for (const auto& [kind, t] : sorted)
                 std::printf("    %-42s %8ld calls %8.3f s %8.1f us/call\n", kind.c_str(), t.calls,

@@ -16,7 +16,8 @@ namespace vellumark {
 void AddExtractCommand(CLI::App& app, CliState& state) {
     auto project = std::make_shared<std::string>();
     auto* cmd = app.add_subcommand(
-        "extract", "Extract the catalogue of a project's databases into a new parse; prints its id");
+        "extract",
+        "Extract the catalogue of a project's databases into a new parse; prints its id");
     cmd->add_option("PROJECT", *project, "Project name")->required();
     cmd->callback([&state, project] {
         state.prepare();

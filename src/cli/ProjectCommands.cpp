@@ -68,9 +68,12 @@ constexpr const char* kSetHelp =
 
 bool ParseOnOff(const std::string& text, bool& value) {
     const std::string t = ToLowerAscii(text);
-    if (t == "on" || t == "true" || t == "yes" || t == "1") value = true;
-    else if (t == "off" || t == "false" || t == "no" || t == "0") value = false;
-    else return false;
+    if (t == "on" || t == "true" || t == "yes" || t == "1")
+        value = true;
+    else if (t == "off" || t == "false" || t == "no" || t == "0")
+        value = false;
+    else
+        return false;
     return true;
 }
 
@@ -294,7 +297,8 @@ void AddDatabaseGroup(CLI::App& app, CliState& state) {
         ProjectSettings p;
         if (!FindProject(state, args->project, p)) return;
         bool known = false;
-        for (const IdAndName& c : ListConnectionServers(ctx)) known = known || c.id == args->connection;
+        for (const IdAndName& c : ListConnectionServers(ctx))
+            known = known || c.id == args->connection;
         if (!known) {
             PrintError("there is no connection with id " + std::to_string(args->connection));
             state.exitStatus = kExitJobErrors;

@@ -44,8 +44,8 @@ std::string CutGroupNumber(std::string_view procedureName) {
 
 bool IsDiagramSupportProcedure(std::string_view procedureName) {
     static constexpr std::array<std::string_view, 8> kNames = {
-        "sp_alterdiagram",  "sp_creatediagram", "sp_dropdiagram",     "sp_helpdiagramdefinition",
-        "sp_helpdiagrams",  "sp_renamediagram", "sp_upgraddiagrams", "fn_diagramobjects"};
+        "sp_alterdiagram", "sp_creatediagram", "sp_dropdiagram",    "sp_helpdiagramdefinition",
+        "sp_helpdiagrams", "sp_renamediagram", "sp_upgraddiagrams", "fn_diagramobjects"};
     const std::string lower = ToLowerAscii(procedureName);
     for (std::string_view n : kNames)
         if (lower == n) return true;

@@ -40,12 +40,12 @@ std::string DependencyObjectName(std::string_view serverName);
 // and without blanks and tabs, contains CREATEFUNCTION. Line breaks are kept, so CREATE and
 // FUNCTION on separate lines do not count.
 class FunctionTextDetector {
-public:
+  public:
     // Adds one row of source; true once the text so far defines a function.
     bool Append(std::string_view row);
     bool IsFunction() const { return found_; }
 
-private:
+  private:
     std::string tail_;  // the last characters of the squeezed text, enough to span rows
     bool found_ = false;
 };

@@ -26,7 +26,7 @@ void Quietly(Step&& step) {
 
 // Keeps one DataStore transaction open for the rows of one database's pass.
 class PassTransaction {
-public:
+  public:
     PassTransaction(DataStoreClass& store, bool wanted)
         : store_(store), open_(wanted && store.BeginTransaction()) {}
     ~PassTransaction() {
@@ -35,7 +35,7 @@ public:
     PassTransaction(const PassTransaction&) = delete;
     PassTransaction& operator=(const PassTransaction&) = delete;
 
-private:
+  private:
     DataStoreClass& store_;
     bool open_;
 };

@@ -12,7 +12,7 @@ namespace vellumark {
 class ServerStatementTrace;
 
 class DataExtractClass {
-public:
+  public:
     explicit DataExtractClass(AppContext& ctx) : ctx_(ctx) {}
 
     // The DataStore the next calls write to.
@@ -35,8 +35,7 @@ public:
                                         const std::string& ConnectionDatabaseUserName,
                                         const std::string& ConnectionDatabasePassword,
                                         bool UseTrustedConnection, bool UseConnectionString,
-                                        const std::string& CustomConnectionString,
-                                        bool CountOnly);
+                                        const std::string& CustomConnectionString, bool CountOnly);
 
     std::string DatabaseStoreConnectionString;
 
@@ -48,7 +47,7 @@ public:
     // When set, sees every connection and statement sent to SQL Server.
     ServerStatementTrace* Trace = nullptr;
 
-private:
+  private:
     AppContext& ctx_;
 };
 

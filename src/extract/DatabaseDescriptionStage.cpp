@@ -1,9 +1,9 @@
 // Stage 1: the database's own description from its MS_Description extended property.
+#include "core/Text.h"
 #include "datastore/Sql.h"
 #include "extract/ExtractText.h"
 #include "extract/ExtractionStages.h"
 #include "extract/ServerStatements.h"
-#include "core/Text.h"
 
 namespace vellumark {
 
@@ -15,14 +15,14 @@ void ExtractDatabaseDescription(ExtractionSession& s) {
     for (std::size_t i = 0; i < found.Count(); ++i) {
         if (ToUpperAscii(found.Text(i, "name")) == "MS_DESCRIPTION") {
             description = found.Text(i, "value");
-            s.Log(2, "Found MS_Description extended property database description '" +
-                         description + "' for database '" + s.DB + "'");
+            s.Log(2, "Found MS_Description extended property database description '" + description +
+                         "' for database '" + s.DB + "'");
         }
         // Every row after the one that gave the description writes it again.
         if (!description.empty())
             s.Store().ExecuteSQL(Sql("UPDATE t_Databases SET DatabaseDescription = ") +
-                                   Str(description) + " WHERE DatabaseID = " + Num(s.DatabaseID) +
-                                   " ");
+                                 Str(description) + " WHERE DatabaseID = " + Num(s.DatabaseID) +
+                                 " ");
     }
 }
 

@@ -33,39 +33,43 @@ struct Examined {
 using RowHandler = std::function<void(const DependencyRow&)>;
 
 class DependencyLookups {
-public:
+  public:
     explicit DependencyLookups(ExtractionSession& s) : s_(s) {}
 
     // The stored column `column` of the stored table `table`; 0 when either is not stored.
     int TableColumn(const std::string& table, const std::string& column) {
         const int tableID = std::atoi(
-            s_.rows.TableByName(Sql("SELECT t_Tables.* FROM t_Tables WHERE fk_ParseID = ") +
-                                    Num(s_.ParseID) + " AND fk_DatabaseID = " + Num(s_.DatabaseID) +
-                                    " AND t_Tables.TableName = " + Str(table),
-                                "TableID", table)
+            s_.rows
+                .TableByName(Sql("SELECT t_Tables.* FROM t_Tables WHERE fk_ParseID = ") +
+                                 Num(s_.ParseID) + " AND fk_DatabaseID = " + Num(s_.DatabaseID) +
+                                 " AND t_Tables.TableName = " + Str(table),
+                             "TableID", table)
                 .c_str());
         if (tableID <= 0) return 0;
-        return std::atoi(s_.rows
-                             .TableColumnByName(
-                                 Sql("SELECT t_TableColumns.* FROM t_TableColumns WHERE fk_TableID = ") +
-                                     Num(tableID) + " AND t_TableColumns.ColumnName = " + Str(column),
-                                 "ColumnID", tableID, column)
-                             .c_str());
+        return std::atoi(
+            s_.rows
+                .TableColumnByName(
+                    Sql("SELECT t_TableColumns.* FROM t_TableColumns WHERE fk_TableID = ") +
+                        Num(tableID) + " AND t_TableColumns.ColumnName = " + Str(column),
+                    "ColumnID", tableID, column)
+                .c_str());
     }
 
     int ViewColumn(const std::string& view, const std::string& column) {
         const int viewID = std::atoi(
-            s_.rows.ViewByName(Sql("SELECT t_Views.* FROM t_Views WHERE fk_ParseID = ") +
-                                   Num(s_.ParseID) + " AND fk_DatabaseID = " + Num(s_.DatabaseID) +
-                                   " AND t_Views.ViewName = " + Str(view),
-                               "ViewID", view)
+            s_.rows
+                .ViewByName(Sql("SELECT t_Views.* FROM t_Views WHERE fk_ParseID = ") +
+                                Num(s_.ParseID) + " AND fk_DatabaseID = " + Num(s_.DatabaseID) +
+                                " AND t_Views.ViewName = " + Str(view),
+                            "ViewID", view)
                 .c_str());
         if (viewID <= 0) return 0;
         return std::atoi(
             s_.rows
-                .ViewColumnByName(Sql("SELECT t_ViewColumns.* FROM t_ViewColumns WHERE fk_ViewID = ") +
-                                      Num(viewID) + " AND t_ViewColumns.ColumnName = " + Str(column),
-                                  "ColumnID", viewID, column)
+                .ViewColumnByName(
+                    Sql("SELECT t_ViewColumns.* FROM t_ViewColumns WHERE fk_ViewID = ") +
+                        Num(viewID) + " AND t_ViewColumns.ColumnName = " + Str(column),
+                    "ColumnID", viewID, column)
                 .c_str());
     }
 
@@ -78,7 +82,8 @@ public:
 
     std::vector<StoredRow> Views(const std::string& name) {
         return s_.rows.ViewsNamed(Sql("SELECT t_Views.* FROM t_Views WHERE fk_ParseID = ") +
-                                      Num(s_.ParseID) + " AND fk_DatabaseID = " + Num(s_.DatabaseID),
+                                      Num(s_.ParseID) +
+                                      " AND fk_DatabaseID = " + Num(s_.DatabaseID),
                                   name);
     }
 
@@ -96,10 +101,11 @@ public:
             Sql("INSERT INTO t_Dependencies (fk_ParseID, fk_DatabaseID, ObjectID, ObjectType, "
                 "DependsOnObjectID, DependencyObjectType) VALUES (") +
             Num(s_.ParseID) + ", " + Num(s_.DatabaseID) + ", " + Num(objectID) + ", " +
-            Str(objectType) + ", " + Num(dependsOnObjectID) + ", " + Str(dependencyObjectType) + ")");
+            Str(objectType) + ", " + Num(dependsOnObjectID) + ", " + Str(dependencyObjectType) +
+            ")");
     }
 
-private:
+  private:
     ExtractionSession& s_;
 };
 
@@ -132,7 +138,9 @@ void Examine(ExtractionSession& s, const Examined& x, const RowHandler& onRefere
     rs.Close();
 }
 
-std::string Id(int id) { return std::to_string(id); }
+std::string Id(int id) {
+    return std::to_string(id);
+}
 
 // "... '" + X + "' (" + id + ") depends on table column '" + N + "." + column id + "'"
 void ReferencedColumns(ExtractionSession& s, DependencyLookups& find, const Examined& x,
@@ -193,32 +201,32 @@ void ExtractProcedureDependencies(ExtractionSession& s) {
     s.Status("Checking dependencies for stored procedures in database " + s.DB);
     s.LogEmptyLine();
     s.Log(1, "Checking stored procedure dependencies in '" + s.DB + "'");
-    ExamineAll(
-        s,
-        Sql("SELECT t_StoredProcedures.* FROM t_StoredProcedures WHERE fk_ParseID = ") +
-            Num(s.ParseID) + " AND fk_DatabaseID = " + Num(s.DatabaseID),
-        "StoredProcedureID", "StoredProcedureName", "StoredProcedureOwner", true,
-        [&](const Examined& x) {
-            Examine(
-                s, x,
-                [&](const DependencyRow& row) {
-                    ReferencedColumns(s, find, x, "Stored procedure", "stored procedure", row,
-                                      o.DocumentTables, o.DocumentViews);
-                },
-                [&](const DependencyRow& row) {
-                    const std::string type = ToLowerAscii(row.type);
-                    if (type == "stored procedure")
-                        Dependent(s, find, find.Procedures(row.name), "Stored procedure",
-                                  "stored procedure", x, "stored procedure", "stored procedure");
-                    else if (type.find("function") != std::string::npos)
-                        Dependent(s, find, find.Procedures(row.name), "Function",
-                                  "stored procedure or function", x, "stored procedure",
-                                  "stored procedure");
-                    else if (type == "trigger" && o.DocumentTriggers)
-                        Dependent(s, find, find.Triggers(row.name), "Trigger", "stored procedure",
-                                  x, "stored procedure", "trigger");
-                });
-        });
+    ExamineAll(s,
+               Sql("SELECT t_StoredProcedures.* FROM t_StoredProcedures WHERE fk_ParseID = ") +
+                   Num(s.ParseID) + " AND fk_DatabaseID = " + Num(s.DatabaseID),
+               "StoredProcedureID", "StoredProcedureName", "StoredProcedureOwner", true,
+               [&](const Examined& x) {
+                   Examine(
+                       s, x,
+                       [&](const DependencyRow& row) {
+                           ReferencedColumns(s, find, x, "Stored procedure", "stored procedure",
+                                             row, o.DocumentTables, o.DocumentViews);
+                       },
+                       [&](const DependencyRow& row) {
+                           const std::string type = ToLowerAscii(row.type);
+                           if (type == "stored procedure")
+                               Dependent(s, find, find.Procedures(row.name), "Stored procedure",
+                                         "stored procedure", x, "stored procedure",
+                                         "stored procedure");
+                           else if (type.find("function") != std::string::npos)
+                               Dependent(s, find, find.Procedures(row.name), "Function",
+                                         "stored procedure or function", x, "stored procedure",
+                                         "stored procedure");
+                           else if (type == "trigger" && o.DocumentTriggers)
+                               Dependent(s, find, find.Triggers(row.name), "Trigger",
+                                         "stored procedure", x, "stored procedure", "trigger");
+                       });
+               });
 }
 
 void ExtractTableDependencies(ExtractionSession& s) {
@@ -227,26 +235,25 @@ void ExtractTableDependencies(ExtractionSession& s) {
     s.Status("Checking dependencies for tables in database " + s.DB);
     s.LogEmptyLine();
     s.Log(1, "Checking table dependencies in '" + s.DB + "'");
-    ExamineAll(
-        s,
-        Sql("SELECT t_Tables.* FROM t_Tables WHERE fk_ParseID = ") + Num(s.ParseID) +
-            " AND fk_DatabaseID = " + Num(s.DatabaseID),
-        "TableID", "TableName", "TableOwner", true, [&](const Examined& x) {
-            Examine(
-                s, x, [](const DependencyRow&) {},
-                [&](const DependencyRow& row) {
-                    const std::string type = ToLowerAscii(row.type);
-                    if (type == "stored procedure" && o.DocumentStoredProcedures)
-                        Dependent(s, find, find.Procedures(row.name), "Stored procedure", "table",
-                                  x, "table", "stored procedure");
-                    else if (type == "view" && o.DocumentViews)
-                        Dependent(s, find, find.Views(row.name), "View", "table", x, "table",
-                                  "view");
-                    else if (type == "trigger" && o.DocumentTriggers)
-                        Dependent(s, find, find.Triggers(row.name), "Trigger", "table", x, "table",
-                                  "trigger");
-                });
-        });
+    ExamineAll(s,
+               Sql("SELECT t_Tables.* FROM t_Tables WHERE fk_ParseID = ") + Num(s.ParseID) +
+                   " AND fk_DatabaseID = " + Num(s.DatabaseID),
+               "TableID", "TableName", "TableOwner", true, [&](const Examined& x) {
+                   Examine(
+                       s, x, [](const DependencyRow&) {},
+                       [&](const DependencyRow& row) {
+                           const std::string type = ToLowerAscii(row.type);
+                           if (type == "stored procedure" && o.DocumentStoredProcedures)
+                               Dependent(s, find, find.Procedures(row.name), "Stored procedure",
+                                         "table", x, "table", "stored procedure");
+                           else if (type == "view" && o.DocumentViews)
+                               Dependent(s, find, find.Views(row.name), "View", "table", x, "table",
+                                         "view");
+                           else if (type == "trigger" && o.DocumentTriggers)
+                               Dependent(s, find, find.Triggers(row.name), "Trigger", "table", x,
+                                         "table", "trigger");
+                       });
+               });
 }
 
 void ExtractViewDependencies(ExtractionSession& s) {
@@ -268,11 +275,10 @@ void ExtractViewDependencies(ExtractionSession& s) {
                 [&](const DependencyRow& row) {
                     const std::string type = ToLowerAscii(row.type);
                     if (type == "stored procedure" && o.DocumentStoredProcedures)
-                        Dependent(s, find, find.Procedures(row.name), "Stored procedure", "view",
-                                  x, "view", "stored procedure");
+                        Dependent(s, find, find.Procedures(row.name), "Stored procedure", "view", x,
+                                  "view", "stored procedure");
                     else if (type == "view")
-                        Dependent(s, find, find.Views(row.name), "View", "view", x, "view",
-                                  "view");
+                        Dependent(s, find, find.Views(row.name), "View", "view", x, "view", "view");
                     else if (type == "trigger" && o.DocumentTriggers)
                         Dependent(s, find, find.Triggers(row.name), "Trigger", "view", x, "view",
                                   "trigger");
@@ -286,20 +292,19 @@ void ExtractTriggerDependencies(ExtractionSession& s) {
     s.Status("Checking dependencies for triggers in database " + s.DB);
     s.LogEmptyLine();
     s.Log(1, "Checking trigger dependencies in '" + s.DB + "'");
-    ExamineAll(
-        s,
-        Sql("SELECT t_Triggers.* FROM t_Triggers WHERE fk_TableID in (SELECT TableID from "
-            "t_Tables WHERE fk_ParseID = ") +
-            Num(s.ParseID) + " AND fk_DatabaseID = " + Num(s.DatabaseID) + ")",
-        "TriggerID", "TriggerName", "TriggerOwner", false, [&](const Examined& x) {
-            Examine(
-                s, x,
-                [&](const DependencyRow& row) {
-                    ReferencedColumns(s, find, x, "Trigger", "trigger", row, o.DocumentTables,
-                                      o.DocumentViews);
-                },
-                [](const DependencyRow&) {});
-        });
+    ExamineAll(s,
+               Sql("SELECT t_Triggers.* FROM t_Triggers WHERE fk_TableID in (SELECT TableID from "
+                   "t_Tables WHERE fk_ParseID = ") +
+                   Num(s.ParseID) + " AND fk_DatabaseID = " + Num(s.DatabaseID) + ")",
+               "TriggerID", "TriggerName", "TriggerOwner", false, [&](const Examined& x) {
+                   Examine(
+                       s, x,
+                       [&](const DependencyRow& row) {
+                           ReferencedColumns(s, find, x, "Trigger", "trigger", row,
+                                             o.DocumentTables, o.DocumentViews);
+                       },
+                       [](const DependencyRow&) {});
+               });
 }
 
 }  // namespace vellumark

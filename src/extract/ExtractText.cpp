@@ -6,7 +6,9 @@
 
 namespace vellumark {
 
-std::string EscapeQuotes(std::string_view text) { return DoubleApostrophes(text); }
+std::string EscapeQuotes(std::string_view text) {
+    return DoubleApostrophes(text);
+}
 
 bool FieldExists(const ServerRecordSet& recordSet, std::string_view fieldName) {
     return recordSet.IsOpen() && recordSet.FieldExists(fieldName);

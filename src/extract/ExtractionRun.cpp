@@ -64,7 +64,8 @@ std::vector<DatabaseRow> ReadDatabaseList(DataStoreClass& dataStore, int project
     return list;
 }
 
-void RunPass(AppContext& ctx, DataExtractClass& extract, DataStoreClass& dataStore, bool countOnly) {
+void RunPass(AppContext& ctx, DataExtractClass& extract, DataStoreClass& dataStore,
+             bool countOnly) {
     std::vector<DatabaseRow> list;
     Reported(ctx, [&] { list = ReadDatabaseList(dataStore, ctx.CurrentProject.ProjectID); });
     // Server texts compare exactly: SRV1 and srv1 are two servers.
@@ -131,14 +132,13 @@ int RunExtraction(AppContext& ctx, DataExtractClass& extract) {
 
     if (ctx.CurrentParseID > 0) {
         RunPass(ctx, extract, dataStore, true);
-        Reported(ctx, [&] {
-            view.SetProgressMaximum(ctx.JobObjectCount < 1 ? 1 : ctx.JobObjectCount);
-        });
+        Reported(ctx,
+                 [&] { view.SetProgressMaximum(ctx.JobObjectCount < 1 ? 1 : ctx.JobObjectCount); });
         RunPass(ctx, extract, dataStore, false);
     } else {
         // Rows stored under parse 0 would belong to no parse: nothing is extracted.
-        Log(ctx, "ERROR: Cannot create a new parse for project '" +
-                     ctx.CurrentProject.ProjectName + "'; no data was extracted" + kCrLf);
+        Log(ctx, "ERROR: Cannot create a new parse for project '" + ctx.CurrentProject.ProjectName +
+                     "'; no data was extracted" + kCrLf);
     }
 
     Reported(ctx, [&] { UpdateStatus(ctx, ""); });

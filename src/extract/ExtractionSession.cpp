@@ -20,11 +20,17 @@ void ExtractionSession::Log(int tabs, const std::string& text) const {
     vellumark::Log(ctx, std::string(static_cast<std::size_t>(tabs), '\t') + text + kCrLf);
 }
 
-void ExtractionSession::LogEmptyLine() const { vellumark::Log(ctx, kCrLf); }
+void ExtractionSession::LogEmptyLine() const {
+    vellumark::Log(ctx, kCrLf);
+}
 
-void ExtractionSession::Status(const std::string& text) const { UpdateStatus(ctx, text); }
+void ExtractionSession::Status(const std::string& text) const {
+    UpdateStatus(ctx, text);
+}
 
-void ExtractionSession::Item(const std::string& text) const { UpdateCurrentItem(ctx, text); }
+void ExtractionSession::Item(const std::string& text) const {
+    UpdateCurrentItem(ctx, text);
+}
 
 ServerRecordSet ExtractionSession::Send(const std::string& statement) {
     if (trace) trace->StatementSent(statement);

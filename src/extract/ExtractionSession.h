@@ -17,7 +17,7 @@ namespace vellumark {
 class ServerStatementTrace;
 
 class ExtractionSession {
-public:
+  public:
     ExtractionSession(AppContext& context, DataStoreClass& store, ServerConnection& connection,
                       bool answerLookupsFromMemory);
     ExtractionSession(const ExtractionSession&) = delete;
@@ -70,7 +70,7 @@ public:
     std::string LookupDescription(const std::string& statement, const std::string& kind,
                                   const std::string& objectName);
 
-private:
+  private:
     DataStoreClass& dataStore_;
 };
 

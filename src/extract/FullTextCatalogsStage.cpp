@@ -28,23 +28,23 @@ void LinkCatalogTables(ExtractionSession& s, int catalogID, const std::string& c
                 .c_str());
         if (tableID > 0)
             s.Store().ExecuteSQL(Sql("INSERT INTO t_FullTextCatalogsTables (fk_FullTextCatalogID, "
-                                       "fk_TableID, FullTextCatalogTableIndexName) VALUES (") +
-                                   Num(catalogID) + ", " + Num(tableID) + ", " + Str(keyIndex) +
-                                   ")");
+                                     "fk_TableID, FullTextCatalogTableIndexName) VALUES (") +
+                                 Num(catalogID) + ", " + Num(tableID) + ", " + Str(keyIndex) + ")");
 
-        s.Log(2, "Extracting full-text catalog table columns from database '" + s.DB +
-                     "' table '" + tableName + "'");
+        s.Log(2, "Extracting full-text catalog table columns from database '" + s.DB + "' table '" +
+                     tableName + "'");
         ServerRows columns = s.Run(ServerStatements::FullTextColumns(s.DB, owner, tableName), 2);
         if (tableID <= 0) continue;
         for (std::size_t c = 0; c < columns.Count(); ++c) {
             if (columns.Text(c, "TABLE_NAME") != tableName) continue;
             const std::string columnName = columns.Text(c, "FULLTEXT_COLUMN_NAME");
-            const int columnID = std::atoi(
-                s.rows
-                    .TableColumnByName(Sql("SELECT ColumnID FROM t_TableColumns WHERE fk_TableID = ") +
-                                           Num(tableID) + " AND ColumnName = " + Str(columnName),
-                                       "ColumnID", tableID, columnName)
-                    .c_str());
+            const int columnID =
+                std::atoi(s.rows
+                              .TableColumnByName(
+                                  Sql("SELECT ColumnID FROM t_TableColumns WHERE fk_TableID = ") +
+                                      Num(tableID) + " AND ColumnName = " + Str(columnName),
+                                  "ColumnID", tableID, columnName)
+                              .c_str());
             if (columnID > 0)
                 s.Store().ExecuteSQL(
                     Sql("INSERT INTO t_FullTextCatalogsTableColumns (fk_TableID, fk_ColumnID) "

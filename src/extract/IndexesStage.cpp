@@ -18,7 +18,8 @@ std::string TrimBlanks(const std::string& text) {
 
 void ExtractTableIndexes(ExtractionSession& s, const StoredTable& table) {
     s.Log(2, "Extracting indexes from database '" + s.DB + "' table '" + table.TableName + "'");
-    ServerRows indexes = s.Run(ServerStatements::Indexes(s.DB, table.TableOwner, table.TableName), 2);
+    ServerRows indexes =
+        s.Run(ServerStatements::Indexes(s.DB, table.TableOwner, table.TableName), 2);
     for (std::size_t i = 0; i < indexes.Count(); ++i) {
         const std::string keys = indexes.Text(i, "index_keys");
         const int indexID = s.Store().ExecuteSQLReturnIdentity(

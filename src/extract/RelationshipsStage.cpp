@@ -8,15 +8,17 @@
 namespace vellumark {
 
 namespace {
-int KeyOf(const std::string& lookedUp) { return std::atoi(lookedUp.c_str()); }
+int KeyOf(const std::string& lookedUp) {
+    return std::atoi(lookedUp.c_str());
+}
 }  // namespace
 
 void ExtractTableRelationships(ExtractionSession& s) {
     s.Status("Extracting table relationships from database " + s.DB);
     s.Log(1, "Extracting table relationships from database '" + s.DB + "'");
-    RecordSet tables = s.Store().GetRecordSet(Sql("SELECT t_Tables.* FROM t_Tables WHERE fk_ParseID = ") +
-                                                Num(s.ParseID) + " AND fk_DatabaseID = " +
-                                                Num(s.DatabaseID));
+    RecordSet tables =
+        s.Store().GetRecordSet(Sql("SELECT t_Tables.* FROM t_Tables WHERE fk_ParseID = ") +
+                               Num(s.ParseID) + " AND fk_DatabaseID = " + Num(s.DatabaseID));
     for (; !tables.AtEnd(); tables.MoveNext()) {
         const int tableID = static_cast<int>(tables.Int("TableID"));
         const std::string tableName = tables.Text("TableName");
@@ -33,11 +35,11 @@ void ExtractTableRelationships(ExtractionSession& s) {
                 Sql("SELECT ColumnID FROM t_TableColumns WHERE fk_TableID = ") + Num(tableID) +
                     " AND ColumnName = " + Str(pkColumn),
                 "ColumnID", tableID, pkColumn));
-            const int referencingTable = KeyOf(s.rows.TableByName(
-                Sql("SELECT TableID FROM t_Tables WHERE TableName = ") + Str(fkTable) +
-                    " AND fk_ParseID = " + Num(s.ParseID) + " AND fk_DatabaseID = " +
-                    Num(s.DatabaseID),
-                "TableID", fkTable));
+            const int referencingTable =
+                KeyOf(s.rows.TableByName(Sql("SELECT TableID FROM t_Tables WHERE TableName = ") +
+                                             Str(fkTable) + " AND fk_ParseID = " + Num(s.ParseID) +
+                                             " AND fk_DatabaseID = " + Num(s.DatabaseID),
+                                         "TableID", fkTable));
             // A referencing table that was not stored (owned by sys, say) has no columns to
             // link: the pair is left out, as is a pair whose column names match no stored column.
             if (referencingTable <= 0) continue;

@@ -5,11 +5,6 @@
 
 namespace vellumark {
 
-ServerRows::ServerRows(std::vector<std::string> columns, std::vector<std::vector<Value>> rows)
-    : rows_(std::move(rows)) {
-    for (const std::string& c : columns) lowerColumns_.push_back(ToLowerAscii(c));
-}
-
 ServerRows ServerRows::ReadAll(ServerRecordSet& recordSet) {
     ServerRows out;
     if (!recordSet.IsOpen()) return out;

@@ -14,7 +14,7 @@ namespace vellumark {
 class ServerRecordSet;
 
 class ServerRows {
-public:
+  public:
     ServerRows() = default;
     // Reads every remaining row of the record set's current result (nothing when not open).
     static ServerRows ReadAll(ServerRecordSet& recordSet);
@@ -32,10 +32,7 @@ public:
     long long Int(std::size_t row, std::string_view name) const { return Field(row, name).AsInt(); }
     bool IsNull(std::size_t row, std::string_view name) const { return Field(row, name).IsNull(); }
 
-    // For tests and the bench: a set built from columns and rows.
-    ServerRows(std::vector<std::string> columns, std::vector<std::vector<Value>> rows);
-
-private:
+  private:
     int ColumnIndex(std::string_view name) const;
 
     std::vector<std::string> lowerColumns_;

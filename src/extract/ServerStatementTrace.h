@@ -7,7 +7,7 @@
 namespace vellumark {
 
 class ServerStatementTrace {
-public:
+  public:
     virtual ~ServerStatementTrace() = default;
     virtual void ConnectionOpened(const std::string& connectionString) = 0;
     virtual void StatementSent(const std::string& statement) = 0;

@@ -11,9 +11,13 @@ std::string Exec(const std::string& db, const char* procedure) {
 }
 }  // namespace
 
-std::string Bracketed(const std::string& name) { return "[" + DoubleCloseBrackets(name) + "]"; }
+std::string Bracketed(const std::string& name) {
+    return "[" + DoubleCloseBrackets(name) + "]";
+}
 
-std::string Literal(const std::string& text) { return "'" + EscapeQuotes(text) + "'"; }
+std::string Literal(const std::string& text) {
+    return "'" + EscapeQuotes(text) + "'";
+}
 
 std::string OwnerQualifiedLiteral(const std::string& owner, const std::string& name) {
     return Literal(Bracketed(owner) + "." + Bracketed(name));
@@ -34,7 +38,9 @@ std::string Schemas(const std::string& db) {
            ".sys.schemas.name not in ('INFORMATION_SCHEMA', 'sys', 'guest') ";
 }
 
-std::string Tables(const std::string& db) { return Exec(db, "sp_tables"); }
+std::string Tables(const std::string& db) {
+    return Exec(db, "sp_tables");
+}
 
 std::string PrimaryKeys(const std::string& db, const std::string& owner, const std::string& table) {
     return Exec(db, "sp_pkeys") + " @table_name = " + Literal(table) +
@@ -46,13 +52,16 @@ std::string Columns(const std::string& db, const std::string& owner, const std::
            ", @table_owner = " + Literal(owner);
 }
 
-std::string UseDatabase(const std::string& db) { return "use " + Bracketed(db) + ";"; }
+std::string UseDatabase(const std::string& db) {
+    return "use " + Bracketed(db) + ";";
+}
 
 std::string ColumnDescription(bool sql2005, const std::string& owner, const std::string& table,
                               const std::string& column) {
     std::string level0 = sql2005 ? "'schema', " + Literal(owner) : std::string("'user', 'dbo'");
-    return "SELECT * FROM ::fn_listextendedproperty " "(NULL, " + level0 + ", 'table', " +
-           Literal(table) + ", 'column', default) " +
+    return "SELECT * FROM ::fn_listextendedproperty "
+           "(NULL, " +
+           level0 + ", 'table', " + Literal(table) + ", 'column', default) " +
            "where name = 'MS_Description' and objname = " + Literal(column);
 }
 
@@ -73,7 +82,9 @@ std::string ForeignKeys(const std::string& db, const std::string& owner, const s
            ", @pktable_owner = " + Literal(owner);
 }
 
-std::string StoredProcedures(const std::string& db) { return Exec(db, "sp_stored_procedures"); }
+std::string StoredProcedures(const std::string& db) {
+    return Exec(db, "sp_stored_procedures");
+}
 
 std::string ProcedureColumns(const std::string& db, const std::string& owner,
                              const std::string& procedure) {
@@ -100,15 +111,18 @@ std::string Dependencies(const std::string& db, const std::string& owner, const 
 
 std::string ObjectDescription(const std::string& owner, const std::string& level1Type,
                               const std::string& name) {
-    return "SELECT * FROM fn_listextendedproperty " "(NULL, 'schema', " + Literal(owner) + ", '" +
-           level1Type + "', " + Literal(name) + ", default, default);";
+    return "SELECT * FROM fn_listextendedproperty "
+           "(NULL, 'schema', " +
+           Literal(owner) + ", '" + level1Type + "', " + Literal(name) + ", default, default);";
 }
 
 std::string PartDescription(const std::string& owner, const std::string& level1Type,
                             const std::string& name, const std::string& level2Type,
                             const std::string& part) {
-    return "SELECT * FROM fn_listextendedproperty " "(NULL, 'schema', " + Literal(owner) + ", '" +
-           level1Type + "', " + Literal(name) + ", '" + level2Type + "', " + Literal(part) + ");";
+    return "SELECT * FROM fn_listextendedproperty "
+           "(NULL, 'schema', " +
+           Literal(owner) + ", '" + level1Type + "', " + Literal(name) + ", '" + level2Type +
+           "', " + Literal(part) + ");";
 }
 
 }  // namespace vellumark::ServerStatements

@@ -14,8 +14,8 @@ namespace {
 void ExtractParameters(ExtractionSession& s, int procedureID, const std::string& name,
                        const std::string& owner, bool isFunction) {
     const std::string level1 = isFunction ? "function" : "procedure";
-    s.Log(2, "Extracting stored procedure columns from database '" + s.DB +
-                 "' stored procedure '" + name + "'");
+    s.Log(2, "Extracting stored procedure columns from database '" + s.DB + "' stored procedure '" +
+                 name + "'");
     ServerRows parameters = s.Run(ServerStatements::ProcedureColumns(s.DB, owner, name), 2);
     for (std::size_t i = 0; i < parameters.Count(); ++i) {
         const std::string parameter = parameters.Text(i, "COLUMN_NAME");
@@ -99,8 +99,10 @@ void ExtractStoredProcedures(ExtractionSession& s) {
             s.LogEmptyLine();
         }
         if (!IsDocumentedProcedure(name, owner)) continue;
-        if (s.CountOnly) ++s.S;
-        else ExtractProcedure(s, name, owner);
+        if (s.CountOnly)
+            ++s.S;
+        else
+            ExtractProcedure(s, name, owner);
     }
     s.ctx.JobObjectCount += s.S;
     if (s.Options().DocumentDependencies) s.ctx.JobObjectCount += s.S;

@@ -22,11 +22,15 @@ StoredRowIndex::StoredRowIndex(AppContext& ctx, std::function<void(const std::st
       store_(std::move(store)),
       answerFromMemory_(answerFromMemory) {}
 
-void StoredRowIndex::AddTable(int tableID, const std::string& name) { Add(tables_, tableID, name); }
+void StoredRowIndex::AddTable(int tableID, const std::string& name) {
+    Add(tables_, tableID, name);
+}
 void StoredRowIndex::AddTableColumn(int tableID, int columnID, const std::string& name) {
     Add(tableColumns_[tableID], columnID, name);
 }
-void StoredRowIndex::AddView(int viewID, const std::string& name) { Add(views_, viewID, name); }
+void StoredRowIndex::AddView(int viewID, const std::string& name) {
+    Add(views_, viewID, name);
+}
 void StoredRowIndex::AddViewColumn(int viewID, int columnID, const std::string& name) {
     Add(viewColumns_[viewID], columnID, name);
 }
@@ -71,7 +75,8 @@ std::string StoredRowIndex::TableColumnByName(const Sql& statement, const std::s
     // Rows whose table failed to store carry the key 0 and mix with other runs' orphans.
     if (tableID <= 0) return SingleValue(statement, column, nullptr);
     auto it = tableColumns_.find(tableID);
-    return SingleValue(statement, column, it == tableColumns_.end() ? &kNone : Find(it->second, name));
+    return SingleValue(statement, column,
+                       it == tableColumns_.end() ? &kNone : Find(it->second, name));
 }
 
 std::string StoredRowIndex::ViewByName(const Sql& statement, const std::string& column,
@@ -83,7 +88,8 @@ std::string StoredRowIndex::ViewColumnByName(const Sql& statement, const std::st
                                              int viewID, const std::string& name) {
     if (viewID <= 0) return SingleValue(statement, column, nullptr);
     auto it = viewColumns_.find(viewID);
-    return SingleValue(statement, column, it == viewColumns_.end() ? &kNone : Find(it->second, name));
+    return SingleValue(statement, column,
+                       it == viewColumns_.end() ? &kNone : Find(it->second, name));
 }
 
 std::vector<StoredRow> StoredRowIndex::Named(const Sql& statement, const NameMap& map,
@@ -110,7 +116,8 @@ std::vector<StoredRow> StoredRowIndex::ProceduresNamed(const Sql& statement,
     return Named(statement, procedures_, name, "StoredProcedureID", "StoredProcedureName");
 }
 
-std::vector<StoredRow> StoredRowIndex::TriggersNamed(const Sql& statement, const std::string& name) {
+std::vector<StoredRow> StoredRowIndex::TriggersNamed(const Sql& statement,
+                                                     const std::string& name) {
     return Named(statement, triggers_, name, "TriggerID", "TriggerName");
 }
 

@@ -23,7 +23,7 @@ struct StoredRow {
 };
 
 class StoredRowIndex {
-public:
+  public:
     // `appendLog` writes to the job log; `store` gives the DataStore access object for the
     // queries that do run.
     StoredRowIndex(AppContext& ctx, std::function<void(const std::string&)> appendLog,
@@ -55,7 +55,7 @@ public:
     std::vector<StoredRow> TriggersNamed(const Sql& statement, const std::string& name);
     std::vector<StoredRow> ViewsNamed(const Sql& statement, const std::string& name);
 
-private:
+  private:
     using NameMap = std::unordered_map<std::string, std::vector<StoredRow>>;
 
     bool MemoryUsable() const;

@@ -18,12 +18,16 @@ void ExtractTablesAndViews(ExtractionSession& s) {
         const std::string name = list.Text(i, "TABLE_NAME");
         const std::string owner = list.Text(i, "TABLE_OWNER");
         if (o.DocumentTables && IsDocumentedTable(type, name, owner)) {
-            if (s.CountOnly) ++s.T;
-            else ExtractTable(s, name, owner);
+            if (s.CountOnly)
+                ++s.T;
+            else
+                ExtractTable(s, name, owner);
         }
         if (o.DocumentViews && IsDocumentedView(type, name, owner)) {
-            if (s.CountOnly) ++s.V;
-            else ExtractView(s, name, owner);
+            if (s.CountOnly)
+                ++s.V;
+            else
+                ExtractView(s, name, owner);
         }
     }
     s.ctx.JobObjectCount += s.T + s.V;
@@ -49,9 +53,9 @@ void ExtractTableColumn(ExtractionSession& s, StoredTable& table,
         s.Log(2, "Extracting table column description from database '" + s.DB + "' table '" +
                      table.TableName + "' column '" + name + "'");
         s.Send(ServerStatements::UseDatabase(s.DB));
-        ServerRows found = s.Run(
-            ServerStatements::ColumnDescription(s.Sql2005(), table.TableOwner, table.TableName, name),
-            2);
+        ServerRows found = s.Run(ServerStatements::ColumnDescription(s.Sql2005(), table.TableOwner,
+                                                                     table.TableName, name),
+                                 2);
         for (std::size_t i = 0; i < found.Count(); ++i) description = found.Text(i, "value");
     }
 

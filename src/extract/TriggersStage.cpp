@@ -37,7 +37,8 @@ void ExtractTableTriggers(ExtractionSession& s, const StoredTable& table) {
 
         s.Item(s.DB + ".." + name);
         const int triggerID = s.Store().ExecuteSQLReturnIdentity(
-            Sql("INSERT INTO t_Triggers (fk_TableID, TriggerName, TriggerOwner, IsInsert, IsUpdate, "
+            Sql("INSERT INTO t_Triggers (fk_TableID, TriggerName, TriggerOwner, IsInsert, "
+                "IsUpdate, "
                 "IsDelete, TriggerDescription, TriggerText) VALUES (") +
             Num(table.TableID) + ", " + Str(name) + ", " + Str(owner) + ", " + Num(isInsert) +
             ", " + Num(isUpdate) + ", " + Num(isDelete) + ", " + Str(description) + ", " +

@@ -1,7 +1,8 @@
 // The rules that decide which catalogue rows are kept and how their values are derived.
+#include "extract/CatalogueRules.h"
+
 #include <gtest/gtest.h>
 
-#include "extract/CatalogueRules.h"
 #include "extract/ExtractText.h"
 
 namespace vellumark {
@@ -14,7 +15,10 @@ TEST(EscapeQuotes, DoublesEveryApostropheAndLeavesOtherTextAlone) {
     EXPECT_EQ(EscapeQuotes("plain [name]"), "plain [name]");
     EXPECT_EQ(EscapeQuotes(""), "");
     // Only the ASCII apostrophe: a typographic one is a different character.
-    EXPECT_EQ(EscapeQuotes("O\xE2\x80\x99" "Brien"), "O\xE2\x80\x99" "Brien");
+    EXPECT_EQ(EscapeQuotes("O\xE2\x80\x99"
+                           "Brien"),
+              "O\xE2\x80\x99"
+              "Brien");
 }
 
 struct NameCase {
@@ -63,9 +67,9 @@ TEST(CatalogueFilters, ProceduresCutAndFiltered) {
     EXPECT_EQ(CutGroupNumber("NoGroup"), "NoGroup");
     EXPECT_EQ(CutGroupNumber(";1"), "");
 
-    for (const char* name : {"sp_alterdiagram", "sp_creatediagram", "sp_dropdiagram",
-                             "sp_helpdiagramdefinition", "SP_HELPDIAGRAMS", "sp_renamediagram",
-                             "sp_upgraddiagrams", "fn_diagramobjects"}) {
+    for (const char* name :
+         {"sp_alterdiagram", "sp_creatediagram", "sp_dropdiagram", "sp_helpdiagramdefinition",
+          "SP_HELPDIAGRAMS", "sp_renamediagram", "sp_upgraddiagrams", "fn_diagramobjects"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(IsDiagramSupportProcedure(name));
         EXPECT_FALSE(IsDocumentedProcedure(name, "dbo"));
@@ -88,11 +92,11 @@ TEST(ColumnLength, CharactersForCharacterTypesAndZeroForOthers) {
         long long expected;
     };
     const Case cases[] = {
-        {"nvarchar", "100", 50}, {"NCHAR", "20", 10},      {"nchar", "0", 0},
-        {"varchar", "30", 30},   {"char", "10", 10},       {"varbinary", "16", 16},
-        {"VarChar", "0", 0},     {"int", "4", 0},          {"datetime", "16", 0},
+        {"nvarchar", "100", 50}, {"NCHAR", "20", 10},       {"nchar", "0", 0},
+        {"varchar", "30", 30},   {"char", "10", 10},        {"varbinary", "16", 16},
+        {"VarChar", "0", 0},     {"int", "4", 0},           {"datetime", "16", 0},
         {"binary", "8", 0},      {"text", "2147483647", 0}, {"int identity", "4", 0},
-        {"nvarchar", "", 0},     {"sysname", "256", 0},    {"ntext", "2147483646", 0},
+        {"nvarchar", "", 0},     {"sysname", "256", 0},     {"ntext", "2147483646", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.length);
@@ -108,9 +112,9 @@ TEST(ColumnFlags, IdentityAndParameterKinds) {
     EXPECT_FALSE(IsIdentityType("identit"));
 
     const std::pair<const char*, const char*> kinds[] = {
-        {"0", "Unknown"},       {"1", "Input"},  {"2", "Output"},
-        {"3", "Result Column"}, {"4", "Parameter Output"},
-        {"5", "Return Value"},  {"6", "Unknown"}, {"", "Unknown"}, {"01", "Unknown"}};
+        {"0", "Unknown"},          {"1", "Input"},        {"2", "Output"},  {"3", "Result Column"},
+        {"4", "Parameter Output"}, {"5", "Return Value"}, {"6", "Unknown"}, {"", "Unknown"},
+        {"01", "Unknown"}};
     for (auto [code, text] : kinds) EXPECT_EQ(ParameterKindText(code), text) << code;
 }
 

@@ -1,10 +1,10 @@
 // The command line of the extraction: projects and their options, databases, and extract
 // with its parse id on standard output and its exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
-#include <poll.h>
 
 #include <filesystem>
 
@@ -23,8 +23,8 @@ struct CliResult {
 
 // Runs the vellumark executable with `args` (no shell), `extraEnv` added to the environment,
 // `input` on standard input.
-CliResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
-                 const std::string& input = "") {
+CliResult RunCli(const std::vector<std::string>& args,
+                 const std::vector<std::string>& extraEnv = {}, const std::string& input = "") {
     const std::string binary = std::string(VELLUMARK_BIN_DIR) + "/vellumark";
     std::vector<char*> argv{const_cast<char*>(binary.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -50,7 +50,8 @@ CliResult RunCli(const std::vector<std::string>& args, const std::vector<std::st
     ::close(out[1]);
     ::close(err[1]);
     if (rc != 0) return r;
-    if (!input.empty()) [[maybe_unused]] auto n = ::write(in[1], input.data(), input.size());
+    if (!input.empty()) [[maybe_unused]]
+        auto n = ::write(in[1], input.data(), input.size());
     ::close(in[1]);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open = 2;
@@ -75,7 +76,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::vector<std::st
 }
 
 class CommandLine : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/vellumark-cli-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -101,9 +102,10 @@ TEST_F(CommandLine, ProjectsWithTheirOptions) {
     EXPECT_EQ(add.out, "1\n");
     CliResult show = Cli({"project", "show", "Sales's docs"});
     EXPECT_EQ(show.status, 0);
-    for (const char* line : {"ProjectName=Sales's docs\n", "DocumentDependencies=on\n",
-                             "DocumentViews=off\n", "DocumentTables=on\n", "HTMLHelpOutput=off\n",
-                             "ReportHeaderHTML=<b>Sales</b>\n", "ReportTableHeaderBGColour=#8888DD\n"})
+    for (const char* line :
+         {"ProjectName=Sales's docs\n", "DocumentDependencies=on\n", "DocumentViews=off\n",
+          "DocumentTables=on\n", "HTMLHelpOutput=off\n", "ReportHeaderHTML=<b>Sales</b>\n",
+          "ReportTableHeaderBGColour=#8888DD\n"})
         EXPECT_NE(show.out.find(line), std::string::npos) << line << show.out;
 
     EXPECT_EQ(Cli({"project", "add", "Sales's docs"}).status, 1);  // the name is taken
@@ -116,7 +118,8 @@ TEST_F(CommandLine, ProjectsWithTheirOptions) {
                   .status,
               0);
     EXPECT_EQ(Cli({"project", "list"}).out, "Renamed\n");
-    EXPECT_NE(Cli({"project", "show", "Renamed"}).out.find("DocumentViews=on\n"), std::string::npos);
+    EXPECT_NE(Cli({"project", "show", "Renamed"}).out.find("DocumentViews=on\n"),
+              std::string::npos);
 
     // Removing asks first; --yes does not.
     EXPECT_EQ(Cli({"project", "remove", "Renamed"}, {}, "n\n").status, 1);
@@ -146,9 +149,9 @@ TEST_F(CommandLine, ExtractPrintsTheParseAndFailsWhenTheRunReportedErrors) {
               std::string::npos);
 
     // A server that does not answer: its msdb cannot be opened, which is reported.
-    ASSERT_EQ(Cli({"connection", "add", "--server", "127.0.0.1,1", "--user", "reader"}, password)
-                  .status,
-              0);
+    ASSERT_EQ(
+        Cli({"connection", "add", "--server", "127.0.0.1,1", "--user", "reader"}, password).status,
+        0);
     ASSERT_EQ(Cli({"project", "add", "Unreachable"}).status, 0);
     ASSERT_EQ(Cli({"database", "add", "Unreachable", "Gone", "--connection", "2"}).status, 0);
     CliResult failed = Cli({"extract", "Unreachable"});

@@ -19,7 +19,9 @@ namespace vellumark::extract_test {
 
 namespace fs = std::filesystem;
 
-std::string TestsFolder() { return std::string(VELLUMARK_SOURCE_DIR) + "/tests"; }
+std::string TestsFolder() {
+    return std::string(VELLUMARK_SOURCE_DIR) + "/tests";
+}
 
 std::string CatalogPath(const std::string& name) {
     return TestsFolder() + "/extract/catalogs/" + name;
@@ -39,8 +41,8 @@ Standin::Standin(const std::string& catalogPath) {
     pid_ = ::fork();
     if (pid_ == 0) {
         ::dup2(out[1], STDOUT_FILENO);
-        const char* argv[] = {binary.c_str(), "--catalog", catalogPath.c_str(), "--port", "0",
-                              nullptr};
+        const char* argv[] = {binary.c_str(), "--catalog", catalogPath.c_str(),
+                              "--port",       "0",         nullptr};
         ::execv(binary.c_str(), const_cast<char* const*>(argv));
         ::_exit(127);
     }
@@ -128,7 +130,9 @@ int Harness::AddDatabase(const std::string& name, int connectionID) {
     return std::atoi(Single("SELECT max(DatabaseID) FROM t_Databases").c_str());
 }
 
-int Harness::Extract() { return RunExtraction(ctx); }
+int Harness::Extract() {
+    return RunExtraction(ctx);
+}
 
 std::string Harness::LogText() const {
     std::ifstream in(ctx.CurrentLogFile, std::ios::binary);
@@ -172,7 +176,9 @@ std::string Harness::Single(const std::string& sql) const {
     return rows.front().begin()->second;
 }
 
-int Harness::Count(const std::string& sql) const { return std::atoi(Single(sql).c_str()); }
+int Harness::Count(const std::string& sql) const {
+    return std::atoi(Single(sql).c_str());
+}
 
 namespace {
 std::string ReadWhole(const std::string& path, bool* exists) {
@@ -191,8 +197,8 @@ std::string Diff(const std::string& a, const std::string& b) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     const char* argv[] = {"diff", "-u", a.c_str(), b.c_str(), nullptr};
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, "diff", &actions, nullptr, const_cast<char* const*>(argv),
-                                environ);
+    const int rc =
+        posix_spawnp(&pid, "diff", &actions, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     std::string text;

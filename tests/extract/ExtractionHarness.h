@@ -24,7 +24,7 @@ std::string CatalogPath(const std::string& name);
 
 // vellumark-standin serving one catalogue file on a free port; stopped when destroyed.
 class Standin {
-public:
+  public:
     explicit Standin(const std::string& catalogPath);
     ~Standin();
     Standin(const Standin&) = delete;
@@ -38,7 +38,7 @@ public:
         return host + "," + std::to_string(port_);
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int port_ = 0;
     std::string problem_;
@@ -46,7 +46,7 @@ private:
 
 // Remembers every Activity and Item text and the furthest the progress bar went.
 class RecordingView : public MemoryJobView {
-public:
+  public:
     void UpdateStatus(const std::string& s) override {
         MemoryJobView::UpdateStatus(s);
         statuses.push_back(s);
@@ -86,7 +86,7 @@ using Row = std::map<std::string, std::string>;
 // A program folder (a temporary one, or the relative folder given) with a fresh DataStore, a
 // fixed clock and a recording view.
 class Harness {
-public:
+  public:
     // `relativeFolder` empty: a fresh temporary folder. Otherwise that folder, relative to the
     // current directory, emptied first (so that the paths in the log are the same everywhere).
     // Either is removed at the end.
@@ -117,7 +117,7 @@ public:
 
     const std::string& Folder() const { return folder_; }
 
-private:
+  private:
     std::string folder_;
 };
 

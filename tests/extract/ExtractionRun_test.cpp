@@ -1,12 +1,13 @@
 // The run over a project's databases: passes, servers met once per pass, databases that cannot
 // be opened, the job lock, the parse, and the equivalence of the fast paths with the plain ones.
+#include "extract/ExtractionRun.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include "ShopExtraction.h"
-#include "extract/DataExtractClass.h"
 #include "core/FileNames.h"
-#include "extract/ExtractionRun.h"
+#include "extract/DataExtractClass.h"
 
 namespace vellumark::extract_test {
 namespace {
@@ -19,7 +20,7 @@ std::size_t Occurrences(const std::string& text, const std::string& piece) {
 }
 
 class ExtractionRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         standin_ = std::make_unique<Standin>(CatalogPath("shop2005.json"));
         ASSERT_EQ(standin_->Problem(), "");
@@ -37,10 +38,13 @@ TEST_F(ExtractionRun, ServerLevelContentOncePerServerAndPassWithTheFirstConnecti
     const int parse = h.Extract();
     ASSERT_GT(parse, 0);
     const std::string log = h.LogText();
-    EXPECT_EQ(Occurrences(log, "\tCounting DTS packages from server '" + standin_->Server() + "'"), 1u);
-    EXPECT_EQ(Occurrences(log, "\tExtracting DTS packages from server '" + standin_->Server() + "'"), 1u);
-    EXPECT_EQ(Occurrences(log, "Extracting database specific content from database 'Archive'\r\n"
-                               "\tUsing SQL login 'reader' to connect to database 'msdb'\r\n"),
+    EXPECT_EQ(Occurrences(log, "\tCounting DTS packages from server '" + standin_->Server() + "'"),
+              1u);
+    EXPECT_EQ(
+        Occurrences(log, "\tExtracting DTS packages from server '" + standin_->Server() + "'"), 1u);
+    EXPECT_EQ(Occurrences(log,
+                          "Extracting database specific content from database 'Archive'\r\n"
+                          "\tUsing SQL login 'reader' to connect to database 'msdb'\r\n"),
               1u);
     EXPECT_EQ(log.find("Extracting database specific content from database 'Shop'"),
               std::string::npos);
@@ -76,7 +80,8 @@ TEST_F(ExtractionRun, ServerTextsThatDifferInLetterCaseAreTwoServers) {
 TEST_F(ExtractionRun, ADatabaseThatCannotBeOpenedIsLoggedAndTheRunGoesOn) {
     Harness h;
     const int c = h.AddConnection(standin_->Server(), 3);
-    h.AddProject("Offline", [](ProjectSettings& p) { p.DocumentDTSPackages = p.DocumentJobs = false; });
+    h.AddProject("Offline",
+                 [](ProjectSettings& p) { p.DocumentDTSPackages = p.DocumentJobs = false; });
     h.AddDatabase("Closed", c);
     const int archive = h.AddDatabase("Archive", c);
     ASSERT_GT(h.Extract(), 0);
@@ -84,27 +89,31 @@ TEST_F(ExtractionRun, ADatabaseThatCannotBeOpenedIsLoggedAndTheRunGoesOn) {
     const std::string opening =
         "Extracting data from database 'Closed'\r\n"
         "\tUsing SQL login 'reader' to connect to database 'Closed'\r\n"
-        "\tDATASTORE: SetConnectionString(\"" + h.ctx.DataStoreConnectionString +
+        "\tDATASTORE: SetConnectionString(\"" +
+        h.ctx.DataStoreConnectionString +
         "\") => COMMAND SUCCEEDED\r\n"
         "\tExtracting tables and views from database 'Closed'\r\n"
         "ERROR: Cannot open the SQL Server database Closed\r\n\tERROR: SQL Server error: ";
     const std::size_t at = log.find(opening);
     ASSERT_NE(at, std::string::npos) << log;
-    const std::size_t end = log.find("**Data extraction completed for database 'Closed'**\r\n\r\n", at);
+    const std::size_t end =
+        log.find("**Data extraction completed for database 'Closed'**\r\n\r\n", at);
     ASSERT_NE(end, std::string::npos);
     // Between them only the server's errors, one tabbed line each.
-    const std::size_t first = at + opening.size() - std::string("\tERROR: SQL Server error: ").size();
+    const std::size_t first =
+        at + opening.size() - std::string("\tERROR: SQL Server error: ").size();
     const std::string errors = log.substr(first, end - first);
     EXPECT_NE(errors.find("Cannot open database \"Closed\""), std::string::npos) << errors;
     EXPECT_EQ(Occurrences(errors, "\r\n"), Occurrences(errors, "\tERROR: SQL Server error: "));
     EXPECT_EQ(errors.rfind("\tERROR: SQL Server error: ", 0), 0u);
     const auto& statuses = h.view.statuses;
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Cannot open the SQL Server database Closed"),
-              statuses.end());
+    EXPECT_NE(
+        std::find(statuses.begin(), statuses.end(), "Cannot open the SQL Server database Closed"),
+        statuses.end());
     // The next database is extracted; nothing is stored for the closed one.
-    EXPECT_EQ(h.Count("SELECT count(*) FROM t_Tables WHERE fk_DatabaseID = " +
-                      std::to_string(archive)),
-              1);
+    EXPECT_EQ(
+        h.Count("SELECT count(*) FROM t_Tables WHERE fk_DatabaseID = " + std::to_string(archive)),
+        1);
     EXPECT_EQ(h.Count("SELECT count(*) FROM t_Tables"), 1);
     // Server errors of ExtractData are only logged, never reported.
     EXPECT_EQ(h.view.errors, "");
@@ -113,7 +122,8 @@ TEST_F(ExtractionRun, ADatabaseThatCannotBeOpenedIsLoggedAndTheRunGoesOn) {
 TEST_F(ExtractionRun, TheJobLockFolderLogAndFinish) {
     Harness h;
     const int c = h.AddConnection(standin_->Server(), 3);
-    h.AddProject("Sales/2026: Q1", [](ProjectSettings& p) { p.DocumentDTSPackages = p.DocumentJobs = false; });
+    h.AddProject("Sales/2026: Q1",
+                 [](ProjectSettings& p) { p.DocumentDTSPackages = p.DocumentJobs = false; });
     h.AddDatabase("Archive", c);
     h.view.errors = "left over from before";
     const int parse = h.Extract();
@@ -166,8 +176,9 @@ TEST_F(ExtractionRun, WithoutANewParseNothingIsExtracted) {
         // A DataStore whose t_Parses refuses the insert.
         sqlite3* db = nullptr;
         sqlite3_open(h.ctx.DataStorePath().c_str(), &db);
-        sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON t_Parses BEGIN SELECT "
-                         "RAISE(ABORT, 'no parses today'); END",
+        sqlite3_exec(db,
+                     "CREATE TRIGGER refuse BEFORE INSERT ON t_Parses BEGIN SELECT "
+                     "RAISE(ABORT, 'no parses today'); END",
                      nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
