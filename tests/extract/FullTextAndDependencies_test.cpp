@@ -10,11 +10,11 @@ namespace vellumark::extract_test {
 namespace {
 
 class ShopDependencies : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         run_ = RunCatalogue("shop2005.json", 3, {"Shop"}, [](ProjectSettings& p) {
-            p.DocumentDependencies = true;
-        }).release();
+                   p.DocumentDependencies = true;
+               }).release();
     }
     static void TearDownTestSuite() {
         delete run_;
@@ -24,8 +24,8 @@ protected:
     Harness& H() { return *run_->harness; }
     std::string Id(const std::string& table, const std::string& key, const std::string& nameColumn,
                    const std::string& name) {
-        std::string id =
-            H().Single("SELECT " + key + " FROM " + table + " WHERE " + nameColumn + " = '" + name + "'");
+        std::string id = H().Single("SELECT " + key + " FROM " + table + " WHERE " + nameColumn +
+                                    " = '" + name + "'");
         EXPECT_NE(id, "") << table << " " << name;
         return id;
     }
@@ -34,7 +34,9 @@ protected:
     }
     std::string Table(const std::string& n) { return Id("t_Tables", "TableID", "TableName", n); }
     std::string View(const std::string& n) { return Id("t_Views", "ViewID", "ViewName", n); }
-    std::string Trigger(const std::string& n) { return Id("t_Triggers", "TriggerID", "TriggerName", n); }
+    std::string Trigger(const std::string& n) {
+        return Id("t_Triggers", "TriggerID", "TriggerName", n);
+    }
     std::string TableColumn(const std::string& t, const std::string& c) {
         return H().Single("SELECT ColumnID FROM t_TableColumns WHERE fk_TableID = " + Table(t) +
                           " AND ColumnName = '" + c + "'");
@@ -52,12 +54,18 @@ using Link = std::tuple<std::string, std::string, std::string, std::string>;
 TEST_F(ShopDependencies, EveryLinkCarriesItsPairOfTypeWords) {
     std::vector<Link> expected = {
         // found while checking procedures
-        {Procedure("fnTotal"), "stored procedure", TableColumn("OrderLines", "OrderID"), "table column"},
-        {Procedure("usp_GetOrders"), "stored procedure", TableColumn("Orders", "OrderID"), "table column"},
-        {Procedure("usp_GetOrders"), "stored procedure", TableColumn("Orders", "OrderDate"), "table column"},
-        {Procedure("usp_GetOrders"), "stored procedure", TableColumn("Orders", "CustomerID"), "table column"},
-        {Procedure("usp_GetOrders"), "stored procedure", ViewColumn("vCustomers", "Name"), "view column"},
-        {Procedure("usp_Report"), "stored procedure", Procedure("usp_GetOrders"), "stored procedure"},
+        {Procedure("fnTotal"), "stored procedure", TableColumn("OrderLines", "OrderID"),
+         "table column"},
+        {Procedure("usp_GetOrders"), "stored procedure", TableColumn("Orders", "OrderID"),
+         "table column"},
+        {Procedure("usp_GetOrders"), "stored procedure", TableColumn("Orders", "OrderDate"),
+         "table column"},
+        {Procedure("usp_GetOrders"), "stored procedure", TableColumn("Orders", "CustomerID"),
+         "table column"},
+        {Procedure("usp_GetOrders"), "stored procedure", ViewColumn("vCustomers", "Name"),
+         "view column"},
+        {Procedure("usp_Report"), "stored procedure", Procedure("usp_GetOrders"),
+         "stored procedure"},
         {Procedure("fnTotal"), "stored procedure", Procedure("usp_GetOrders"), "stored procedure"},
         {Trigger("trOrders"), "stored procedure", Procedure("usp_GetOrders"), "trigger"},
         // tables
@@ -90,9 +98,10 @@ TEST_F(ShopDependencies, EveryLinkCarriesItsPairOfTypeWords) {
 TEST_F(ShopDependencies, LogLinesShowIdsAndColumnIds) {
     const std::string& log = run_->log;
     const std::string p = Procedure("usp_GetOrders");
-    EXPECT_NE(log.find("\t\tStored procedure 'usp_GetOrders' (" + p + ") depends on table column 'Orders." +
-                       TableColumn("Orders", "OrderID") + "'\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        log.find("\t\tStored procedure 'usp_GetOrders' (" + p +
+                 ") depends on table column 'Orders." + TableColumn("Orders", "OrderID") + "'\r\n"),
+        std::string::npos);
     EXPECT_NE(log.find("\t\tFunction 'fnTotal' (" + Procedure("fnTotal") +
                        ") is dependent upon stored procedure or function 'usp_GetOrders' (" + p +
                        ")\r\n"),
@@ -100,8 +109,10 @@ TEST_F(ShopDependencies, LogLinesShowIdsAndColumnIds) {
     EXPECT_NE(log.find("\t\tTrigger 'trOrders' (" + Trigger("trOrders") +
                        ") is dependent upon table 'Customers' (" + Table("Customers") + ")\r\n"),
               std::string::npos);
-    EXPECT_NE(log.find("\r\n\t\tExecuting SQL statement: EXEC [Shop]..sp_depends '[Sales].[trRegions]'\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        log.find(
+            "\r\n\t\tExecuting SQL statement: EXEC [Shop]..sp_depends '[Sales].[trRegions]'\r\n"),
+        std::string::npos);
     EXPECT_NE(log.find("\r\n\tChecking dependencies in 'Shop'\r\n\r\n\tChecking stored procedure "
                        "dependencies in 'Shop'\r\n"),
               std::string::npos);
@@ -110,19 +121,22 @@ TEST_F(ShopDependencies, LogLinesShowIdsAndColumnIds) {
 }
 
 TEST_F(ShopDependencies, FullTextLinksOnlyStoredTables) {
-    auto catalogs = H().Query("SELECT FullTextCatalogID, FullTextCatalogName, "
-                              "FullTextCatalogNumberOfTables FROM t_FullTextCatalogs");
+    auto catalogs = H().Query(
+        "SELECT FullTextCatalogID, FullTextCatalogName, "
+        "FullTextCatalogNumberOfTables FROM t_FullTextCatalogs");
     ASSERT_EQ(catalogs.size(), 1u);
     EXPECT_EQ(catalogs[0]["FullTextCatalogName"], "ShopText");
     EXPECT_EQ(catalogs[0]["FullTextCatalogNumberOfTables"], "2");  // the server's count
-    auto tables = H().Query("SELECT fk_TableID, FullTextCatalogTableIndexName FROM "
-                            "t_FullTextCatalogsTables WHERE fk_FullTextCatalogID = " +
-                            catalogs[0]["FullTextCatalogID"]);
+    auto tables = H().Query(
+        "SELECT fk_TableID, FullTextCatalogTableIndexName FROM "
+        "t_FullTextCatalogsTables WHERE fk_FullTextCatalogID = " +
+        catalogs[0]["FullTextCatalogID"]);
     ASSERT_EQ(tables.size(), 1u);  // sys.Hidden is indexed too, but not stored
     EXPECT_EQ(tables[0]["fk_TableID"], Table("Customers"));
     EXPECT_EQ(tables[0]["FullTextCatalogTableIndexName"], "PK_Customers");
-    auto columns = H().Query("SELECT fk_TableID, fk_ColumnID FROM t_FullTextCatalogsTableColumns "
-                             "ORDER BY rowid");
+    auto columns = H().Query(
+        "SELECT fk_TableID, fk_ColumnID FROM t_FullTextCatalogsTableColumns "
+        "ORDER BY rowid");
     ASSERT_EQ(columns.size(), 2u);
     EXPECT_EQ(columns[0]["fk_ColumnID"], TableColumn("Customers", "Name"));
     EXPECT_EQ(columns[1]["fk_ColumnID"], TableColumn("Customers", "Notes"));
@@ -167,13 +181,13 @@ TEST_F(ShopDependencies, ActivityTextsOfBothPassesInOrder) {
 }
 
 class ShopWithoutTables : public ShopDependencies {
-protected:
+  protected:
     static void SetUpTestSuite() {
         run_ = RunCatalogue("shop2005.json", 3, {"Shop"}, [](ProjectSettings& p) {
-            p.DocumentTables = false;
-            p.DocumentIndexes = true;
-            p.DocumentDependencies = true;
-        }).release();
+                   p.DocumentTables = false;
+                   p.DocumentIndexes = true;
+                   p.DocumentDependencies = true;
+               }).release();
     }
 };
 

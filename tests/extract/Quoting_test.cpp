@@ -8,11 +8,11 @@ namespace vellumark::extract_test {
 namespace {
 
 class Quoting : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         run_ = RunCatalogue("quotes.json", 3, {"O'Neil]s"}, [](ProjectSettings& p) {
-            p.DocumentDependencies = true;
-        }).release();
+                   p.DocumentDependencies = true;
+               }).release();
     }
     static void TearDownTestSuite() {
         delete run_;

@@ -8,7 +8,7 @@ namespace vellumark::extract_test {
 namespace {
 
 class Routines : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         run_ = RunCatalogue("routines.json", 3, {"Code"}, nullptr).release();
     }
@@ -32,8 +32,9 @@ protected:
 ExtractionRunResult* Routines::run_ = nullptr;
 
 TEST_F(Routines, KeepsUserRoutinesWithoutGroupNumbers) {
-    auto rows = H().Query("SELECT StoredProcedureName, StoredProcedureOwner FROM "
-                          "t_StoredProcedures ORDER BY StoredProcedureName");
+    auto rows = H().Query(
+        "SELECT StoredProcedureName, StoredProcedureOwner FROM "
+        "t_StoredProcedures ORDER BY StoredProcedureName");
     std::vector<std::string> names;
     for (Row& r : rows) {
         names.push_back(r["StoredProcedureName"]);
@@ -47,10 +48,10 @@ TEST_F(Routines, KeepsUserRoutinesWithoutGroupNumbers) {
 
 TEST_F(Routines, FunctionsAreRecognisedFromTheirText) {
     const std::pair<const char*, const char*> expected[] = {
-        {"fnBlanks", "1"},     // several blanks between the words
-        {"fnTabs", "1"},       // tabs
-        {"fnLower", "1"},      // lower case
-        {"usp_Comment", "1"},  // the words in a comment
+        {"fnBlanks", "1"},       // several blanks between the words
+        {"fnTabs", "1"},         // tabs
+        {"fnLower", "1"},        // lower case
+        {"usp_Comment", "1"},    // the words in a comment
         {"usp_LineBreak", "0"},  // a line break between them
         {"usp_Plain", "0"},
     };
@@ -87,7 +88,8 @@ TEST_F(Routines, DiagramSupportIsLoggedAsIgnoredAndDtProceduresAreSilent) {
     // In the counting pass nothing is logged as ignored.
     const std::size_t extracting = run_->log.find("Extracting data from database 'Code'");
     ASSERT_NE(extracting, std::string::npos);
-    EXPECT_EQ(run_->log.find("Ignoring system stored procedure"), run_->log.find("Ignoring", extracting));
+    EXPECT_EQ(run_->log.find("Ignoring system stored procedure"),
+              run_->log.find("Ignoring", extracting));
 }
 
 TEST_F(Routines, ParametersWithKindsLengthsAndDescriptions) {
@@ -130,7 +132,7 @@ TEST_F(Routines, CountedRoutinesSizeTheProgressBar) {
 }
 
 class Owners : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         run_ = RunCatalogue("owners.json", 3, {"Books"}, nullptr).release();
     }
@@ -151,8 +153,9 @@ TEST_F(Owners, ProceduresWithTheSameNameKeepTheirOwnTextAndParameters) {
         "StoredProcedureOwner");
     ASSERT_EQ(procedures.size(), 2u);  // dbo, then Reports (the DataStore ignores case)
     EXPECT_EQ(procedures[0]["text"], "CREATE PROCEDURE dbo.usp_Same @a int AS SELECT @a");
-    EXPECT_EQ(procedures[1]["text"], "CREATE PROCEDURE Reports.usp_Same @b nvarchar(10), @c int "
-                                     "OUTPUT AS SELECT @b");
+    EXPECT_EQ(procedures[1]["text"],
+              "CREATE PROCEDURE Reports.usp_Same @b nvarchar(10), @c int "
+              "OUTPUT AS SELECT @b");
     auto params = [&](const std::string& id) {
         std::string out;
         for (Row& r : H().Query("SELECT StoredProcedureColumnName AS n, "
@@ -173,17 +176,19 @@ TEST_F(Owners, ProceduresWithTheSameNameKeepTheirOwnTextAndParameters) {
 }
 
 TEST_F(Owners, RoutinesOnlyInAnotherSchemaAreRead) {
-    auto only = H().Query("SELECT StoredProcedureName AS n, StoredProcedureOwner AS o, "
-                          "StoredProcedureIsFunction AS f, StoredProcedureText AS t, "
-                          "(SELECT count(*) FROM t_StoredProcedureColumns WHERE "
-                          "fk_StoredProcedureID = StoredProcedureID) AS p FROM t_StoredProcedures "
-                          "WHERE StoredProcedureOwner = 'Reports' AND StoredProcedureName <> "
-                          "'usp_Same' ORDER BY StoredProcedureName");
+    auto only = H().Query(
+        "SELECT StoredProcedureName AS n, StoredProcedureOwner AS o, "
+        "StoredProcedureIsFunction AS f, StoredProcedureText AS t, "
+        "(SELECT count(*) FROM t_StoredProcedureColumns WHERE "
+        "fk_StoredProcedureID = StoredProcedureID) AS p FROM t_StoredProcedures "
+        "WHERE StoredProcedureOwner = 'Reports' AND StoredProcedureName <> "
+        "'usp_Same' ORDER BY StoredProcedureName");
     ASSERT_EQ(only.size(), 2u);
     EXPECT_EQ(only[0]["n"], "fnOnly");
     EXPECT_EQ(only[0]["f"], "1");
-    EXPECT_EQ(only[0]["t"], "CREATE FUNCTION Reports.fnOnly (@n int) RETURNS nvarchar(30) AS "
-                            "BEGIN RETURN N'x' END");
+    EXPECT_EQ(only[0]["t"],
+              "CREATE FUNCTION Reports.fnOnly (@n int) RETURNS nvarchar(30) AS "
+              "BEGIN RETURN N'x' END");
     EXPECT_EQ(only[0]["p"], "2");
     EXPECT_EQ(only[1]["n"], "usp_Only");
     EXPECT_EQ(only[1]["f"], "0");
@@ -191,8 +196,9 @@ TEST_F(Owners, RoutinesOnlyInAnotherSchemaAreRead) {
 }
 
 TEST_F(Owners, ViewsWithTheSameNameKeepTheirOwnTextAndColumns) {
-    auto views = H().Query("SELECT ViewID AS id, ViewOwner AS o, ViewText AS t FROM t_Views WHERE "
-                           "ViewName IN ('vSame', 'vOnly') ORDER BY ViewName, ViewOwner");
+    auto views = H().Query(
+        "SELECT ViewID AS id, ViewOwner AS o, ViewText AS t FROM t_Views WHERE "
+        "ViewName IN ('vSame', 'vOnly') ORDER BY ViewName, ViewOwner");
     ASSERT_EQ(views.size(), 3u);
     auto columns = [&](const std::string& id) {
         std::string out;
@@ -218,8 +224,8 @@ TEST_F(Owners, ViewsWithTheSameNameKeepTheirOwnTextAndColumns) {
 TEST_F(Owners, FullTextColumnsOfATableInAnotherSchema) {
     const std::string table = H().Single("SELECT TableID FROM t_Tables WHERE TableName = 'Pages'");
     ASSERT_NE(table, "");
-    EXPECT_EQ(H().Count("SELECT count(*) FROM t_FullTextCatalogsTables WHERE fk_TableID = " + table),
-              1);
+    EXPECT_EQ(
+        H().Count("SELECT count(*) FROM t_FullTextCatalogsTables WHERE fk_TableID = " + table), 1);
     auto columns = H().Query(
         "SELECT ColumnName FROM t_FullTextCatalogsTableColumns INNER JOIN t_TableColumns ON "
         "t_TableColumns.ColumnID = t_FullTextCatalogsTableColumns.fk_ColumnID WHERE "

@@ -1,8 +1,8 @@
 // The statements sent to SQL Server: owner-qualified names, "]" doubled inside brackets and
 // "'" doubled inside literals.
-#include <gtest/gtest.h>
-
 #include "extract/ServerStatements.h"
+
+#include <gtest/gtest.h>
 
 namespace vellumark {
 namespace {

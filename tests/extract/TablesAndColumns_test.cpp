@@ -7,11 +7,11 @@ namespace vellumark::extract_test {
 namespace {
 
 class Shop2005 : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         run_ = RunCatalogue("shop2005.json", 3, {"Shop"}, [](ProjectSettings& p) {
-            p.DocumentDependencies = true;
-        }).release();
+                   p.DocumentDependencies = true;
+               }).release();
     }
     static void TearDownTestSuite() {
         delete run_;
@@ -172,15 +172,18 @@ TEST_F(Shop2005, TriggersTakeTheirSchemaAsOwnerAndKeepTheirText) {
 }
 
 TEST_F(Shop2005, ViewsWithTextColumnsAndIdentityAsKeyFlag) {
-    auto view = H().Query("SELECT ViewID, ViewOwner, ViewText, ViewDescription FROM t_Views "
-                          "WHERE ViewName = 'vCustomers'");
+    auto view = H().Query(
+        "SELECT ViewID, ViewOwner, ViewText, ViewDescription FROM t_Views "
+        "WHERE ViewName = 'vCustomers'");
     ASSERT_EQ(view.size(), 1u);
     EXPECT_EQ(view[0]["ViewOwner"], "dbo");
-    EXPECT_EQ(view[0]["ViewText"], "CREATE VIEW vCustomers AS\r\nSELECT CustomerID, Name FROM Customers");
+    EXPECT_EQ(view[0]["ViewText"],
+              "CREATE VIEW vCustomers AS\r\nSELECT CustomerID, Name FROM Customers");
     EXPECT_EQ(view[0]["ViewDescription"], "Customers with names");
-    auto columns = H().Query("SELECT ColumnName, IsNullable, IsPrimaryKey, Length, TypeName FROM "
-                             "t_ViewColumns WHERE fk_ViewID = " +
-                             view[0]["ViewID"] + " ORDER BY ColumnID");
+    auto columns = H().Query(
+        "SELECT ColumnName, IsNullable, IsPrimaryKey, Length, TypeName FROM "
+        "t_ViewColumns WHERE fk_ViewID = " +
+        view[0]["ViewID"] + " ORDER BY ColumnID");
     ASSERT_EQ(columns.size(), 2u);
     EXPECT_EQ(columns[0]["ColumnName"], "CustomerID");
     EXPECT_EQ(columns[0]["IsPrimaryKey"], "1");  // int identity
@@ -193,10 +196,11 @@ TEST_F(Shop2005, ViewsWithTextColumnsAndIdentityAsKeyFlag) {
 TEST_F(Shop2005, RelationshipsLinkStoredColumnPairs) {
     auto link = [&](const char* pkTable, const char* pkColumn, const char* fkTable,
                     const char* fkColumn) {
-        return H().Query("SELECT PrimaryKeyName, ForeignKeyName FROM t_TableRelationships WHERE "
-                         "fk_PrimaryKeyColumnID = " +
-                         ColumnID(pkTable, pkColumn) +
-                         " AND fk_ForeignKeyColumnID = " + ColumnID(fkTable, fkColumn));
+        return H().Query(
+            "SELECT PrimaryKeyName, ForeignKeyName FROM t_TableRelationships WHERE "
+            "fk_PrimaryKeyColumnID = " +
+            ColumnID(pkTable, pkColumn) +
+            " AND fk_ForeignKeyColumnID = " + ColumnID(fkTable, fkColumn));
     };
     auto orders = link("Customers", "CustomerID", "Orders", "CustomerID");
     ASSERT_EQ(orders.size(), 1u);
@@ -222,8 +226,9 @@ TEST_F(Shop2005, RelationshipsLinkStoredColumnPairs) {
 }
 
 TEST_F(Shop2005, SchemasAndTheDatabaseDescription) {
-    auto schemas = H().Query("SELECT SchemaName, SchemaDatabaseID, SchemaPrincipalID, "
-                             "SchemaDescription FROM t_Schemas ORDER BY rowid");
+    auto schemas = H().Query(
+        "SELECT SchemaName, SchemaDatabaseID, SchemaPrincipalID, "
+        "SchemaDescription FROM t_Schemas ORDER BY rowid");
     ASSERT_FALSE(schemas.empty());
     EXPECT_EQ(schemas[0]["SchemaName"], "Sales");
     EXPECT_EQ(schemas[0]["SchemaPrincipalID"], "5");
@@ -240,15 +245,15 @@ TEST_F(Shop2005, SchemasAndTheDatabaseDescription) {
 
 TEST_F(Shop2005, ItemTextsNameTheObjectBeingWorkedOn) {
     const auto& items = H().view.items;
-    for (const char* item : {"Shop..Customers", "Shop..Customers.CustomerID", "Shop..trOrders",
-                             "Shop..vCustomers", "Shop..vCustomers.Name", "Shop..usp_GetOrders",
-                             "Shop..ShopText"})
+    for (const char* item :
+         {"Shop..Customers", "Shop..Customers.CustomerID", "Shop..trOrders", "Shop..vCustomers",
+          "Shop..vCustomers.Name", "Shop..usp_GetOrders", "Shop..ShopText"})
         EXPECT_NE(std::find(items.begin(), items.end(), item), items.end()) << item;
     EXPECT_EQ(items.back(), "");
 }
 
 class Shop2000 : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         run_ = RunCatalogue("shop2000.json", 2, {"Ledger"}, nullptr).release();
     }

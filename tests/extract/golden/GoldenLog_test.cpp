@@ -31,9 +31,8 @@ TEST(GoldenLog, ASmallRunLogsExactlyTheGoldenFile) {
     ASSERT_EQ(h.Extract(), 1);
     EXPECT_EQ(h.view.errors, "");
 
-    const std::string problem =
-        CompareWithGolden("extract_log", "Harbour's documentation_DataExtraction_Log.txt",
-                          h.LogText());
+    const std::string problem = CompareWithGolden(
+        "extract_log", "Harbour's documentation_DataExtraction_Log.txt", h.LogText());
     EXPECT_TRUE(problem.empty()) << problem;
 }
 
