@@ -1,4 +1,7 @@
 // vellumark connection add | list | test | remove: the saved connections to SQL Server.
+#include <termios.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <iostream>
@@ -22,6 +25,7 @@ namespace {
 constexpr const char* kAddHelp = R"(
 Passwords never go on the command line, where other users could read them:
   --password-stdin           read the password from the first line of standard input
+                             (at a terminal it is asked for and not echoed)
   VELLUMARK_PASSWORD         otherwise the password comes from this environment variable
   --connection-string STR    a connection string without a password
   --connection-string-stdin  a connection string (which may hold a password) read from
@@ -55,6 +59,25 @@ struct SavedConnection {
 std::string WithoutLineEnd(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
+}
+
+// The first line of standard input; typed at a terminal, it is asked for and not echoed.
+std::string ReadPasswordLine() {
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    termios saved{};
+    if (terminal && ::tcgetattr(STDIN_FILENO, &saved) == 0) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        std::cerr << "Password: " << std::flush;
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::cerr << "\n";
+    }
+    return WithoutLineEnd(line);
 }
 
 // The program's CR LF messages as terminal lines.
@@ -130,8 +153,7 @@ void RunAdd(CliState& state, const AddOptions& o) {
     std::string userName = o.user;
     std::string password;
     if (o.passwordStdin) {
-        std::getline(std::cin, password);
-        password = WithoutLineEnd(password);
+        password = ReadPasswordLine();
     } else if (const char* env = std::getenv("VELLUMARK_PASSWORD")) {
         password = env;
     }
