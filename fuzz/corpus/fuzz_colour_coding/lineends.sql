@@ -1,0 +1,4 @@
+SELECT 1FROM t
+WHERE
+x -- a */ b /* c
+*/ END
