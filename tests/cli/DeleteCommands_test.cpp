@@ -1,11 +1,7 @@
 // vellumark delete-parse and vellumark purge, run as the user runs them: the question on the
 // terminal, --yes, the exit statuses and the rows left behind.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,21 +9,15 @@
 #include <vector>
 
 #include "datastore/DataStoreSession.h"
+#include "support/CliRunner.h"
 #include "support/TestHome.h"
-
-extern char** environ;
 
 namespace vellumark {
 namespace {
 
 using testing::ReadFile;
+using testing::CliResult;
 using testing::TempFolder;
-
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 class DeleteCommandLine : public ::testing::Test {
   protected:
@@ -61,37 +51,12 @@ class DeleteCommandLine : public ::testing::Test {
 
     // Runs vellumark --home <home> args..., with `input` on standard input.
     CliResult Run(std::vector<std::string> args, const std::string& input = "") {
-        const std::string binary = std::string(VELLUMARK_BIN_DIR) + "/vellumark";
-        args.insert(args.begin(), {binary, "--home", homePath.empty() ? home.Path() : homePath});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string in = io.Path() + "/in", out = io.Path() + "/out",
-                          err = io.Path() + "/err";
-        std::ofstream(in) << input;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        CliResult r;
-        const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) return r;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadFile(out);
-        r.err = ReadFile(err);
-        return r;
+        return testing::RunVellumark(homePath.empty() ? home.Path() : homePath, std::move(args),
+                                     input);
     }
 
     TempFolder home;
     std::string homePath;  // another program folder than `home`, when set
-    TempFolder io;
 };
 
 TEST_F(DeleteCommandLine, DeleteParseAsksAndOnlyYesDeletes) {
