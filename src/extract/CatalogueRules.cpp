@@ -39,7 +39,18 @@ bool IsDocumentedView(std::string_view tableType, std::string_view name, std::st
 }
 
 std::string CutGroupNumber(std::string_view procedureName) {
-    return std::string(procedureName.substr(0, procedureName.find(';')));
+    const std::size_t semicolon = procedureName.rfind(';');
+    if (semicolon == std::string_view::npos || semicolon + 1 == procedureName.size())
+        return std::string(procedureName);
+    for (char c : procedureName.substr(semicolon + 1))
+        if (c < '0' || c > '9') return std::string(procedureName);
+    return std::string(procedureName.substr(0, semicolon));
+}
+
+bool RowIsOfObject(std::string_view rowOwner, std::string_view rowName, std::string_view owner,
+                   std::string_view name) {
+    if (rowOwner.empty() && rowName.empty()) return true;
+    return rowOwner == owner && rowName == name;
 }
 
 bool IsDiagramSupportProcedure(std::string_view procedureName) {

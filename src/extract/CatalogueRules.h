@@ -16,8 +16,15 @@ bool IsDocumentedTable(std::string_view tableType, std::string_view name, std::s
 // INFORMATION_SCHEMA (any case).
 bool IsDocumentedView(std::string_view tableType, std::string_view name, std::string_view owner);
 
-// The procedure name without the ";n" group number the server appends.
+// The procedure name without the ";n" group number the server appends: the name may hold ";"
+// itself, so only a last ";" followed by digits is cut.
 std::string CutGroupNumber(std::string_view procedureName);
+// sp_columns and sp_sproc_columns read the name and owner they are given as LIKE patterns, so
+// "x_y" also brings the rows of "xzy" and "Pct%" those of "PctOther". True when a result row's
+// own owner and name (TABLE_OWNER/TABLE_NAME, PROCEDURE_OWNER/PROCEDURE_NAME cut) are those of
+// the object asked for; a row that names no object is kept.
+bool RowIsOfObject(std::string_view rowOwner, std::string_view rowName, std::string_view owner,
+                   std::string_view name);
 // The diagram-support procedures and function (sp_helpdiagrams and its kin), any case.
 bool IsDiagramSupportProcedure(std::string_view procedureName);
 // A procedure (already cut) that is documented: not owned by sys, not dt_..., not diagram support.

@@ -19,6 +19,10 @@ std::string Literal(const std::string& text) {
     return "'" + EscapeQuotes(text) + "'";
 }
 
+std::string PatternLiteral(const std::string& name) {
+    return Literal(ReplaceAll(name, "[", "[[]"));
+}
+
 std::string OwnerQualifiedLiteral(const std::string& owner, const std::string& name) {
     return Literal(Bracketed(owner) + "." + Bracketed(name));
 }
@@ -48,8 +52,8 @@ std::string PrimaryKeys(const std::string& db, const std::string& owner, const s
 }
 
 std::string Columns(const std::string& db, const std::string& owner, const std::string& table) {
-    return Exec(db, "sp_columns") + " @table_name = " + Literal(table) +
-           ", @table_owner = " + Literal(owner);
+    return Exec(db, "sp_columns") + " @table_name = " + PatternLiteral(table) +
+           ", @table_owner = " + PatternLiteral(owner);
 }
 
 std::string UseDatabase(const std::string& db) {
@@ -88,8 +92,8 @@ std::string StoredProcedures(const std::string& db) {
 
 std::string ProcedureColumns(const std::string& db, const std::string& owner,
                              const std::string& procedure) {
-    return Exec(db, "sp_sproc_columns") + " @procedure_name = " + Literal(procedure) +
-           ", @procedure_owner = " + Literal(owner);
+    return Exec(db, "sp_sproc_columns") + " @procedure_name = " + PatternLiteral(procedure) +
+           ", @procedure_owner = " + PatternLiteral(owner);
 }
 
 std::string FullTextCatalogs(const std::string& db) {

@@ -11,6 +11,10 @@ namespace vellumark::ServerStatements {
 std::string Bracketed(const std::string& name);
 // "'" + text with "'" doubled + "'".
 std::string Literal(const std::string& text);
+// A literal for a parameter the server reads as a LIKE pattern (sp_columns, sp_sproc_columns):
+// "[" is sent as "[[]" so that a name holding "[" still matches itself. "%" and "_" are sent as
+// they are; the rows of other objects they match are left out by the stages (RowIsOfObject).
+std::string PatternLiteral(const std::string& name);
 // '[owner].[name]' as one literal.
 std::string OwnerQualifiedLiteral(const std::string& owner, const std::string& name);
 

@@ -18,6 +18,9 @@ void ExtractParameters(ExtractionSession& s, int procedureID, const std::string&
                  name + "'");
     ServerRows parameters = s.Run(ServerStatements::ProcedureColumns(s.DB, owner, name), 2);
     for (std::size_t i = 0; i < parameters.Count(); ++i) {
+        if (!RowIsOfObject(parameters.Text(i, "PROCEDURE_OWNER"),
+                           CutGroupNumber(parameters.Text(i, "PROCEDURE_NAME")), owner, name))
+            continue;
         const std::string parameter = parameters.Text(i, "COLUMN_NAME");
         const std::string typeName = parameters.Text(i, "TYPE_NAME");
         s.Log(3, "Found stored procedure column '" + parameter + "'");

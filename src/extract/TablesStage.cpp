@@ -104,8 +104,11 @@ void ExtractTable(ExtractionSession& s, const std::string& tableName, const std:
 
     s.Log(2, "Extracting table columns from database '" + s.DB + "' table '" + tableName + "'");
     ServerRows columns = s.Run(ServerStatements::Columns(s.DB, owner, tableName), 2);
-    for (std::size_t i = 0; i < columns.Count(); ++i)
-        ExtractTableColumn(s, table, keySequence, columns, i);
+    for (std::size_t i = 0; i < columns.Count(); ++i) {
+        if (RowIsOfObject(columns.Text(i, "TABLE_OWNER"), columns.Text(i, "TABLE_NAME"), owner,
+                          tableName))
+            ExtractTableColumn(s, table, keySequence, columns, i);
+    }
     s.LogEmptyLine();
 
     if (s.Options().DocumentIndexes) ExtractTableIndexes(s, table);

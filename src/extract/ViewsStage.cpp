@@ -33,6 +33,9 @@ void ExtractView(ExtractionSession& s, const std::string& viewName, const std::s
     s.Log(2, "Extracting view columns from database '" + s.DB + "' view '" + viewName + "'");
     ServerRows columns = s.Run(ServerStatements::Columns(s.DB, owner, viewName), 2);
     for (std::size_t i = 0; i < columns.Count(); ++i) {
+        if (!RowIsOfObject(columns.Text(i, "TABLE_OWNER"), columns.Text(i, "TABLE_NAME"), owner,
+                           viewName))
+            continue;
         const std::string name = columns.Text(i, "COLUMN_NAME");
         const long long nullable = columns.Int(i, "NULLABLE");
         const std::string typeName = columns.Text(i, "TYPE_NAME");

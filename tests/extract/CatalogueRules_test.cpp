@@ -60,10 +60,19 @@ TEST(CatalogueFilters, TablesAndViewsKeptOrDropped) {
     }
 }
 
+TEST(CatalogueFilters, PatternResultRowsOfOtherObjectsAreLeftOut) {
+    EXPECT_TRUE(RowIsOfObject("dbo", "x_y", "dbo", "x_y"));
+    EXPECT_FALSE(RowIsOfObject("dbo", "xzy", "dbo", "x_y"));    // "_" matched one character
+    EXPECT_FALSE(RowIsOfObject("other", "x_y", "dbo", "x_y"));  // the same name elsewhere
+    EXPECT_FALSE(RowIsOfObject("dbo", "X_Y", "dbo", "x_y"));    // only the object itself
+    EXPECT_TRUE(RowIsOfObject("", "", "dbo", "x_y"));           // a row that names no object
+}
+
 TEST(CatalogueFilters, ProceduresCutAndFiltered) {
     EXPECT_EQ(CutGroupNumber("usp_GetOrders;1"), "usp_GetOrders");
     EXPECT_EQ(CutGroupNumber("ufnGetStock;0"), "ufnGetStock");
-    EXPECT_EQ(CutGroupNumber("odd;name;2"), "odd");
+    EXPECT_EQ(CutGroupNumber("odd;name;2"), "odd;name");  // a name may hold ";" itself
+    EXPECT_EQ(CutGroupNumber("a;b"), "a;b");
     EXPECT_EQ(CutGroupNumber("NoGroup"), "NoGroup");
     EXPECT_EQ(CutGroupNumber(";1"), "");
 

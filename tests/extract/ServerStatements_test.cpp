@@ -40,6 +40,15 @@ TEST(ServerStatements, ObjectsAreNamedWithTheirOwner) {
               "EXEC [Sales]..sp_help_fulltext_columns '[Docs].[Pages]'");
 }
 
+TEST(ServerStatements, PatternParametersMatchANameWithABracketAsItself) {
+    // sp_columns and sp_sproc_columns read these as LIKE patterns: "[b]" would be a set.
+    EXPECT_EQ(S::Columns("D", "s[1]", "a[b]'"),
+              "EXEC [D]..sp_columns @table_name = 'a[[]b]''', @table_owner = 's[[]1]'");
+    EXPECT_EQ(S::ProcedureColumns("D", "dbo", "p[x]"),
+              "EXEC [D]..sp_sproc_columns @procedure_name = 'p[[]x]', @procedure_owner = 'dbo'");
+    EXPECT_EQ(S::PatternLiteral("x_y%"), "'x_y%'");  // their other matches are left out later
+}
+
 TEST(ServerStatements, BracketsAndApostrophesAreDoubled) {
     EXPECT_EQ(S::Tables("Odd]Db"), "EXEC [Odd]]Db]..sp_tables");
     EXPECT_EQ(S::UseDatabase("a]b"), "use [a]]b];");
