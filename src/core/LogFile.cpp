@@ -8,6 +8,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/FileNames.h"
+#include "core/Progress.h"
 #include "core/Text.h"
 
 namespace vellumark {
@@ -96,9 +97,20 @@ std::string BuildLogHeader(const AppContext& ctx) {
 
 void MakeLogFile(AppContext& ctx, const std::string& logType) {
     EnsureFolder(ctx.LogsFolder());
-    ctx.CurrentLogFile = ctx.LogsFolder() + "/" +
-                         MakeSafeFileName(ctx.CurrentProject.ProjectName + "_" + logType + "_Log.txt");
+    const std::string& project = ctx.CurrentProject.ProjectName;
+    ctx.CurrentLogFile =
+        ctx.LogsFolder() + "/" + MakeSafeFileName(project + "_" + logType, "_Log.txt");
     CreateLogFile(ctx, ctx.CurrentLogFile, BuildLogHeader(ctx));
+    // A project name that cannot name files as it is: say which name the files carry instead.
+    const std::string safe = MakeSafeFileName(project);
+    if (safe != project) {
+        const std::string notice = "The project name \"" + project +
+                                   "\" is not usable as a file name; its files are named \"" +
+                                   safe + "\" (output folder " + ctx.ReportsFolder() + "/" + safe +
+                                   ", log " + ctx.CurrentLogFile + ")";
+        UpdateStatus(ctx, notice);
+        Log(ctx, notice + kCrLf + kCrLf);
+    }
 }
 
 }  // namespace vellumark

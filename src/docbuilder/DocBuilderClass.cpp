@@ -45,11 +45,11 @@ double DocBuilderClass::ProgressMaximumFor(std::int32_t total, bool htmlHelp) {
 }
 
 std::string DocBuilderClass::ProjectFileName(const std::string& suffix) const {
-    return MakeSafeFileName(ctx_.CurrentProject.ProjectName + suffix);
+    return MakeSafeFileName(ctx_.CurrentProject.ProjectName, suffix);
 }
 
 std::string DocBuilderClass::TextReportFileName(const std::string& DatabaseName) const {
-    return MakeSafeFileName(ctx_.CurrentProject.ProjectName + "_" + DatabaseName + ".txt");
+    return MakeSafeFileName(ctx_.CurrentProject.ProjectName + "_" + DatabaseName, ".txt");
 }
 
 bool DocBuilderClass::LengthIsShown(const std::string& Length) {

@@ -2,6 +2,7 @@
 // links, Reports block and credit line. Building the navigation page also starts the text reports.
 #include <string>
 
+#include "core/LogFile.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
 #include "docbuilder/TextReport.h"
@@ -80,6 +81,12 @@ std::string DocBuilderClass::GetDatabaseListPageHTML() {
             }
             if (MakeTextFile) {
                 const std::string fileName = TextReportFileName(database.DatabaseName);
+                const std::string plainName =
+                    project.ProjectName + "_" + database.DatabaseName + ".txt";
+                if (fileName != plainName)
+                    Log(ctx_, "The text report of database \"" + database.DatabaseName +
+                                  "\" is named \"" + fileName + "\" (\"" + plainName +
+                                  "\" is not usable as a file name)" + kCrLf);
                 CreateFile(DocFolderPath, fileName, GetTextReportTitle(database.DatabaseName));
                 textReports += "&nbsp;&nbsp;<a href=\"" + FileHref(fileName) +
                                "\" title=\"Text Report for Project " + projectName + " database " +

@@ -138,8 +138,30 @@ TEST(FileNames, SafeNamesStayInsideTheirFolder) {
     std::string accents;
     for (int i = 0; i < 150; ++i) accents += "é";  // two bytes each
     std::string cut = MakeSafeFileName(accents);
-    EXPECT_EQ(cut.size(), 200u);
-    EXPECT_EQ(cut.substr(198), "é");
+    EXPECT_LE(cut.size(), 200u);
+    EXPECT_EQ(cut.substr(188, 2), "é");  // cut between two characters, then "~" and the hash
+    EXPECT_EQ(cut[190], '~');
+}
+
+TEST(FileNames, LongNamesKeepTheirSuffixAndStayApart) {
+    const std::string stem(300, 's');
+    const std::string a = MakeSafeFileName(stem + "A", ".rtf");
+    const std::string b = MakeSafeFileName(stem + "B", ".rtf");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.size(), 200u);
+    EXPECT_EQ(a.substr(a.size() - 4), ".rtf");
+    EXPECT_EQ(MakeSafeFileName("Sales", "_Log.txt"), "Sales_Log.txt");
+    EXPECT_EQ(MakeSafeFileName("a/b", ".txt"), "a_b.txt");
+}
+
+TEST(FileNames, WindowsDeviceNamesAndTrailingDotsAreAvoided) {
+    for (const char* device : {"con", "CON", "nul", "Aux", "prn", "com1", "LPT9"})
+        EXPECT_EQ(MakeSafeFileName(device), std::string("_") + device) << device;
+    EXPECT_EQ(MakeSafeFileName("con", ".rtf"), "_con.rtf");
+    EXPECT_EQ(MakeSafeFileName("console"), "console");
+    EXPECT_EQ(MakeSafeFileName("com10"), "com10");
+    EXPECT_EQ(MakeSafeFileName("x."), "x_");
+    EXPECT_EQ(MakeSafeFileName("x "), "x_");
 }
 
 }  // namespace
