@@ -358,10 +358,10 @@ struct Markup {
     std::string_view lineEnd;
 };
 
-// The characters the HTML encoding looks at: tab, "<", ">", space and CR.
+// The characters the HTML encoding looks at: tab, "&", "<", ">", space and CR.
 constexpr std::array<bool, 256> kEncodingSpecial = [] {
     std::array<bool, 256> t{};
-    for (unsigned char c : {'\t', '<', '>', ' ', '\r'}) t[c] = true;
+    for (unsigned char c : {'\t', '&', '<', '>', ' ', '\r'}) t[c] = true;
     return t;
 }();
 
@@ -369,7 +369,8 @@ inline bool IsSpecialForEncoding(unsigned char c) {
     return kEncodingSpecial[c];
 }
 
-// Tabs, "<", ">" and pairs of spaces (left to right, not overlapping), appended to `out`.
+// Tabs, "&", "<", ">" and pairs of spaces (left to right, not overlapping), appended to `out`.
+// "&" is encoded too, so that source holding "&lt;" shows as written.
 void AppendEncoded(std::string& out, std::string_view text, bool lineBreaks) {
     static constexpr std::string_view kFourSpaces = "&nbsp;&nbsp;&nbsp;&nbsp;";
     const std::size_t n = text.size();
@@ -386,6 +387,9 @@ void AppendEncoded(std::string& out, std::string_view text, bool lineBreaks) {
         switch (c) {
             case '\t':
                 out += kFourSpaces;
+                break;
+            case '&':
+                out += "&amp;";
                 break;
             case '<':
                 out += "&lt;";
@@ -579,7 +583,9 @@ std::string CodeHTMLBasic(std::string_view HTML) {
     std::string out;
     out.reserve(HTML.size() + 16);
     for (char c : HTML) {
-        if (c == '<')
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
             out += "&lt;";
         else if (c == '>')
             out += "&gt;";
@@ -597,6 +603,19 @@ std::string RtfEscape(std::string_view text) {
     for (std::size_t i = 0; i < n;) {
         unsigned char c = s[i];
         if (c < 0x80) {
+            if (c == '\r' || c == '\n') {
+                out += "\\line ";
+                i += (c == '\r' && i + 1 < n && s[i + 1] == '\n') ? 2 : 1;
+                continue;
+            }
+            if (c < 0x20 && c != '\t') {
+                static constexpr char kHex[] = "0123456789abcdef";
+                out += "\\'";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+                ++i;
+                continue;
+            }
             if (c == '\\' || c == '{' || c == '}') out += '\\';
             out += static_cast<char>(c);
             ++i;

@@ -10,12 +10,12 @@
 
 namespace vellumark {
 
-// Keywords in blue, comments in green, line by line; tabs, "<", ">" and pairs of spaces encoded,
-// every CR LF becomes "<br>" CR LF. An ampersand is left as it is.
+// Keywords in blue, comments in green, line by line; tabs, "&", "<", ">" and pairs of spaces
+// encoded (so that source holding "&lt;" shows as written), every CR LF becomes "<br>" CR LF.
 std::string ColorCodeHTML(std::string_view HTML);
 // The same display without colours.
 std::string CodeHTML(std::string_view HTML);
-// For the copy-and-paste text area: "<" and ">" only.
+// For the copy-and-paste text area: "&", "<" and ">", so that the box holds the source exactly.
 std::string CodeHTMLBasic(std::string_view HTML);
 // RTF source for the report: every line ends in "\par" CR LF. Colours only when
 // `ColourCodeSource` is on. "\", "{", "}" and characters outside ASCII are escaped.
@@ -23,7 +23,9 @@ std::string ColorCodeRTF(std::string_view HTML, bool ColourCodeSource);
 
 // Escapes text for an RTF document: "\" "{" "}" get a backslash, characters outside ASCII
 // become "\uN?" (N the signed 16-bit UTF-16 code unit; two for characters beyond the BMP).
-// Bytes that are not valid UTF-8 read as U+FFFD. Text without such characters is unchanged.
+// Bytes that are not valid UTF-8 read as U+FFFD. A line end (CR LF, CR or LF) becomes "\line ",
+// and other control characters but the tab become "\'hh", since RTF takes no raw control
+// characters. Text without such characters is unchanged.
 std::string RtfEscape(std::string_view text);
 
 // The same conversions with every keyword pass scanning the whole line, as a plain global

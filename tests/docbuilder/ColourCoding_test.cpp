@@ -61,7 +61,7 @@ TEST(ColorCodeHTML, EdgeCases) {
         {"final CR LF gives a last, empty line", "x\r\n", "x " + kBr + " " + kBr},
         {"empty source", "", " " + kBr},
         {"angle brackets and pairs of spaces", "a<b  c>d", "a&lt;b" + kNb4 + "c&gt;d " + kBr},
-        {"ampersand is left alone", "a & b", "a & b " + kBr},
+        {"ampersand is encoded", "a & b &lt;", "a &amp; b &amp;lt; " + kBr},
         {"keyword after an encoded bracket", "x<in y", "x&lt;" + Blue("in") + " y " + kBr},
         // Before any keyword pass has run in a call, Global is still off: only the first "*/"
         // of the line is marked.
@@ -117,12 +117,14 @@ TEST(ColorCodeRTF, EdgeCases) {
 
 TEST(CodeHTML, EncodesTabsBracketsSpacePairsAndLineEnds) {
     EXPECT_EQ(CodeHTML("a\tb  c   d<e>\r\nf&g\n"),
-              "a" + kNb4 + "b" + kNb4 + "c" + kNb4 + " d&lt;e&gt;<br>\r\nf&g\n");
+              "a" + kNb4 + "b" + kNb4 + "c" + kNb4 + " d&lt;e&gt;<br>\r\nf&amp;g\n");
     EXPECT_EQ(CodeHTML(""), "");
 }
 
-TEST(CodeHTMLBasic, ReplacesOnlyAngleBrackets) {
-    EXPECT_EQ(CodeHTMLBasic("a<b>c & \"d\"\r\n\t"), "a&lt;b&gt;c & \"d\"\r\n\t");
+TEST(CodeHTMLBasic, ReplacesAmpersandsAndAngleBracketsOnly) {
+    // The text area shows its text decoded: "&lt;" in the source must stay "&lt;" there.
+    EXPECT_EQ(CodeHTMLBasic("a<b>c & \"d\"\r\n\t&lt;/textarea&gt;"),
+              "a&lt;b&gt;c &amp; \"d\"\r\n\t&amp;lt;/textarea&amp;gt;");
 }
 
 TEST(RtfEscape, SpecialAndNonAsciiCharacters) {
@@ -136,6 +138,8 @@ TEST(RtfEscape, SpecialAndNonAsciiCharacters) {
         {"\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?"},  // U+1F600: surrogate pair
         {"x\xFFy", "x\\u-3?y"},                       // not UTF-8
         {"\xC3", "\\u-3?"},                           // cut short
+        {"a\r\nb\rc\nd\te", "a\\line b\\line c\\line d\te"},  // line ends; the tab stays
+        {std::string("\x01\x1b[31m\x7f", 7), "\\'01\\'1b[31m\x7f"},  // no raw control characters
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(RtfEscape(in), out) << in;
 }
