@@ -1,0 +1,292 @@
+#include "HostileSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace vellumark::hostile {
+
+namespace fs = std::filesystem;
+
+std::string HostileFolder() {
+    return std::string(VELLUMARK_SOURCE_DIR) + "/tests/hostile";
+}
+
+std::string CatalogPath(const std::string& name) {
+    return HostileFolder() + "/catalogs/" + name;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text, bool executable) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    if (executable)
+        fs::permissions(path,
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+}
+
+Scratch::Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "vellumark-hostile-XXXXXX").string();
+    root_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    std::error_code ec;
+    fs::create_directories(Home(), ec);
+    fs::create_directories(Cwd(), ec);
+    fs::create_directories(Io(), ec);
+}
+
+Scratch::~Scratch() {
+    if (std::getenv("VELLUMARK_KEEP_SCRATCH")) return;
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+std::string RunResult::Describe() const {
+    std::ostringstream s;
+    s << "exit status " << status;
+    if (signal) s << ", signal " << signal;
+    if (timedOut) s << ", stopped at the time limit";
+    s << "\n--- stdout:\n" << out.substr(0, 4000) << "\n--- stderr:\n" << err.substr(0, 4000);
+    return s.str();
+}
+
+namespace {
+
+// The environment of a run: the test's, without the program's own variables, plus `extra`.
+std::vector<std::string> RunEnvironment(const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (entry.rfind("VELLUMARK_", 0) == 0) continue;
+        env.push_back(entry);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+}  // namespace
+
+Child::Child(const std::string& program, const std::vector<std::string>& args,
+             const RunOptions& options, const std::string& captureFolder) {
+    static int counter = 0;
+    const std::string stem = captureFolder + "/run" + std::to_string(++counter);
+    outPath_ = stem + ".out";
+    errPath_ = stem + ".err";
+    const std::string inPath = stem + ".in";
+    WriteFile(inPath, options.input);
+
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envText = RunEnvironment(options.env);
+    std::vector<char*> env;
+    for (std::string& e : envText) env.push_back(e.data());
+    env.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
+    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) pid_ = -1;
+}
+
+Child::~Child() {
+    if (pid_ > 0 && !result_) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+}
+
+void Child::Kill(int signal) {
+    if (pid_ > 0 && !result_) ::kill(pid_, signal);
+}
+
+RunResult Child::Wait(std::chrono::milliseconds limit) {
+    if (result_) return *result_;
+    RunResult r;
+    if (pid_ <= 0) {
+        r.err = "could not start the program";
+        return r;
+    }
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (true) {
+        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) break;
+        if (done < 0 && errno != EINTR) break;
+        if (std::chrono::steady_clock::now() >= end) {
+            r.timedOut = true;
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    r.out = ReadFile(outPath_);
+    r.err = ReadFile(errPath_);
+    result_ = r;
+    return r;
+}
+
+RunResult RunVellumark(const std::vector<std::string>& args, const RunOptions& options,
+                       const std::string& captureFolder) {
+    Child child(std::string(VELLUMARK_BIN_DIR) + "/vellumark", args, options, captureFolder);
+    return child.Wait(options.limit);
+}
+
+Standin::Standin(const std::string& catalogPath) {
+    const std::string binary = std::string(VELLUMARK_BIN_DIR) + "/vellumark-standin";
+    if (::access(binary.c_str(), X_OK) != 0) {
+        problem_ = binary + " is missing: build the vellumark-standin target";
+        return;
+    }
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        problem_ = "pipe failed";
+        return;
+    }
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // The stand-in ends with the test process, however that ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(1);
+        ::dup2(out[1], STDOUT_FILENO);
+        const char* argv[] = {binary.c_str(), "--catalog", catalogPath.c_str(),
+                              "--port",       "0",         nullptr};
+        ::execv(binary.c_str(), const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[256];
+    while (text.find('\n') == std::string::npos) {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, 30000) <= 0) break;
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    const std::size_t colon = text.rfind(':');
+    if (text.rfind("listening on", 0) != 0 || colon == std::string::npos) {
+        problem_ = "the stand-in did not start on " + catalogPath + ": " + text;
+        return;
+    }
+    port_ = std::atoi(text.c_str() + colon + 1);
+}
+
+Standin::~Standin() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+}
+
+std::vector<std::string> ListTree(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        out.push_back(fs::relative(it->path(), folder, ec).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> FilesBelow(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec)) out.push_back(it->path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<Row> Query(const std::string& dataStore, const std::string& sql, std::string* error) {
+    std::vector<Row> rows;
+    sqlite3* db = nullptr;
+    auto fail = [&](const char* what) {
+        if (error) *error = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no handle");
+    };
+    if (sqlite3_open_v2(dataStore.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        fail("open");
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+        fail("prepare");
+    } else {
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            Row row;
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                const unsigned char* text = sqlite3_column_text(s, c);
+                row[sqlite3_column_name(s, c)] =
+                    text ? std::string(reinterpret_cast<const char*>(text),
+                                       static_cast<std::size_t>(sqlite3_column_bytes(s, c)))
+                         : std::string();
+            }
+            rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) fail("step");
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return rows;
+}
+
+std::string IntegrityCheck(const std::string& dataStore) {
+    std::string error;
+    std::vector<Row> rows = Query(dataStore, "PRAGMA integrity_check", &error);
+    if (!error.empty()) return error;
+    std::string out;
+    for (const Row& r : rows)
+        for (const auto& [column, value] : r) out += (out.empty() ? "" : "; ") + value;
+    return out;
+}
+
+std::vector<std::string> EveryOptionOn() {
+    std::vector<std::string> out;
+    for (const char* option :
+         {"HTMLOutput", "HTMLHelpOutput", "TextOutput", "RTFOutput", "RTFShowDescriptions",
+          "ColourCodeSource", "DocumentTableColumnDescriptions", "DocumentJobs",
+          "DocumentDTSPackages", "DocumentStoredProcedures", "DocumentFullTextCatalogs",
+          "DocumentTriggers", "DocumentIndexes", "DocumentTables", "DocumentViews",
+          "DocumentDependencies"}) {
+        out.push_back("--set");
+        out.push_back(std::string(option) + "=on");
+    }
+    return out;
+}
+
+}  // namespace vellumark::hostile
