@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::vector<double> times;
+    std::vector<double> times, baselines;
     bool withinTarget = true;
     for (const std::string& catalog : catalogs) {
         Standin server(standin, catalog);
@@ -307,6 +307,7 @@ int main(int argc, char** argv) {
             statements = trace.Statements();
         }
         times.push_back(best);
+        baselines.push_back(bestBaseline);
         const double ratio = best / bestBaseline;
         withinTarget = withinTarget && ratio <= 1.5;
         std::printf(
@@ -328,8 +329,8 @@ int main(int argc, char** argv) {
         }
     }
     for (std::size_t i = 1; i < times.size(); ++i)
-        std::printf("time of catalogue %zu relative to the first: %.2f\n", i + 1,
-                    times[i] / times[0]);
+        std::printf("time of catalogue %zu relative to the first: %.2f (baseline %.2f)\n", i + 1,
+                    times[i] / times[0], baselines[i] / baselines[0]);
     std::error_code ec;
     fs::remove_all(work, ec);
     return withinTarget ? 0 : 1;
