@@ -199,60 +199,64 @@ namespace {
 
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool LikeAt(std::string_view v, std::size_t vi, std::string_view p, std::size_t pi, int depth) {
-    if (depth > 10000) return false;
-    while (pi < p.size()) {
-        char pc = p[pi];
-        if (pc == '%') {
-            while (pi < p.size() && p[pi] == '%') ++pi;
-            if (pi == p.size()) return true;
-            for (std::size_t k = vi; k <= v.size(); ++k)
-                if (LikeAt(v, k, p, pi, depth + 1)) return true;
-            return false;
+// Whether the pattern token at `pi` (anything but '%') matches the character `c`; `next` gets
+// the index after the token.
+bool TokenMatches(std::string_view p, std::size_t pi, char c, std::size_t& next) {
+    const char pc = p[pi];
+    next = pi + 1;
+    if (pc == '_') return true;
+    if (pc != '[') return Fold(pc) == Fold(c);
+    std::size_t close = p.find(']', pi + 2);
+    if (close == std::string_view::npos) return Fold(c) == '[';  // An unclosed '[' matches itself.
+    std::string_view set = p.substr(pi + 1, close - pi - 1);
+    bool negate = !set.empty() && set[0] == '^';
+    if (negate) set.remove_prefix(1);
+    bool hit = false;
+    char ch = Fold(c);
+    for (std::size_t k = 0; k < set.size(); ++k) {
+        if (k + 2 < set.size() && set[k + 1] == '-') {
+            if (ch >= Fold(set[k]) && ch <= Fold(set[k + 2])) hit = true;
+            k += 2;
+        } else if (Fold(set[k]) == ch) {
+            hit = true;
         }
-        if (vi >= v.size()) return false;
-        if (pc == '_') {
-            ++vi, ++pi;
-            continue;
-        }
-        if (pc == '[') {
-            std::size_t close = p.find(']', pi + 2);
-            if (close == std::string_view::npos) {
-                // An unclosed '[' matches itself.
-                if (Fold(v[vi]) != '[') return false;
-                ++vi, ++pi;
-                continue;
-            }
-            std::string_view set = p.substr(pi + 1, close - pi - 1);
-            bool negate = !set.empty() && set[0] == '^';
-            if (negate) set.remove_prefix(1);
-            bool hit = false;
-            char ch = Fold(v[vi]);
-            for (std::size_t k = 0; k < set.size(); ++k) {
-                if (k + 2 < set.size() && set[k + 1] == '-') {
-                    if (ch >= Fold(set[k]) && ch <= Fold(set[k + 2])) hit = true;
-                    k += 2;
-                } else if (Fold(set[k]) == ch) {
-                    hit = true;
-                }
-            }
-            if (hit == negate) return false;
-            ++vi;
-            pi = close + 1;
-            continue;
-        }
-        if (Fold(pc) != Fold(v[vi])) return false;
-        ++vi, ++pi;
     }
-    // Trailing blanks of the value are ignored, as with SQL Server's varchar comparison.
-    while (vi < v.size() && v[vi] == ' ') ++vi;
-    return vi == v.size();
+    next = close + 1;
+    return hit != negate;
 }
 
 }  // namespace
 
-bool SqlLike(std::string_view value, std::string_view pattern) {
-    return LikeAt(value, 0, pattern, 0, 0);
+// Every token but '%' takes exactly one character, so only the last '%' needs another try when
+// the rest fails: it can take whatever an earlier one could. That keeps the time proportional to
+// value times pattern (trying every '%' at every place grows exponentially with their number).
+bool SqlLike(std::string_view v, std::string_view p) {
+    std::size_t vi = 0, pi = 0;
+    std::size_t starPattern = std::string_view::npos;  // the pattern after the last '%' run
+    std::size_t starValue = 0;                          // where that run's match ends for now
+    for (;;) {
+        if (pi < p.size() && p[pi] == '%') {
+            while (pi < p.size() && p[pi] == '%') ++pi;
+            if (pi == p.size()) return true;
+            starPattern = pi;
+            starValue = vi;
+            continue;
+        }
+        std::size_t next = 0;
+        if (pi == p.size()) {
+            // Trailing blanks of the value are ignored, as with SQL Server's varchar comparison.
+            std::size_t rest = vi;
+            while (rest < v.size() && v[rest] == ' ') ++rest;
+            if (rest == v.size()) return true;
+        } else if (vi < v.size() && TokenMatches(p, pi, v[vi], next)) {
+            ++vi;
+            pi = next;
+            continue;
+        }
+        if (starPattern == std::string_view::npos || starValue >= v.size()) return false;
+        vi = ++starValue;
+        pi = starPattern;
+    }
 }
 
 }  // namespace vellumark::standin

@@ -194,6 +194,22 @@ TEST(StandinStatements, LikeAndNames) {
     EXPECT_TRUE(SplitObjectName("[unclosed").empty());
 }
 
+// Many wildcards against a long value: with every '%' tried at every place, a client's pattern
+// like this kept a session's thread busy without end. The answers are those of the definition.
+TEST(StandinStatements, LikeWithManyWildcardsStaysQuick) {
+    const std::string value(300, 'a');
+    std::string pattern;
+    for (int i = 0; i < 40; ++i) pattern += "%_";
+    EXPECT_FALSE(SqlLike(value, pattern + "%z"));
+    EXPECT_TRUE(SqlLike(value, pattern + "%a"));
+    EXPECT_TRUE(SqlLike(value + "   ", pattern + "%a"));
+    EXPECT_FALSE(SqlLike(value.substr(0, 39), pattern));
+    EXPECT_TRUE(SqlLike("Loads price lists", "%[l]%s%_s%"));
+    EXPECT_FALSE(SqlLike("Loads price lists", "%[l]%s%_s% "));
+    EXPECT_FALSE(SqlLike("ab", "%b%b"));
+    EXPECT_TRUE(SqlLike("a[b", "%[%"));
+}
+
 TEST(StandinHelpText, SplitsAsSqlServerDoes) {
     auto rows = SplitHelpText("A\r\nB\nC\r\n\r\nD");
     ASSERT_EQ(rows.size(), 4u);
