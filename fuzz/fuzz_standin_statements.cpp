@@ -2,8 +2,10 @@
 // batch is lexed and parsed, and every statement it yields runs against the sample catalogue
 // (system procedures, USE, SELECT) the way a session runs it, the answer then written as TDS
 // tokens. Nothing may crash or throw anything but the recogniser's own syntax error; every
-// statement's text is a piece of the batch; every row has a value for each column.
+// statement's text is a piece of the batch; every row has a value for each column; LIKE agrees
+// with its definition.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,48 @@ const Catalogue& Sample() {
     static const Catalogue c = LoadCatalogueFile(std::string(VELLUMARK_SOURCE_DIR) +
                                                  "/testing/standin/catalogs/sample.json");
     return c;
+}
+
+// LIKE by its definition: every '%' tried at every place (exponential; short texts only).
+char Fold(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool LikeByDefinition(std::string_view v, std::size_t vi, std::string_view p, std::size_t pi) {
+    while (pi < p.size()) {
+        if (p[pi] == '%') {
+            while (pi < p.size() && p[pi] == '%') ++pi;
+            for (std::size_t k = vi; k <= v.size(); ++k)
+                if (LikeByDefinition(v, k, p, pi)) return true;
+            return false;
+        }
+        if (vi >= v.size()) return false;
+        const char c = Fold(v[vi]);
+        if (p[pi] == '[' && p.find(']', pi + 2) != std::string_view::npos) {
+            const std::size_t close = p.find(']', pi + 2);
+            std::string_view set = p.substr(pi + 1, close - pi - 1);
+            const bool negate = !set.empty() && set[0] == '^';
+            if (negate) set.remove_prefix(1);
+            bool hit = false;
+            for (std::size_t k = 0; k < set.size(); ++k) {
+                if (k + 2 < set.size() && set[k + 1] == '-') {
+                    hit = hit || (c >= Fold(set[k]) && c <= Fold(set[k + 2]));
+                    k += 2;
+                } else {
+                    hit = hit || Fold(set[k]) == c;
+                }
+            }
+            if (hit == negate) return false;
+            pi = close + 1;
+        } else if (p[pi] == '_' || Fold(p[pi]) == c) {
+            ++pi;
+        } else {
+            return false;
+        }
+        ++vi;
+    }
+    while (vi < v.size() && v[vi] == ' ') ++vi;
+    return vi == v.size();
 }
 
 void CheckOutput(const CallOutput& out, std::string_view sql, int tds) {
@@ -94,6 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const SqlSyntaxError&) {
     }
     SplitObjectName(sql);
+    if (sql.size() >= 2) {
+        const std::size_t half = std::min<std::size_t>(sql.size() / 2, 14);
+        const std::string_view value = sql.substr(0, half), pattern = sql.substr(half, 14);
+        if (SqlLike(value, pattern) != LikeByDefinition(value, 0, pattern, 0))
+            Fail("SqlLike differs from the definition of LIKE", sql);
+    }
 
     const ParsedBatch batch = ParseBatch(sql);
     if (batch.error && !batch.statements.empty()) Fail("statements beside a syntax error", sql);
