@@ -25,14 +25,14 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
         state.prepare();
         AppContext& ctx = *state.ctx;
         if (!RequireDataStore(ctx)) {
-            state.exitStatus = kExitUsage;
+            state.exitStatus = kExitJobErrors;
             return;
         }
         ProjectSettings project{};
         project.ProjectName = *projectName;
         if (LoadProjectByName(ctx, *projectName, project) <= 0) {
             PrintError("no project named \"" + *projectName + "\" (see: vellumark project list)");
-            state.exitStatus = kExitUsage;
+            state.exitStatus = kExitJobErrors;
             return;
         }
         // The name as stored (the look-up ignores letter case): it names the output folder.
@@ -47,13 +47,13 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
             if (owner == 0) {
                 PrintError("no parse " + std::to_string(parseId) + " (see: vellumark parses \"" +
                            *projectName + "\")");
-                state.exitStatus = kExitUsage;
+                state.exitStatus = kExitJobErrors;
                 return;
             }
             if (owner != project.ProjectID) {
                 PrintError("parse " + std::to_string(parseId) +
                            " belongs to another project than \"" + *projectName + "\"");
-                state.exitStatus = kExitUsage;
+                state.exitStatus = kExitJobErrors;
                 return;
             }
         } else {
@@ -61,7 +61,7 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
             if (parses.empty()) {
                 PrintError("project \"" + *projectName +
                            "\" has no parse yet (run: vellumark extract \"" + *projectName + "\")");
-                state.exitStatus = kExitUsage;
+                state.exitStatus = kExitJobErrors;
                 return;
             }
             parseId = parses.front().ParseID;

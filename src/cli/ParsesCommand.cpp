@@ -17,13 +17,13 @@ void AddParsesCommand(CLI::App& app, CliState& state) {
         state.prepare();
         AppContext& ctx = *state.ctx;
         if (!RequireDataStore(ctx)) {
-            state.exitStatus = kExitUsage;
+            state.exitStatus = kExitJobErrors;
             return;
         }
         ProjectSettings project;
         if (LoadProjectByName(ctx, *projectName, project) <= 0) {
             PrintError("no project named \"" + *projectName + "\" (see: vellumark project list)");
-            state.exitStatus = kExitUsage;
+            state.exitStatus = kExitJobErrors;
             return;
         }
         for (const ParseRow& row : ListParses(ctx, project.ProjectID))

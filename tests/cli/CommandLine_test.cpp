@@ -74,7 +74,7 @@ TEST(CommandLine, WithoutADataStoreEveryCommandSaysWhichCommandMakesOne) {
              {"delete-parse", "1", "--yes"},
              {"purge", "--data", "--yes"}}) {
         CliResult r = RunVellumark(home.Path(), args);
-        EXPECT_NE(r.status, 0) << args[0];
+        EXPECT_EQ(r.status, 1) << args[0];
         EXPECT_NE(r.err.find("init"), std::string::npos) << args[0] << ": " << r.err;
         EXPECT_EQ(LineCount(r.err), 1) << args[0] << ": " << r.err;
         EXPECT_FALSE(std::filesystem::exists(home.Path() + "/DataStore.db")) << args[0];
@@ -111,20 +111,20 @@ TEST_F(WithDataStore, UnknownProjectsAndParsesAreNamedInOneLine) {
              {"parses", "Nowhere"},
              {"project", "show", "Nowhere"}}) {
         CliResult r = Run(args);
-        EXPECT_NE(r.status, 0) << args[0];
+        EXPECT_EQ(r.status, 1) << args[0];
         EXPECT_NE(r.err.find("Nowhere"), std::string::npos) << args[0];
         EXPECT_EQ(LineCount(r.err), 1) << args[0] << ": " << r.err;
     }
     CliResult noParse = Run({"document", "Sales", "--parse", "999"});
-    EXPECT_EQ(noParse.status, 2);
+    EXPECT_EQ(noParse.status, 1);
     EXPECT_NE(noParse.err.find("999"), std::string::npos);
 
     CliResult otherProject = Run({"document", "Stock", "--parse", salesParse});
-    EXPECT_EQ(otherProject.status, 2);
+    EXPECT_EQ(otherProject.status, 1);
     EXPECT_NE(otherProject.err.find("another project"), std::string::npos) << otherProject.err;
 
     CliResult none = Run({"document", "Stock"});
-    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("extract"), std::string::npos) << none.err;
 }
 
