@@ -99,7 +99,7 @@ void MakeLogFile(AppContext& ctx, const std::string& logType) {
     EnsureFolder(ctx.LogsFolder());
     const std::string& project = ctx.CurrentProject.ProjectName;
     ctx.CurrentLogFile =
-        ctx.LogsFolder() + "/" + MakeSafeFileName(project + "_" + logType, "_Log.txt");
+        ctx.LogsFolder() + "/" + MakeSafeFileName(project, "_" + logType + "_Log.txt");
     CreateLogFile(ctx, ctx.CurrentLogFile, BuildLogHeader(ctx));
     // A project name that cannot name files as it is: say which name the files carry instead.
     const std::string safe = MakeSafeFileName(project);

@@ -129,7 +129,11 @@ void DocBuilderClass::StoreHTMLHelpIndexContent(const std::string& ItemName,
 std::string DocBuilderClass::GetHTMLHelpProjectFile() {
     CConCat out;
     try {
-        const std::string& projectName = Project().ProjectName;
+        // The title is one line of the project file: a line break in the project name would
+        // start lines of its own ("[FILES]", a path the compiler then packs in).
+        std::string projectName = Project().ProjectName;
+        for (char& c : projectName)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
         out << "[Options]" << kCrLf2 << "Compatibility = 1.1 Or later" << kCrLf2
             << "Compiled file=" << ProjectFileName(".chm") << kCrLf2
             << "Contents File = " << ProjectFileName(".hhc") << kCrLf2

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -162,7 +163,37 @@ RunResult RunVellumark(const std::vector<std::string>& args, const RunOptions& o
     return child.Wait(options.limit);
 }
 
-Standin::Standin(const std::string& catalogPath) {
+RunResult Program::Run(std::vector<std::string> args, RunOptions options) const {
+    args.insert(args.begin(), {"--home", scratch_.Home()});
+    if (options.cwd.empty()) options.cwd = scratch_.Cwd();
+    return RunVellumark(args, options, scratch_.Io());
+}
+
+std::string Program::SetUp(const std::string& server, const std::string& project,
+                           const std::vector<std::string>& databases, const std::string& user,
+                           const std::string& password) const {
+    auto check = [](const char* what, const RunResult& r) {
+        return r.status == 0 ? std::string() : std::string(what) + ": " + r.Describe();
+    };
+    std::string problem = check("init", Run({"init"}));
+    if (!problem.empty()) return problem;
+    RunOptions withPassword;
+    withPassword.env = {"VELLUMARK_PASSWORD=" + password};
+    problem = check("connection add",
+                    Run({"connection", "add", "--server", server, "--user", user, "--version", "3"},
+                        withPassword));
+    if (!problem.empty()) return problem;
+    std::vector<std::string> add = {"project", "add", project};
+    for (const std::string& a : EveryOptionOn()) add.push_back(a);
+    problem = check("project add", Run(add));
+    for (const std::string& db : databases)
+        if (problem.empty())
+            problem =
+                check("database add", Run({"database", "add", project, db, "--connection", "1"}));
+    return problem;
+}
+
+Standin::Standin(const std::string& catalogPath, const std::string& verboseLog) {
     const std::string binary = std::string(VELLUMARK_BIN_DIR) + "/vellumark-standin";
     if (::access(binary.c_str(), X_OK) != 0) {
         problem_ = binary + " is missing: build the vellumark-standin target";
@@ -180,8 +211,14 @@ Standin::Standin(const std::string& catalogPath) {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) ::_exit(1);
         ::dup2(out[1], STDOUT_FILENO);
-        const char* argv[] = {binary.c_str(), "--catalog", catalogPath.c_str(),
-                              "--port",       "0",         nullptr};
+        if (!verboseLog.empty()) {
+            const int log = ::open(verboseLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (log >= 0) ::dup2(log, STDERR_FILENO);
+        }
+        const char* argv[] = {
+            binary.c_str(), "--catalog", catalogPath.c_str(),
+            "--port",       "0",         verboseLog.empty() ? nullptr : "--verbose",
+            nullptr};
         ::execv(binary.c_str(), const_cast<char* const*>(argv));
         ::_exit(127);
     }
@@ -210,6 +247,15 @@ Standin::~Standin() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
     }
+}
+
+std::string CatalogWithFaults(const std::string& catalogName, const std::string& faultsJson,
+                              const std::string& folder) {
+    nlohmann::json catalogue = nlohmann::json::parse(ReadFile(CatalogPath(catalogName)));
+    catalogue.at("servers").at(0)["faults"] = nlohmann::json::parse(faultsJson);
+    const std::string path = folder + "/faulty-" + catalogName;
+    WriteFile(path, catalogue.dump(1));
+    return path;
 }
 
 std::vector<std::string> ListTree(const std::string& folder) {

@@ -82,10 +82,30 @@ class Child {
 RunResult RunVellumark(const std::vector<std::string>& args, const RunOptions& options,
                        const std::string& captureFolder);
 
-// vellumark-standin on a catalogue file and a free port; stopped when destroyed.
+// The vellumark command line on one scratch program folder: --home is added, runs start in
+// the sandbox's working folder, output is captured in Io().
+class Program {
+  public:
+    explicit Program(const Scratch& scratch) : scratch_(scratch) {}
+    RunResult Run(std::vector<std::string> args, RunOptions options = {}) const;
+    // init, a saved connection to `server` for `user` (the password given in the environment),
+    // a project with every option on, and its databases. "" when all went well, else what
+    // failed.
+    std::string SetUp(const std::string& server, const std::string& project,
+                      const std::vector<std::string>& databases,
+                      const std::string& user = "vellumark",
+                      const std::string& password = "Depot#2026") const;
+    std::string DataStore() const { return scratch_.Home() + "/DataStore.db"; }
+
+  private:
+    const Scratch& scratch_;
+};
+
+// vellumark-standin on a catalogue file and a free port; stopped when destroyed. With
+// `verboseLog` its --verbose lines (logins, batches, faults that apply) go to that file.
 class Standin {
   public:
-    explicit Standin(const std::string& catalogPath);
+    explicit Standin(const std::string& catalogPath, const std::string& verboseLog = "");
     ~Standin();
     Standin(const Standin&) = delete;
     Standin& operator=(const Standin&) = delete;
@@ -97,6 +117,11 @@ class Standin {
     int port_ = 0;
     std::string problem_;
 };
+
+// A catalogue file with `faultsJson` as the faults of its first server, written into
+// `folder`; its path.
+std::string CatalogWithFaults(const std::string& catalogName, const std::string& faultsJson,
+                              const std::string& folder);
 
 // Every regular file and folder below `folder`, as paths relative to it ("a/b.htm"), sorted.
 std::vector<std::string> ListTree(const std::string& folder);
