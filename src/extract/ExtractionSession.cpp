@@ -1,5 +1,6 @@
 #include "extract/ExtractionSession.h"
 
+#include "core/ErrorReporter.h"
 #include "core/LogFile.h"
 #include "core/Progress.h"
 #include "core/Text.h"
@@ -53,7 +54,29 @@ ServerRows ExtractionSession::Run(const std::string& statement, int statementTab
     std::string lines = indent + "ERROR: Problem executing the SQL statement: " + statement + kCrLf;
     for (const std::string& e : errors) lines += indent + "ERROR: SQL Server error: " + e + kCrLf;
     vellumark::Log(ctx, lines);
+    ReportServerFault(statement, errors);
     return ServerRows();
+}
+
+void ExtractionSession::ReportServerFault(const std::string& statement,
+                                          const std::vector<std::string>& errors) {
+    const ServerConnection::Fault fault = server.LastFault();
+    if (fault == ServerConnection::Fault::None) return;
+    std::string why;
+    for (const std::string& e : errors) why += (why.empty() ? " (" : "; ") + e;
+    if (!why.empty()) why += ")";
+    std::string description;
+    if (fault == ServerConnection::Fault::TimedOut) {
+        description = "SQL Server did not answer in time in database " + DB + why +
+                      "; the statement was stopped and the extraction went on";
+    } else {
+        if (connectionLostReported_) return;
+        connectionLostReported_ = true;
+        description = "The connection to SQL Server was lost while extracting database " + DB +
+                      why + "; the rest of this database was not extracted";
+    }
+    ReportError(ctx, {ErrorNumbers::ServerAccess, description, "DataExtractClass", "ExtractData",
+                      "SQLStatement As String", statement, "Executing SQL Statement"});
 }
 
 std::string ExtractionSession::LookupDescription(

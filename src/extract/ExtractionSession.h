@@ -71,7 +71,12 @@ class ExtractionSession {
                                   const std::string& objectName);
 
   private:
+    // A time-out or a lost connection is a fault, not a catalogue answer: it is reported (the
+    // errors box, the log, the command line's exit status). A lost connection is reported once.
+    void ReportServerFault(const std::string& statement, const std::vector<std::string>& errors);
+
     DataStoreClass& dataStore_;
+    bool connectionLostReported_ = false;
 };
 
 }  // namespace vellumark

@@ -30,6 +30,18 @@ public:
             env = SQL_NULL_HENV;
         }
         open = false;
+        lost = false;
+    }
+
+    // Notes a time-out or a lost connection among the driver's messages.
+    void Classify(const OdbcDiagnostic& d) {
+        if (d.sqlState.rfind("08", 0) == 0) {
+            fault = ServerConnection::Fault::ConnectionLost;
+            lost = true;
+        } else if ((d.sqlState == "HYT00" || d.sqlState == "HYT01") &&
+                   fault == ServerConnection::Fault::None) {
+            fault = ServerConnection::Fault::TimedOut;
+        }
     }
 
     std::string Describe(const OdbcDiagnostic& d) const { return MaskSecret(d.message, password); }
@@ -37,6 +49,8 @@ public:
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool open = false;
+    bool lost = false;  // open, but the connection is gone
+    ServerConnection::Fault fault = ServerConnection::Fault::None;
     ServerConnection::Options options;
     std::string password;  // of the open string, to keep it out of error texts
     std::vector<std::string> errors;
@@ -112,7 +126,7 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
 }
 
 bool ServerConnection::IsOpen() const {
-    return impl_->open;
+    return impl_->open && !impl_->lost;
 }
 
 void ServerConnection::Close() {
@@ -122,23 +136,37 @@ void ServerConnection::Close() {
 ServerRecordSet ServerConnection::Execute(const std::string& sql) {
     ServerConnectionImpl& c = *impl_;
     c.errors.clear();
+    c.fault = Fault::None;
     if (!c.open) {
         c.errors.push_back("Operation is not allowed when the object is closed.");
+        return ServerRecordSet();
+    }
+    if (c.lost) {
+        c.fault = Fault::ConnectionLost;
+        c.errors.push_back("The connection to the server was lost.");
         return ServerRecordSet();
     }
     const int timeout = c.options.commandTimeoutSeconds > 0 ? c.options.commandTimeoutSeconds
                                                             : kDefaultCommandTimeoutSeconds;
     OdbcStatementResult result = RunOdbcStatement(c.dbc, sql, timeout);
-    for (const OdbcDiagnostic& d : result.executeMessages) c.errors.push_back(c.Describe(d));
+    for (const OdbcDiagnostic& d : result.executeMessages) {
+        c.errors.push_back(c.Describe(d));
+        c.Classify(d);
+    }
     for (const OdbcDiagnostic& d : result.readErrors) {
         c.errors.push_back(c.Describe(d));
         result.rows->errors.push_back(c.Describe(d));
+        c.Classify(d);
     }
     return ServerRecordSet(std::move(result.rows));
 }
 
 const std::vector<std::string>& ServerConnection::Errors() const {
     return impl_->errors;
+}
+
+ServerConnection::Fault ServerConnection::LastFault() const {
+    return impl_->fault;
 }
 
 }  // namespace vellumark

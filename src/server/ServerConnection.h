@@ -82,6 +82,13 @@ public:
     // context to 'x'."). Passwords in these texts show as "******".
     const std::vector<std::string>& Errors() const;
 
+    // What kind of failure the last Execute met, from the driver's SQLSTATEs: the command
+    // time-out ran out (HYT00, HYT01; the connection stays usable), or the connection is gone
+    // (class 08: the server closed it, the network failed). A lost connection counts as closed
+    // from then on: IsOpen() is false and Execute runs nothing.
+    enum class Fault { None, TimedOut, ConnectionLost };
+    Fault LastFault() const;
+
 private:
     std::shared_ptr<ServerConnectionImpl> impl_;
 };
