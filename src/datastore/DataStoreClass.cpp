@@ -84,6 +84,10 @@ bool DataStoreClass::Run(DataStoreSession& session, const Sql& statement, std::s
         }
         if (rc != SQLITE_DONE) {
             error = sqlite3_errmsg(session.Handle());
+            // SQLite waited kBusyTimeoutMs for another process's write lock: say whose file.
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                error += " (the DataStore " + session.Path() +
+                         " is in use by another process; try again when it is free)";
             ok = false;
         }
     }
