@@ -6,6 +6,7 @@
 #include "cli/CommandLine.h"
 #include "cli/TerminalJobView.h"
 #include "core/AppContext.h"
+#include "core/FileNames.h"
 #include "core/Text.h"
 #include "datastore/ProjectStatements.h"
 #include "docbuilder/DocumentationRun.h"
@@ -19,9 +20,13 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
                            "prints the path of Default.htm");
     auto projectName = std::make_shared<std::string>();
     auto parse = std::make_shared<int>(0);
+    auto compileLimit = std::make_shared<double>(0);
     cmd->add_option("PROJECT", *projectName, "Project name")->required();
     cmd->add_option("--parse", *parse, "Parse id (see: vellumark parses PROJECT)");
-    cmd->callback([&state, projectName, parse] {
+    cmd->add_option("--help-compile-limit", *compileLimit,
+                    "Seconds the HTML Help compiler may run before it is stopped (default 1800)")
+        ->check(CLI::PositiveNumber);
+    cmd->callback([&state, projectName, parse, compileLimit] {
         state.prepare();
         AppContext& ctx = *state.ctx;
         if (!RequireDataStore(ctx)) {
@@ -40,6 +45,7 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
             if (EqualsIgnoreCase(stored, *projectName)) project.ProjectName = stored;
         ctx.CurrentProject = project;
         SetOutputFolder(ctx);
+        if (*compileLimit > 0) ctx.HTMLHelpCompileTimeLimitSeconds = *compileLimit;
 
         int parseId = *parse;
         if (parseId != 0) {
@@ -68,12 +74,18 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
         }
         ctx.CurrentParseID = parseId;
 
-        RunDocumentation(ctx);
+        const bool built = RunDocumentation(ctx);
         if (auto* terminal = dynamic_cast<TerminalJobView*>(ctx.View)) {
             terminal->Finish();
             if (!terminal->Errors().empty()) state.exitStatus = kExitJobErrors;
         }
-        std::cout << ctx.CurrentProject.OutputFolder << "/Default.htm\n";
+        // The page's path only when there is a page (an output folder that cannot be written
+        // to gives none).
+        const std::string page = ctx.CurrentProject.OutputFolder + "/Default.htm";
+        if (built && FileExists(page))
+            std::cout << page << "\n";
+        else
+            state.exitStatus = kExitJobErrors;
     });
 }
 

@@ -2,7 +2,12 @@
 // which sizes the progress bar and calls the page builders in their fixed order.
 #include "docbuilder/DocumentationRun.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/ErrorReporter.h"
@@ -21,6 +26,21 @@ void ApplyColourDefaults(ProjectSettings& project) {
     if (project.ReportTableBodyBGColour.empty()) project.ReportTableBodyBGColour = "#BBBBDD";
 }
 
+namespace {
+// Makes the output folder when missing; "" when it is there and can be written to, else why not
+// (a file of that name in the way, a read-only file system, no permission).
+std::string PrepareOutputFolder(const std::string& folder) {
+    std::error_code made, seen;
+    std::filesystem::create_directories(folder, made);
+    if (!std::filesystem::is_directory(folder, seen)) {
+        if (std::filesystem::exists(folder, seen)) return "a file of that name is in the way";
+        return made ? made.message() : std::string("it cannot be made");
+    }
+    if (::access(folder.c_str(), W_OK) != 0) return std::strerror(errno);
+    return "";
+}
+}  // namespace
+
 bool RunDocumentation(AppContext& ctx) {
     JobView& view = *ctx.View;
     view.ClearErrors();
@@ -28,14 +48,25 @@ bool RunDocumentation(AppContext& ctx) {
     ctx.JobObjectCount = 0;
     view.LockForJob();
 
-    const bool built = ctx.CurrentParseID != 0;
+    bool built = ctx.CurrentParseID != 0;
     if (built) {
         ProjectSettings& project = ctx.CurrentProject;
         ApplyColourDefaults(project);
         if (project.OutputFolder.empty()) SetOutputFolder(ctx);
-        EnsureFolder(ctx.ReportsFolder());
-        EnsureFolder(project.OutputFolder);
+        const std::string folderProblem = PrepareOutputFolder(project.OutputFolder);
         MakeLogFile(ctx, "DocGeneration");
+        // Without a folder to write to, every page would fail on its own: one error instead.
+        built = folderProblem.empty();
+        if (!built)
+            ReportError(ctx, {ErrorNumbers::FileAccess,
+                              "The output folder " + project.OutputFolder +
+                                  " cannot be made or written to (" + folderProblem +
+                                  "); no documentation was written",
+                              "DocBuilderClass", "BuildDocumentation", "FolderPath As String",
+                              project.OutputFolder, "Creating Output Folder"});
+    }
+    if (built) {
+        ProjectSettings& project = ctx.CurrentProject;
 
         DocBuilderClass builder(ctx);
         builder.SetDataStoreConnectionString(ctx.DataStoreConnectionString);

@@ -8,8 +8,9 @@ namespace vellumark {
 // Documents parse ctx.CurrentParseID of ctx.CurrentProject into CurrentProject.OutputFolder:
 // takes the job lock, empties the errors box, fills empty table colours with their defaults,
 // makes the Reports and output folders, starts the "DocGeneration" log, runs a new
-// DocBuilderClass and releases the lock. False when no parse is selected (nothing is built).
-// Failures on the way are reported through ReportError and the run goes on.
+// DocBuilderClass and releases the lock. False when no parse is selected, or when the output
+// folder cannot be made or written to (one error says which folder and why; nothing is built).
+// Other failures on the way are reported through ReportError and the run goes on.
 bool RunDocumentation(AppContext& ctx);
 
 // Replaces each empty table colour of the project by its default.

@@ -376,15 +376,26 @@ std::int32_t DocBuilderClass::ExecCmd(const std::vector<std::string>& CommandArg
     ProcessResult result = RunProcess(Arguments, options);
     // A compiler that cannot be started is not reported: there is simply no compiled file.
     if (!result.Started) return -1;
+    std::string command;
+    for (const std::string& a : Arguments) command += (command.empty() ? "" : " ") + a;
     if (result.TimedOut) {
-        std::string command;
-        for (const std::string& a : Arguments) command += (command.empty() ? "" : " ") + a;
         char limit[32];
         std::snprintf(limit, sizeof limit, "%g", ctx_.HTMLHelpCompileTimeLimitSeconds);
-        ReportFailure("ExecCmd", kCompilerStopped, result.Error, "Compiling HTML Help",
-                      "cmdline As String", command);
+        ReportFailure("ExecCmd", kCompilerStopped,
+                      std::string("The HTML Help compiler did not finish within ") + limit +
+                          " seconds and was stopped (" + result.Error + ")",
+                      "Compiling HTML Help", "cmdline As String", command);
         Log(ctx_, std::string("ERROR: The HTML Help compiler did not finish within ") + limit +
                       " seconds and was stopped" + kCrLf2);
+    } else if (!result.Error.empty()) {
+        // Its exit code is not examined, but a compiler a signal ended (a crash) made no help
+        // file that can be trusted: say so.
+        ReportFailure("ExecCmd", kCompilerStopped,
+                      "The HTML Help compiler ended abnormally (" + result.Error +
+                          "); the compiled help file is missing or incomplete",
+                      "Compiling HTML Help", "cmdline As String", command);
+        Log(ctx_, "ERROR: The HTML Help compiler ended abnormally (" + result.Error + ")" +
+                      kCrLf2);
     }
     return result.ExitCode;
 }
