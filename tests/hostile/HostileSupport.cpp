@@ -169,6 +169,13 @@ RunResult Program::Run(std::vector<std::string> args, RunOptions options) const 
     return RunVellumark(args, options, scratch_.Io());
 }
 
+std::unique_ptr<Child> Program::Start(std::vector<std::string> args, RunOptions options) const {
+    args.insert(args.begin(), {"--home", scratch_.Home()});
+    if (options.cwd.empty()) options.cwd = scratch_.Cwd();
+    return std::make_unique<Child>(std::string(VELLUMARK_BIN_DIR) + "/vellumark", args, options,
+                                   scratch_.Io());
+}
+
 std::string Program::SetUp(const std::string& server, const std::string& project,
                            const std::vector<std::string>& databases, const std::string& user,
                            const std::string& password) const {
@@ -193,7 +200,8 @@ std::string Program::SetUp(const std::string& server, const std::string& project
     return problem;
 }
 
-Standin::Standin(const std::string& catalogPath, const std::string& verboseLog) {
+Standin::Standin(const std::string& catalogPath, const std::string& verboseLog, int port) {
+    const std::string portText = std::to_string(port);
     const std::string binary = std::string(VELLUMARK_BIN_DIR) + "/vellumark-standin";
     if (::access(binary.c_str(), X_OK) != 0) {
         problem_ = binary + " is missing: build the vellumark-standin target";
@@ -216,8 +224,8 @@ Standin::Standin(const std::string& catalogPath, const std::string& verboseLog) 
             if (log >= 0) ::dup2(log, STDERR_FILENO);
         }
         const char* argv[] = {
-            binary.c_str(), "--catalog", catalogPath.c_str(),
-            "--port",       "0",         verboseLog.empty() ? nullptr : "--verbose",
+            binary.c_str(), "--catalog",      catalogPath.c_str(),
+            "--port",       portText.c_str(), verboseLog.empty() ? nullptr : "--verbose",
             nullptr};
         ::execv(binary.c_str(), const_cast<char* const*>(argv));
         ::_exit(127);

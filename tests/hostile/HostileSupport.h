@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +89,8 @@ class Program {
   public:
     explicit Program(const Scratch& scratch) : scratch_(scratch) {}
     RunResult Run(std::vector<std::string> args, RunOptions options = {}) const;
+    // The same run, started and left running.
+    std::unique_ptr<Child> Start(std::vector<std::string> args, RunOptions options = {}) const;
     // init, a saved connection to `server` for `user` (the password given in the environment),
     // a project with every option on, and its databases. "" when all went well, else what
     // failed.
@@ -101,11 +104,14 @@ class Program {
     const Scratch& scratch_;
 };
 
-// vellumark-standin on a catalogue file and a free port; stopped when destroyed. With
-// `verboseLog` its --verbose lines (logins, batches, faults that apply) go to that file.
+// vellumark-standin on a catalogue file and a free port (or `port`, to stand in for a server
+// that was there before); stopped when destroyed. With `verboseLog` its --verbose lines
+// (logins, batches, faults that apply) go to that file.
 class Standin {
   public:
-    explicit Standin(const std::string& catalogPath, const std::string& verboseLog = "");
+    explicit Standin(const std::string& catalogPath, const std::string& verboseLog = "",
+                     int port = 0);
+    int Port() const { return port_; }
     ~Standin();
     Standin(const Standin&) = delete;
     Standin& operator=(const Standin&) = delete;
