@@ -45,6 +45,28 @@ IndexItem ParseIndexItem(const std::string& text) {
     return {f[0], f[1], f[2], f[3], number(f[4]), number(f[5]), number(f[6])};
 }
 
+// A Name value of the index or contents file. chmcmd crashes or hangs on a name of about a
+// thousand bytes, so a name is cut after kMaxSitemapName bytes (escaped, between two
+// characters) and ends in "...". Catalogue names, at most 128 characters, keep their text;
+// project and database names, which users give, may be cut.
+constexpr std::size_t kMaxSitemapName = 500;
+std::string SitemapName(const std::string& text) {
+    std::string out = HtmlEscape(text);
+    if (out.size() <= kMaxSitemapName) return out;
+    out.clear();
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 1;
+        while (i + length < text.size() &&
+               (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80)
+            ++length;
+        const std::string piece = HtmlEscape(text.substr(i, length));
+        if (out.size() + piece.size() > kMaxSitemapName - 3) break;
+        out += piece;
+        i += length;
+    }
+    return out + "...";
+}
+
 std::string SitemapHeader(const std::string& projectName) {
     std::string h;
     h += "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\r\n";
@@ -62,7 +84,7 @@ std::string SitemapHeader(const std::string& projectName) {
     h += "</OBJECT>\r\n";
     h += "<UL>\r\n";
     h += "<LI> <OBJECT type=\"text/sitemap\">\r\n";
-    h += "<param name=\"Name\" value=\"" + HtmlEscape(projectName) + "\" > \r\n";
+    h += "<param name=\"Name\" value=\"" + SitemapName(projectName) + "\" > \r\n";
     h += "<param name=\"Local\" value=\"Introduction.htm\">\r\n";
     h += "</OBJECT>\r\n";
     h += "</UL>\r\n";
@@ -72,7 +94,7 @@ std::string SitemapHeader(const std::string& projectName) {
 // The entry forms of the contents file.
 void Node(CConCat& out, const std::string& name, const std::string& page) {
     out << "<LI> <OBJECT type=\"text/sitemap\">\r\n"
-        << "<param name=\"Name\" value=\"" << HtmlEscape(name) << "\">\r\n"
+        << "<param name=\"Name\" value=\"" << SitemapName(name) << "\">\r\n"
         << "<param name=\"Local\" value=\"" << HtmlEscape(page) << "\" >\r\n"
         << "</OBJECT>\r\n"
         << "<UL>\r\n";
@@ -81,7 +103,7 @@ void Node(CConCat& out, const std::string& name, const std::string& page) {
 void Item(CConCat& out, const std::string& name, const std::string& page,
           const std::string& bookmark) {
     out << "<LI> <OBJECT type=\"text/sitemap\">\r\n"
-        << "<param name=\"Name\" value=\"" << HtmlEscape(name) << "\" > \r\n"
+        << "<param name=\"Name\" value=\"" << SitemapName(name) << "\" > \r\n"
         << "<param name=\"Local\" value=\"" << HtmlEscape(page);
     if (!bookmark.empty()) out << "#" << HtmlEscape(bookmark);
     out << "\" > \r\n"
@@ -159,7 +181,7 @@ std::string DocBuilderClass::GetHTMLHelpIndexFile() {
         for (const std::string& text : HTMLHelpIndexContents) {
             const IndexItem item = ParseIndexItem(text);
             out << "<LI> <OBJECT type=\"text/sitemap\">\r\n"
-                << "<param name=\"Name\" value=\"" << HtmlEscape(item.Name) << ", "
+                << "<param name=\"Name\" value=\"" << SitemapName(item.Name) << ", "
                 << HtmlEscape(item.Type) << "\" > \r\n"
                 << "<param name=\"Name\" value=\"" << HtmlEscape(item.Type) << ": "
                 << HtmlEscape(item.FileName) << "\" > \r\n"
