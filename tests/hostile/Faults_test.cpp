@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "HostileSupport.h"
@@ -379,11 +380,18 @@ TEST_F(HelpCompiler, AHangIsStoppedAtTheLimitWithEverythingItStarted) {
     // Neither the compiler nor its child runs on (a zombie waiting for its parent is gone too).
     std::istringstream started(ReadFile(pids));
     int count = 0;
-    for (pid_t pid; started >> pid; ++count) {
+    auto state = [](pid_t pid) {
         const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
         const std::size_t close = stat.rfind(')');
-        const char state = close == std::string::npos ? 'X' : stat[close + 2];
-        EXPECT_TRUE(state == 'Z' || state == 'X') << "process " << pid << " is " << state;
+        return close == std::string::npos ? 'X' : stat[close + 2];
+    };
+    for (pid_t pid; started >> pid; ++count) {
+        // A killed process may take a moment to be marked dead.
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (state(pid) != 'Z' && state(pid) != 'X' && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(state(pid) == 'Z' || state(pid) == 'X')
+            << "process " << pid << " is " << state(pid);
     }
     EXPECT_EQ(count, 2);
 }
