@@ -20,6 +20,11 @@ struct NameCase {
     bool reportChanged;  // "Docs_" + the name + ".txt" cannot be a file name as it is
 };
 
+// Test names and failure messages show the case by its label.
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 std::string LongName(std::size_t characters) {
     std::string out;
     const std::string unit = "Länge/..\\";  // 9 characters, 10 bytes, with a path in it
