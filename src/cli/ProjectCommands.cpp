@@ -288,6 +288,13 @@ void AddDatabaseGroup(CLI::App& app, CliState& state) {
     add->add_option("--connection", args->connection, "Id of the saved connection that reaches it")
         ->required();
     add->callback([&state, args] {
+        // An empty name would reach the server as no database at all: the login's default
+        // database would be documented under an empty name.
+        if (Trim(args->database).empty()) {
+            PrintError("a database needs a name");
+            state.exitStatus = kExitUsage;
+            return;
+        }
         state.prepare();
         AppContext& ctx = *state.ctx;
         if (!RequireDataStore(ctx)) {

@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Names, NamesAsPaths, ::testing::ValuesIn(Cases()),
                              return std::string(info.param.label);
                          });
 
-TEST(EmptyNames, AnEmptyProjectNameIsRefusedAndWritesNothing) {
+TEST(EmptyNames, AnEmptyProjectOrDatabaseNameIsRefusedAndWritesNothing) {
     Scratch scratch;
     Program vellumark(scratch);
     ASSERT_EQ(vellumark.Run({"init"}).status, 0);
@@ -195,6 +195,16 @@ TEST(EmptyNames, AnEmptyProjectNameIsRefusedAndWritesNothing) {
     const RunResult set = vellumark.Run({"project", "set", "Named", "--set", "ProjectName="});
     EXPECT_EQ(set.status, 2) << set.Describe();
     EXPECT_EQ(vellumark.Run({"project", "list"}).out, "Named\n");
+    // An empty database name would be the login's default database under no name.
+    RunOptions password;
+    password.env = {"VELLUMARK_PASSWORD=x"};
+    ASSERT_EQ(vellumark.Run({"connection", "add", "--server", "127.0.0.1,1"}, password).status, 0);
+    for (const char* name : {"", " "}) {
+        const RunResult database =
+            vellumark.Run({"database", "add", "Named", name, "--connection", "1"});
+        EXPECT_EQ(database.status, 2) << database.Describe();
+        EXPECT_NE(database.err.find("a database needs a name"), std::string::npos);
+    }
     EXPECT_EQ(ListTree(scratch.Home()), (std::vector<std::string>{"DataStore.db"}));
 }
 
