@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/LogFile.h"
+#include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
 #include "docbuilder/TextReport.h"
@@ -83,10 +84,14 @@ std::string DocBuilderClass::GetDatabaseListPageHTML() {
                 const std::string fileName = TextReportFileName(database.DatabaseName);
                 const std::string plainName =
                     project.ProjectName + "_" + database.DatabaseName + ".txt";
-                if (fileName != plainName)
-                    Log(ctx_, "The text report of database \"" + database.DatabaseName +
-                                  "\" is named \"" + fileName + "\" (\"" + plainName +
-                                  "\" is not usable as a file name)" + kCrLf);
+                if (fileName != plainName) {
+                    const std::string notice = "The text report of database \"" +
+                                               database.DatabaseName + "\" is named \"" + fileName +
+                                               "\" (\"" + plainName +
+                                               "\" is not usable as a file name)";
+                    UpdateStatus(ctx_, notice);
+                    Log(ctx_, notice + kCrLf);
+                }
                 CreateFile(DocFolderPath, fileName, GetTextReportTitle(database.DatabaseName));
                 textReports += "&nbsp;&nbsp;<a href=\"" + FileHref(fileName) +
                                "\" title=\"Text Report for Project " + projectName + " database " +

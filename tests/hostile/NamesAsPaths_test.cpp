@@ -176,6 +176,8 @@ TEST_P(NamesAsPaths, ADatabaseNameWritesOnlyInsideReportsAndLogs) {
     ASSERT_EQ(reports.size(), 1u);
     const std::string log = ReadFile(scratch.Home() + "/Logs/Docs_DocGeneration_Log.txt");
     EXPECT_EQ(log.find("The text report of database") != std::string::npos, c.reportChanged);
+    EXPECT_EQ(document.err.find("The text report of database") != std::string::npos,
+              c.reportChanged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NamesAsPaths, ::testing::ValuesIn(Cases()),
