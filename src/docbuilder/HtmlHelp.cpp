@@ -416,8 +416,7 @@ std::int32_t DocBuilderClass::ExecCmd(const std::vector<std::string>& CommandArg
                       "The HTML Help compiler ended abnormally (" + result.Error +
                           "); the compiled help file is missing or incomplete",
                       "Compiling HTML Help", "cmdline As String", command);
-        Log(ctx_, "ERROR: The HTML Help compiler ended abnormally (" + result.Error + ")" +
-                      kCrLf2);
+        Log(ctx_, "ERROR: The HTML Help compiler ended abnormally (" + result.Error + ")" + kCrLf2);
     }
     return result.ExitCode;
 }

@@ -138,10 +138,14 @@ TEST(RtfEscape, SpecialAndNonAsciiCharacters) {
         {"\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?"},  // U+1F600: surrogate pair
         {"x\xFFy", "x\\u-3?y"},                       // not UTF-8
         {"\xC3", "\\u-3?"},                           // cut short
-        {"a\r\nb\rc\nd\te", "a\\line b\\line c\\line d\te"},  // line ends; the tab stays
-        {std::string("\x01\x1b[31m\x7f", 7), "\\'01\\'1b[31m\x7f"},  // no raw control characters
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(RtfEscape(in), out) << in;
+}
+
+TEST(RtfEscape, LineEndsAndControlCharacters) {
+    // RTF takes no raw control characters; a line end becomes a line break, the tab stays.
+    EXPECT_EQ(RtfEscape("a\r\nb\rc\nd\te"), "a\\line b\\line c\\line d\te");
+    EXPECT_EQ(RtfEscape(std::string("\x01\x1b[31m\x7f", 7)), "\\'01\\'1b[31m\x7f");
 }
 
 TEST(ColorCodeHTML, LongSourceConvertsLineByLine) {
