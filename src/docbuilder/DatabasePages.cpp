@@ -114,7 +114,7 @@ void DocBuilderClass::CreateDatabasePages() {
     const SqlNumber parse = Num(DocParseID);
     std::string summary = "<h2>Database Documentation Summary</h2>\r\n";
 
-    for (const DocDatabase& database : GetParseDatabases("CreateDatabasePages")) {
+    for (const DocDatabase& database : GetParseDatabases()) {
         const std::string id = std::to_string(database.DatabaseID);
         const SqlNumber databaseId = Num(database.DatabaseID);
         const std::string databaseName = HtmlEscape(database.DatabaseName);

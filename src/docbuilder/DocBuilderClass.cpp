@@ -73,7 +73,7 @@ std::string DocBuilderClass::FileHref(const std::string& fileName) {
     return HtmlEscape(encoded);
 }
 
-std::vector<DocDatabase> DocBuilderClass::GetParseDatabases(const char* /*procedure*/) {
+std::vector<DocDatabase> DocBuilderClass::GetParseDatabases() {
     std::vector<DocDatabase> databases;
     RecordSet rows = DataStore.GetRecordSet(
         Sql("SELECT t_Databases.* ") + "FROM t_Parses " +
@@ -89,7 +89,7 @@ std::vector<DocDatabase> DocBuilderClass::GetParseDatabases(const char* /*proced
     return databases;
 }
 
-std::vector<DocServerGroup> DocBuilderClass::GetParseServerGroups(const char* /*procedure*/) {
+std::vector<DocServerGroup> DocBuilderClass::GetParseServerGroups() {
     std::vector<DocServerGroup> groups;
     RecordSet rows = DataStore.GetRecordSet(
         Sql("SELECT t_Databases.*, t_Connections.ConnectionID, t_Connections.DatabaseServer ") +

@@ -183,9 +183,9 @@ class DocBuilderClass {
     // then HTML-escaped.
     static std::string FileHref(const std::string& fileName);
     // The databases of the parse's project, in the DataStore's order (no ORDER BY).
-    std::vector<DocDatabase> GetParseDatabases(const char* procedure);
+    std::vector<DocDatabase> GetParseDatabases();
     // The databases with their connections by server name, grouped by server.
-    std::vector<DocServerGroup> GetParseServerGroups(const char* procedure);
+    std::vector<DocServerGroup> GetParseServerGroups();
     // ReportError with module "DocBuilderClass".
     void ReportFailure(const std::string& procedure, int number, const std::string& description,
                        const std::string& task, const std::string& argumentNames = "",

@@ -19,7 +19,7 @@ constexpr const char* kTask = "Building HTML";
 void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
     AppContext& ctx = Context();
 
-    for (const DocDatabase& database : GetParseDatabases(kProcedure)) {
+    for (const DocDatabase& database : GetParseDatabases()) {
         try {
             const std::string databaseId = std::to_string(database.DatabaseID);
             const std::string databaseName = HtmlEscape(database.DatabaseName);

@@ -294,7 +294,7 @@ std::string DocBuilderClass::GetHTMLHelpTableOfContentsFile() {
         task = "Iterating Databases";
         std::string tail;
         bool first = true;
-        for (const DocServerGroup& server : GetParseServerGroups(procedure)) {
+        for (const DocServerGroup& server : GetParseServerGroups()) {
             task = "Iterating Databases";
             if (!first) {
                 out << tail;

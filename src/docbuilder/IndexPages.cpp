@@ -20,7 +20,7 @@ constexpr const char* kTask = "Building HTML";
 void DocBuilderClass::CreateIndexesListAndTablesPages() {
     AppContext& ctx = Context();
 
-    for (const DocDatabase& database : GetParseDatabases(kProcedure)) {
+    for (const DocDatabase& database : GetParseDatabases()) {
         try {
             const std::string databaseId = std::to_string(database.DatabaseID);
             const std::string databaseName = HtmlEscape(database.DatabaseName);

@@ -30,7 +30,7 @@ std::string GetJobScheduleRunsText(const std::string& FrequencyType,
 bool DocBuilderClass::CreateJobsPages() {
     AppContext& ctx = Context();
 
-    for (const DocServerGroup& server : GetParseServerGroups(kProcedure)) {
+    for (const DocServerGroup& server : GetParseServerGroups()) {
         try {
             const std::string connectionId = std::to_string(server.ConnectionID);
             const std::string serverName = HtmlEscape(server.DatabaseServer);

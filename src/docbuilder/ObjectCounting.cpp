@@ -16,7 +16,7 @@ std::int32_t DocBuilderClass::CountDatabaseSpecificObjects() {
     const ProjectSettings& project = ctx_.CurrentProject;
     const SqlNumber parse = Num(DocParseID);
     std::int32_t total = 0;
-    for (const DocDatabase& database : GetParseDatabases("CountDatabaseSpecificObjects")) {
+    for (const DocDatabase& database : GetParseDatabases()) {
         const SqlNumber databaseId = Num(database.DatabaseID);
         if (project.DocumentStoredProcedures)
             total += CountRows(DataStore.GetRecordSet(
@@ -48,7 +48,7 @@ std::int32_t DocBuilderClass::CountServerSpecificObjects() {
     const ProjectSettings& project = ctx_.CurrentProject;
     const SqlNumber parse = Num(DocParseID);
     std::int32_t total = 0;
-    for (const DocServerGroup& group : GetParseServerGroups("CountServerSpecificObjects")) {
+    for (const DocServerGroup& group : GetParseServerGroups()) {
         const SqlNumber connection = Num(group.ConnectionID);
         if (project.DocumentDTSPackages)
             total += CountRows(

@@ -18,7 +18,7 @@ constexpr const char* kTask = "Building HTML";
 bool DocBuilderClass::CreateDTSPackagePages() {
     AppContext& ctx = Context();
 
-    for (const DocServerGroup& server : GetParseServerGroups(kProcedure)) {
+    for (const DocServerGroup& server : GetParseServerGroups()) {
         try {
             const std::string connectionId = std::to_string(server.ConnectionID);
             const std::string serverName = HtmlEscape(server.DatabaseServer);

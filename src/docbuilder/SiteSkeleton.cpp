@@ -52,7 +52,7 @@ std::string DocBuilderClass::GetDatabaseListPageHTML() {
     std::string pendingServerLinks;
 
     bool firstGroup = true;
-    for (const DocServerGroup& group : GetParseServerGroups("GetDatabaseListPageHTML")) {
+    for (const DocServerGroup& group : GetParseServerGroups()) {
         if (!firstGroup) {
             body += pendingServerLinks;
             body += "</p>\r\n";

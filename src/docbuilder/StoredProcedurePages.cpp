@@ -115,7 +115,7 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
     ParseLookup lookup(DataStore, DocParseID);
     bool firstDatabase = true;
 
-    for (const DocDatabase& database : GetParseDatabases(kProcedure)) {
+    for (const DocDatabase& database : GetParseDatabases()) {
         try {
             const std::string databaseId = std::to_string(database.DatabaseID);
             const std::string databaseName = HtmlEscape(database.DatabaseName);

@@ -182,7 +182,7 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
     ParseLookup lookup(DataStore, DocParseID);
     bool firstDatabase = true;
 
-    for (const DocDatabase& database : GetParseDatabases("CreateTablesListAndTablesPages")) {
+    for (const DocDatabase& database : GetParseDatabases()) {
         const std::string databaseId = std::to_string(database.DatabaseID);
         const std::string databaseName = HtmlEscape(database.DatabaseName);
         TextReportSection textSection("TABLES");

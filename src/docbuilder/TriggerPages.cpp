@@ -48,7 +48,7 @@ void DocBuilderClass::CreateTriggersListAndTablesPages() {
     const ProjectSettings& project = Project();
     ParseLookup lookup(DataStore, DocParseID);
 
-    for (const DocDatabase& database : GetParseDatabases(kProcedure)) {
+    for (const DocDatabase& database : GetParseDatabases()) {
         try {
             const std::string databaseId = std::to_string(database.DatabaseID);
             const std::string databaseName = HtmlEscape(database.DatabaseName);

@@ -93,7 +93,7 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
     ParseLookup lookup(DataStore, DocParseID);
     bool firstDatabase = true;
 
-    for (const DocDatabase& database : GetParseDatabases("CreateViewsListAndTablesPages")) {
+    for (const DocDatabase& database : GetParseDatabases()) {
         const std::string databaseId = std::to_string(database.DatabaseID);
         const std::string databaseName = HtmlEscape(database.DatabaseName);
         TextReportSection textSection("VIEWS");

@@ -184,7 +184,7 @@ void PrepareBuilder(DocTestBed& bed, DocBuilderClass& builder) {
         builder.CreateFile(builder.DocFolderPath, builder.ProjectFileName(".rtf"),
                            builder.GetRTFDocumentHeader());
     if (builder.MakeTextFile)
-        for (const DocDatabase& d : builder.GetParseDatabases("test"))
+        for (const DocDatabase& d : builder.GetParseDatabases())
             builder.CreateFile(builder.DocFolderPath, builder.TextReportFileName(d.DatabaseName),
                                GetTextReportTitle(d.DatabaseName));
 }
