@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "core/CConCat.h"
 #include "core/ErrorReporter.h"
 #include "core/FileNames.h"
 #include "core/Text.h"
@@ -122,6 +123,12 @@ void DocBuilderClass::ReportFailure(const std::string& procedure, int number,
                                     const std::string& argumentValues) {
     ReportError(ctx_, {number, description, "DocBuilderClass", procedure, argumentNames,
                        argumentValues, task});
+}
+
+void DocBuilderClass::ReportFailure(const std::string& procedure, const std::exception& failure,
+                                    const std::string& task) {
+    const auto* concat = dynamic_cast<const CConCatError*>(&failure);
+    ReportFailure(procedure, concat ? concat->Number() : 5, failure.what(), task);
 }
 
 }  // namespace vellumark

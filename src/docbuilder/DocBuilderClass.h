@@ -21,6 +21,7 @@
 // Members marked [D2] are implemented by the other half of the builder work.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,10 @@ class DocBuilderClass {
     void ReportFailure(const std::string& procedure, int number, const std::string& description,
                        const std::string& task, const std::string& argumentNames = "",
                        const std::string& argumentValues = "");
+    // A caught failure reported as above: a CConCat error with its own number, anything else
+    // with number 5.
+    void ReportFailure(const std::string& procedure, const std::exception& failure,
+                       const std::string& task);
 
     // ------------------------------------------------------------------ [D2] added members
     // The source display of an object page (ColorCodeHTML when UseColourCoding, else CodeHTML)

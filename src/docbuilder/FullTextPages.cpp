@@ -106,10 +106,8 @@ void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
                     // 9
                     AdvanceProgress(ctx, 1);
                     ++count;
-                } catch (const CConCatError& e) {
-                    ReportFailure(kProcedure, e.Number(), e.what(), kTask);
                 } catch (const std::exception& e) {
-                    ReportFailure(kProcedure, 5, e.what(), kTask);
+                    ReportFailure(kProcedure, e, kTask);
                 }
             }
             // 4
@@ -125,10 +123,8 @@ void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
             // 6
             if (MakeTextFile)
                 AppendFile(DocFolderPath, TextReportFileName(database.DatabaseName), text.Text());
-        } catch (const CConCatError& e) {
-            ReportFailure(kProcedure, e.Number(), e.what(), kTask);
         } catch (const std::exception& e) {
-            ReportFailure(kProcedure, 5, e.what(), kTask);
+            ReportFailure(kProcedure, e, kTask);
         }
     }
 }

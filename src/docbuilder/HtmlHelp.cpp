@@ -166,10 +166,8 @@ std::string DocBuilderClass::GetHTMLHelpProjectFile() {
             << "Language=0x409 English (United States)" << kCrLf2 << "Title=" << projectName
             << " Help" << kCrLf2 << "[Files]" << kCrLf2;
         for (const std::string& file : FilesCreated) out << file << kCrLf2;
-    } catch (const CConCatError& e) {
-        ReportFailure("GetHTMLHelpProjectFile", e.Number(), e.what(), "Building File");
     } catch (const std::exception& e) {
-        ReportFailure("GetHTMLHelpProjectFile", 5, e.what(), "Building File");
+        ReportFailure("GetHTMLHelpProjectFile", e, "Building File");
     }
     return out.Text();
 }
@@ -191,10 +189,8 @@ std::string DocBuilderClass::GetHTMLHelpIndexFile() {
                 << "</OBJECT>\r\n";
         }
         out << "</UL>\r\n";
-    } catch (const CConCatError& e) {
-        ReportFailure("GetHTMLHelpIndexFile", e.Number(), e.what(), "Building File");
     } catch (const std::exception& e) {
-        ReportFailure("GetHTMLHelpIndexFile", 5, e.what(), "Building File");
+        ReportFailure("GetHTMLHelpIndexFile", e, "Building File");
     }
     return out.Text();
 }
@@ -340,10 +336,8 @@ std::string DocBuilderClass::GetHTMLHelpTableOfContentsFile() {
         }
         if (!first) out << tail;
         Close(out);
-    } catch (const CConCatError& e) {
-        ReportFailure(procedure, e.Number(), e.what(), task);
     } catch (const std::exception& e) {
-        ReportFailure(procedure, 5, e.what(), task);
+        ReportFailure(procedure, e, task);
     }
     return out.Text();
 }

@@ -85,10 +85,8 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
                     CreatePage(title, DocFolderPath, fileName, title, body, true);
                     // 8
                     ++count;
-                } catch (const CConCatError& e) {
-                    ReportFailure(kProcedure, e.Number(), e.what(), kTask);
                 } catch (const std::exception& e) {
-                    ReportFailure(kProcedure, 5, e.what(), kTask);
+                    ReportFailure(kProcedure, e, kTask);
                 }
             }
             // 4
@@ -104,10 +102,8 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
             // 6
             if (MakeTextFile)
                 AppendFile(DocFolderPath, TextReportFileName(database.DatabaseName), text.Text());
-        } catch (const CConCatError& e) {
-            ReportFailure(kProcedure, e.Number(), e.what(), kTask);
         } catch (const std::exception& e) {
-            ReportFailure(kProcedure, 5, e.what(), kTask);
+            ReportFailure(kProcedure, e, kTask);
         }
     }
 }

@@ -133,10 +133,8 @@ bool DocBuilderClass::CreateJobsPages() {
                     CreatePage(title, DocFolderPath, fileName, title, body.Text(), true);
                     AdvanceProgress(ctx, 1);
                     ++count;
-                } catch (const CConCatError& e) {
-                    ReportFailure(kProcedure, e.Number(), e.what(), kTask);
                 } catch (const std::exception& e) {
-                    ReportFailure(kProcedure, 5, e.what(), kTask);
+                    ReportFailure(kProcedure, e, kTask);
                 }
             }
             // 3 and 4
@@ -145,10 +143,8 @@ bool DocBuilderClass::CreateJobsPages() {
             const std::string title = "Jobs in SQL Server " + serverName;
             CreatePage(title, DocFolderPath, "Connection_" + connectionId + "_Jobs.htm", title,
                        listText, true);
-        } catch (const CConCatError& e) {
-            ReportFailure(kProcedure, e.Number(), e.what(), kTask);
         } catch (const std::exception& e) {
-            ReportFailure(kProcedure, 5, e.what(), kTask);
+            ReportFailure(kProcedure, e, kTask);
         }
     }
     return true;

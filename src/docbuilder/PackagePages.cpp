@@ -64,10 +64,8 @@ bool DocBuilderClass::CreateDTSPackagePages() {
                     CreatePage(title, DocFolderPath, fileName, title, body, true);
                     AdvanceProgress(ctx, 1);
                     ++count;
-                } catch (const CConCatError& e) {
-                    ReportFailure(kProcedure, e.Number(), e.what(), kTask);
                 } catch (const std::exception& e) {
-                    ReportFailure(kProcedure, 5, e.what(), kTask);
+                    ReportFailure(kProcedure, e, kTask);
                 }
             }
             // 3 and 4
@@ -76,10 +74,8 @@ bool DocBuilderClass::CreateDTSPackagePages() {
             const std::string title = "DTS Packages in SQL Server " + serverName;
             CreatePage(title, DocFolderPath, "Connection_" + connectionId + "_DTSPackages.htm",
                        title, listText, true);
-        } catch (const CConCatError& e) {
-            ReportFailure(kProcedure, e.Number(), e.what(), kTask);
         } catch (const std::exception& e) {
-            ReportFailure(kProcedure, 5, e.what(), kTask);
+            ReportFailure(kProcedure, e, kTask);
         }
     }
     return true;

@@ -319,10 +319,8 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                     // 14
                     ++(isFunction ? functionCount : procedureCount);
                     AdvanceProgress(ctx, 1);
-                } catch (const CConCatError& e) {
-                    ReportFailure(kProcedure, e.Number(), e.what(), kTask);
                 } catch (const std::exception& e) {
-                    ReportFailure(kProcedure, 5, e.what(), kTask);
+                    ReportFailure(kProcedure, e, kTask);
                 }
             }
 
@@ -357,10 +355,8 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                 AppendFile(DocFolderPath, textFile, procedureText.Text());
                 AppendFile(DocFolderPath, textFile, functionText.Text());
             }
-        } catch (const CConCatError& e) {
-            ReportFailure(kProcedure, e.Number(), e.what(), kTask);
         } catch (const std::exception& e) {
-            ReportFailure(kProcedure, 5, e.what(), kTask);
+            ReportFailure(kProcedure, e, kTask);
         }
         firstDatabase = false;
     }

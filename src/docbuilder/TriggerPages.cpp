@@ -166,10 +166,8 @@ void DocBuilderClass::CreateTriggersListAndTablesPages() {
                     // 11
                     ++count;
                     AdvanceProgress(ctx, 1);
-                } catch (const CConCatError& e) {
-                    ReportFailure(kProcedure, e.Number(), e.what(), kTask);
                 } catch (const std::exception& e) {
-                    ReportFailure(kProcedure, 5, e.what(), kTask);
+                    ReportFailure(kProcedure, e, kTask);
                 }
             }
             // 4
@@ -185,10 +183,8 @@ void DocBuilderClass::CreateTriggersListAndTablesPages() {
             // 6
             if (MakeTextFile)
                 AppendFile(DocFolderPath, TextReportFileName(database.DatabaseName), text.Text());
-        } catch (const CConCatError& e) {
-            ReportFailure(kProcedure, e.Number(), e.what(), kTask);
         } catch (const std::exception& e) {
-            ReportFailure(kProcedure, 5, e.what(), kTask);
+            ReportFailure(kProcedure, e, kTask);
         }
     }
 }

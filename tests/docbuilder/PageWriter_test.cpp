@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SampleParse.h"
+#include "core/CConCat.h"
 #include "core/FileNames.h"
 #include "core/LogFile.h"
 #include "docbuilder/DocBuilderClass.h"
@@ -80,6 +81,30 @@ TEST_F(WriterTest, CreateFileFailureShowsStatusAndLogsTwoLines) {
     EXPECT_EQ(log.substr(log.size() - expectedTail.size()), expectedTail);
     EXPECT_NE(log.find("Error Task: Creating File"), std::string::npos);
     EXPECT_NE(log.find("Error Argument Values: " + folder + ", Demo.rtf, N/A"), std::string::npos);
+}
+
+// A page builder's caught failure keeps the number a CConCat error carries; anything else is
+// reported with number 5.
+TEST_F(WriterTest, CaughtFailuresKeepTheConcatenationErrorNumber) {
+    struct Case {
+        const char* label;
+        const std::exception& failure;
+        const char* headline;
+    };
+    const CConCatError concat(9, "Subscript out of range", "CConCat");
+    const std::runtime_error other("basic_string::_M_create");
+    for (const Case& c :
+         {Case{"concatenation", concat,
+               "Error 9: Subscript out of range in DocBuilderClass.CreateJobsPages()"},
+          Case{"other", other,
+               "Error 5: basic_string::_M_create in DocBuilderClass.CreateJobsPages()"}}) {
+        SCOPED_TRACE(c.label);
+        bed.view().errors.clear();
+        logStart = bed.LogText().size();
+        builder.ReportFailure("CreateJobsPages", c.failure, "Building HTML");
+        EXPECT_NE(bed.view().errors.find(c.headline), std::string::npos) << bed.view().errors;
+        EXPECT_NE(NewLogLines().find("Error Task: Building HTML"), std::string::npos);
+    }
 }
 
 TEST_F(WriterTest, AppendFileNeverCreatesAMissingFile) {
