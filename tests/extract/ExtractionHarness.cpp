@@ -1,7 +1,6 @@
 #include "ExtractionHarness.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,53 +24,6 @@ std::string TestsFolder() {
 
 std::string CatalogPath(const std::string& name) {
     return TestsFolder() + "/extract/catalogs/" + name;
-}
-
-Standin::Standin(const std::string& catalogPath) {
-    const std::string binary = std::string(VELLUMARK_BIN_DIR) + "/vellumark-standin";
-    if (::access(binary.c_str(), X_OK) != 0) {
-        problem_ = binary + " is missing: build the vellumark-standin target";
-        return;
-    }
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        problem_ = "pipe failed";
-        return;
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        const char* argv[] = {binary.c_str(), "--catalog", catalogPath.c_str(),
-                              "--port",       "0",         nullptr};
-        ::execv(binary.c_str(), const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buffer[256];
-    // The stand-in prints "listening on HOST:PORT" once it accepts connections.
-    while (text.find('\n') == std::string::npos) {
-        pollfd p{out[0], POLLIN, 0};
-        if (::poll(&p, 1, 10000) <= 0) break;
-        ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    const std::size_t colon = text.rfind(':');
-    if (text.rfind("listening on", 0) != 0 || colon == std::string::npos) {
-        problem_ = "the stand-in did not start on " + catalogPath + ": " + text;
-        return;
-    }
-    port_ = std::atoi(text.c_str() + colon + 1);
-}
-
-Standin::~Standin() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
 }
 
 Harness::Harness(const std::string& relativeFolder) {

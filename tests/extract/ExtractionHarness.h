@@ -15,6 +15,7 @@
 #include "core/AppContext.h"
 #include "core/Clock.h"
 #include "core/JobView.h"
+#include "support/StandinChild.h"
 
 namespace vellumark::extract_test {
 
@@ -22,27 +23,7 @@ namespace vellumark::extract_test {
 std::string TestsFolder();
 std::string CatalogPath(const std::string& name);
 
-// vellumark-standin serving one catalogue file on a free port; stopped when destroyed.
-class Standin {
-  public:
-    explicit Standin(const std::string& catalogPath);
-    ~Standin();
-    Standin(const Standin&) = delete;
-    Standin& operator=(const Standin&) = delete;
-
-    // "" when the stand-in is listening, else why not.
-    const std::string& Problem() const { return problem_; }
-    int Port() const { return port_; }
-    // "127.0.0.1,<port>": a server text the connection strings understand.
-    std::string Server(const std::string& host = "127.0.0.1") const {
-        return host + "," + std::to_string(port_);
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-    std::string problem_;
-};
+using Standin = vellumark::testing::StandinChild;
 
 // Remembers every Activity and Item text and the furthest the progress bar went.
 class RecordingView : public MemoryJobView {

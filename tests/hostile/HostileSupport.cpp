@@ -1,11 +1,9 @@
 #include "HostileSupport.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,63 +196,6 @@ std::string Program::SetUp(const std::string& server, const std::string& project
             problem =
                 check("database add", Run({"database", "add", project, db, "--connection", "1"}));
     return problem;
-}
-
-Standin::Standin(const std::string& catalogPath, const std::string& verboseLog, int port) {
-    const std::string portText = std::to_string(port);
-    const std::string binary = std::string(VELLUMARK_BIN_DIR) + "/vellumark-standin";
-    if (::access(binary.c_str(), X_OK) != 0) {
-        problem_ = binary + " is missing: build the vellumark-standin target";
-        return;
-    }
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        problem_ = "pipe failed";
-        return;
-    }
-    const pid_t parent = ::getpid();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        // The stand-in ends with the test process, however that ends.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent) ::_exit(1);
-        ::dup2(out[1], STDOUT_FILENO);
-        if (!verboseLog.empty()) {
-            const int log = ::open(verboseLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (log >= 0) ::dup2(log, STDERR_FILENO);
-        }
-        const char* argv[] = {
-            binary.c_str(), "--catalog",      catalogPath.c_str(),
-            "--port",       portText.c_str(), verboseLog.empty() ? nullptr : "--verbose",
-            nullptr};
-        ::execv(binary.c_str(), const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buffer[256];
-    while (text.find('\n') == std::string::npos) {
-        pollfd p{out[0], POLLIN, 0};
-        if (::poll(&p, 1, 30000) <= 0) break;
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    const std::size_t colon = text.rfind(':');
-    if (text.rfind("listening on", 0) != 0 || colon == std::string::npos) {
-        problem_ = "the stand-in did not start on " + catalogPath + ": " + text;
-        return;
-    }
-    port_ = std::atoi(text.c_str() + colon + 1);
-}
-
-Standin::~Standin() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
 }
 
 std::string CatalogWithFaults(const std::string& catalogName, const std::string& faultsJson,

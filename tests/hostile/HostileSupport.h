@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/StandinChild.h"
+
 namespace vellumark::hostile {
 
 // The source folder of these tests and a catalogue file in it.
@@ -104,25 +106,7 @@ class Program {
     const Scratch& scratch_;
 };
 
-// vellumark-standin on a catalogue file and a free port (or `port`, to stand in for a server
-// that was there before); stopped when destroyed. With `verboseLog` its --verbose lines
-// (logins, batches, faults that apply) go to that file.
-class Standin {
-  public:
-    explicit Standin(const std::string& catalogPath, const std::string& verboseLog = "",
-                     int port = 0);
-    int Port() const { return port_; }
-    ~Standin();
-    Standin(const Standin&) = delete;
-    Standin& operator=(const Standin&) = delete;
-    const std::string& Problem() const { return problem_; }
-    std::string Server() const { return "127.0.0.1," + std::to_string(port_); }
-
-  private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-    std::string problem_;
-};
+using Standin = vellumark::testing::StandinChild;
 
 // A catalogue file with `faultsJson` as the faults of its first server, written into
 // `folder`; its path.
