@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "docbuilder/ColourCoding.h"
+#include "support/Utf8.h"
 
 using namespace vellumark;
+using vellumark::testing::DecodeUtf8;
 
 namespace {
 
@@ -105,34 +107,6 @@ bool StripTags(std::string_view html, const std::vector<std::string_view>& allow
             }
         }
         if (!known) return false;
-    }
-    return true;
-}
-
-// Strict UTF-8 decoding into code points; false for text that is not valid UTF-8.
-bool DecodeUtf8(std::string_view s, std::vector<std::uint32_t>& out) {
-    out.clear();
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80             ? 1
-                          : (c & 0xE0) == 0xC0 ? 2
-                          : (c & 0xF0) == 0xE0 ? 3
-                          : (c & 0xF8) == 0xF0 ? 4
-                                               : 0;
-        if (len == 0 || i + len > s.size()) return false;
-        std::uint32_t cp = len == 1   ? c
-                           : len == 2 ? (c & 0x1Fu)
-                           : len == 3 ? (c & 0x0Fu)
-                                      : (c & 0x07u);
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3Fu);
-        }
-        static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kSmallest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        out.push_back(cp);
-        i += len;
     }
     return true;
 }

@@ -19,12 +19,14 @@
 
 #include "HostileSupport.h"
 #include "PageChecks.h"
+#include "support/Utf8.h"
 
 namespace vellumark::hostile {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using vellumark::testing::IsUtf8;
 
 const char* const kProject = "Hostile <i>&amp;</i> \"docs\" | 'x'";
 const char* const kPassword = "Hostile#2026";
@@ -65,23 +67,6 @@ std::string NoBlanks(std::string_view text) {
     for (char c : text)
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n') out += c;
     return out;
-}
-
-// True when `bytes` is well-formed UTF-8.
-bool IsUtf8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        std::size_t len = c < 0x80         ? 1
-                          : (c >> 5) == 6  ? 2
-                          : (c >> 4) == 14 ? 3
-                          : (c >> 3) == 30 ? 4
-                                           : 0;
-        if (len == 0 || i + len > bytes.size()) return false;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-        i += len;
-    }
-    return true;
 }
 
 std::string Short(const std::string& text) {

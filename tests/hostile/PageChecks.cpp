@@ -7,10 +7,12 @@
 #include <set>
 
 #include "HostileSupport.h"
+#include "support/Utf8.h"
 
 namespace vellumark::hostile {
 
 namespace fs = std::filesystem;
+using vellumark::testing::AppendUtf8;
 
 namespace {
 
@@ -68,24 +70,6 @@ void CheckEntities(std::string_view text, std::size_t base, std::string_view who
     for (std::size_t i = text.find('&'); i != std::string_view::npos; i = text.find('&', i + 1))
         if (EntityLength(text, i) == 0)
             problems.push_back("an '&' that starts no entity " + Context(whole, base + i));
-}
-
-void AppendUtf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 std::string PercentDecode(std::string_view s) {
