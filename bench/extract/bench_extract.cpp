@@ -8,12 +8,8 @@
 // written per second and the ratio to the baseline; with two or more catalogues, the time of
 // each relative to the first. --profile adds the baseline's time per kind of statement.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/StandinProcess.h"
 #include "core/AppContext.h"
 #include "datastore/DataStoreSession.h"
 #include "datastore/ProjectStatements.h"
@@ -53,49 +50,6 @@ double CpuSeconds() {
     ::getrusage(RUSAGE_SELF, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
-
-// The stand-in as a child process.
-class Standin {
-  public:
-    Standin(const std::string& binary, const std::string& catalog) {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            const char* argv[] = {binary.c_str(), "--catalog", catalog.c_str(),
-                                  "--port",       "0",         nullptr};
-            ::execv(binary.c_str(), const_cast<char* const*>(argv));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string text;
-        char buffer[256];
-        while (text.find('\n') == std::string::npos) {
-            pollfd p{out[0], POLLIN, 0};
-            if (::poll(&p, 1, 120000) <= 0) break;
-            ssize_t n = ::read(out[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(out[0]);
-        const std::size_t colon = text.rfind(':');
-        if (text.rfind("listening on", 0) == 0 && colon != std::string::npos)
-            port_ = std::atoi(text.c_str() + colon + 1);
-    }
-    ~Standin() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    int Port() const { return port_; }
-
-  private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
 
 // What the extraction sent: connections with their statements, in order.
 class Recorder : public ServerStatementTrace {
@@ -285,9 +239,11 @@ int main(int argc, char** argv) {
     std::vector<double> times, baselines;
     bool withinTarget = true;
     for (const std::string& catalog : catalogs) {
-        Standin server(standin, catalog);
-        if (server.Port() == 0) {
-            std::cerr << "bench_extract: the stand-in did not start on " << catalog << "\n";
+        StandinProcess server;
+        std::string problem;
+        if (!server.Start(standin, catalog, &problem, 120)) {
+            std::cerr << "bench_extract: the stand-in did not start on " << catalog << ": "
+                      << problem << "\n";
             return 1;
         }
         const std::vector<std::string> databases = DatabaseNames(catalog);
