@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/FileNames.h"
+#include "datastore/SchemaAdditions.h"
 #include "core/Text.h"
 
 namespace vellumark {
@@ -44,6 +45,9 @@ bool DataStoreSession::Open(std::vector<std::string>* errors) {
     if (!sqlite3_db_readonly(db_, "main")) {
         sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        std::string additionFailure;
+        if (!ApplySchemaAdditions(db_, &additionFailure))
+            return fail("Cannot bring '" + path_ + "' up to date: " + additionFailure);
     }
     return true;
 }
@@ -167,6 +171,7 @@ bool CreateDataStore(const std::string& path, std::string* error) {
         }
     }
     sqlite3_exec(db, failure.empty() ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    if (failure.empty()) ApplySchemaAdditions(db, &failure);
     sqlite3_close_v2(db);
     if (!failure.empty()) {
         std::remove(path.c_str());

@@ -1,0 +1,54 @@
+#include "datastore/SchemaAdditions.h"
+
+namespace vellumark {
+
+const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
+    static const std::vector<SchemaAddition> additions = {
+        {1,
+         {"CREATE TABLE x_SchemaVersion (Version INTEGER NOT NULL)",
+          "INSERT INTO x_SchemaVersion (Version) VALUES (0)"}},
+    };
+    return additions;
+}
+
+int DataStoreSchemaVersion(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    int version = 0;
+    if (sqlite3_prepare_v2(db, "SELECT max(Version) FROM x_SchemaVersion", -1, &s, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        version = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    return version;
+}
+
+bool ApplySchemaAdditions(sqlite3* db, std::string* error) {
+    auto exec = [&](const std::string& sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;
+        if (error) *error = message ? message : sqlite3_errmsg(db);
+        sqlite3_free(message);
+        return false;
+    };
+    if (DataStoreSchemaVersion(db) >= DataStoreSchemaAdditions().back().version) return true;
+    for (const SchemaAddition& addition : DataStoreSchemaAdditions()) {
+        // IMMEDIATE: a second process opening the same old file waits, then sees the addition.
+        if (!exec("BEGIN IMMEDIATE")) return false;
+        if (DataStoreSchemaVersion(db) >= addition.version) {
+            exec("COMMIT");
+            continue;
+        }
+        bool ok = true;
+        for (const std::string& statement : addition.statements)
+            if (!(ok = exec(statement))) break;
+        if (ok)
+            ok = exec("UPDATE x_SchemaVersion SET Version = " + std::to_string(addition.version));
+        if (!ok || !exec("COMMIT")) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,29 @@
+#pragma once
+// Tables kept beside the described DataStore tables (their names start with x_): a parse's
+// outcome, connection settings, extra project options. A file made by an older build lacks
+// some of them; they are added when the file is opened for writing, and the one row of
+// x_SchemaVersion says which additions a file has.
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace vellumark {
+
+struct SchemaAddition {
+    int version;                          // x_SchemaVersion.Version once it is applied
+    std::vector<std::string> statements;  // run in order, in one transaction
+};
+
+// Every addition, in ascending version order. Append new ones at the end with the next number.
+const std::vector<SchemaAddition>& DataStoreSchemaAdditions();
+
+// The version a DataStore file records (0 when it has no x_SchemaVersion table).
+int DataStoreSchemaVersion(sqlite3* db);
+
+// Applies the additions the file lacks, each in a transaction of its own. False, with the
+// database layer's description in `error`, when one fails (the file keeps what it had).
+bool ApplySchemaAdditions(sqlite3* db, std::string* error);
+
+}  // namespace vellumark
