@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "core/CConCat.h"
+#include "core/FileNames.h"
 #include "core/LogFile.h"
 #include "core/Process.h"
 #include "core/Progress.h"
 #include "core/Text.h"
+#include "docbuilder/ChmDirectory.h"
 #include "docbuilder/DocBuilderClass.h"
 
 namespace vellumark {
@@ -411,6 +413,10 @@ std::int32_t DocBuilderClass::ExecCmd(const std::vector<std::string>& CommandArg
                           "); the compiled help file is missing or incomplete",
                       "Compiling HTML Help", "cmdline As String", command);
         Log(ctx_, "ERROR: The HTML Help compiler ended abnormally (" + result.Error + ")" + kCrLf2);
+    } else if (!Arguments.empty() && IsChmcmd(Arguments.front())) {
+        // chmcmd names the wrong first chunk in the directory of a larger .chm (ChmDirectory.h).
+        const std::string chm = DocFolderPath + "/" + ProjectFileName(".chm");
+        if (FileExists(chm)) MendChmDirectoryHead(chm);
     }
     return result.ExitCode;
 }
