@@ -1,5 +1,6 @@
 // The builder's set-up and the helpers that every page builder shares.
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/HtmlHelpText.h"
 
 #include <cstdlib>
 
@@ -47,6 +48,10 @@ double DocBuilderClass::ProgressMaximumFor(std::int32_t total, bool htmlHelp) {
 
 std::string DocBuilderClass::ProjectFileName(const std::string& suffix) const {
     return MakeSafeFileName(ctx_.CurrentProject.ProjectName, suffix);
+}
+
+std::string DocBuilderClass::HelpFileName(const std::string& suffix) const {
+    return MakeSafeFileName(HelpFileStem(ctx_.CurrentProject.ProjectName), suffix);
 }
 
 std::string DocBuilderClass::TextReportFileName(const std::string& DatabaseName) const {

@@ -15,6 +15,7 @@
 #include "core/Text.h"
 #include "docbuilder/ChmDirectory.h"
 #include "docbuilder/DocumentationRun.h"
+#include "docbuilder/HtmlHelpText.h"
 
 namespace vellumark::doctest {
 namespace {
@@ -194,6 +195,45 @@ TEST(HtmlHelp, CompiledHelpOfManyPagesListsEveryFile) {
     const std::string before = testing::ReadFile(other);
     EXPECT_FALSE(MendChmDirectoryHead(other, &error));
     EXPECT_EQ(testing::ReadFile(other), before);
+}
+
+// A project named outside ASCII: the title reaches the help file in the code page of its
+// language, and the help files get ASCII names, so that a reader finds the contents file the
+// system strings name.
+TEST(HtmlHelp, ProjectNamedOutsideAsciiGivesReadableTitleAndContents) {
+    if (FindProgramOnPath("chmcmd").empty() || FindProgramOnPath("enum_chmLib").empty())
+        GTEST_SKIP() << "chmcmd (fp-utils) and enum_chmLib (libchm-bin) are needed";
+    DocTestBed bed;
+    Doc2Parse(bed);
+    Doc2Options(bed);
+    bed.ctx().CurrentProject.ProjectName =
+        "Intl \xC3\x9Cn\xC3\xAF"
+        "c\xC3\xB8"
+        "d\xC3\xA9";
+    bed.ctx().HTMLHelpCompiler = "";  // chmcmd on PATH
+    ASSERT_TRUE(RunDocumentation(bed.ctx()));
+    const std::string hhp = bed.Read("Intl Unicode.hhp");
+    EXPECT_NE(hhp.find("\r\nTitle=Intl \xDCn\xEF"
+                       "c\xF8"
+                       "d\xE9 Help\r\n"),
+              std::string::npos);
+    EXPECT_NE(hhp.find("\r\nContents File = Intl Unicode.hhc\r\n"), std::string::npos);
+    EXPECT_NE(hhp.find("\r\nIndex File = Intl Unicode.hhk\r\n"), std::string::npos);
+    // The sitemaps keep the name itself (chmcmd reads them as UTF-8).
+    EXPECT_NE(bed.Read("Intl Unicode.hhc").find("value=\"Intl \xC3\x9Cn"), std::string::npos);
+    EXPECT_NE(bed.Read("Databases.htm").find("href=\"Intl Unicode.chm\""), std::string::npos);
+    const std::string chm = bed.OutputFolder() + "/Intl Unicode.chm";
+    ASSERT_TRUE(FileExists(chm)) << bed.Read("Intl Unicode_HTMLHelpLog.txt");
+    const std::set<std::string> listed = ListedByChmlib(bed, chm);
+    EXPECT_TRUE(listed.count("Intl Unicode.hhc"));
+    EXPECT_TRUE(listed.count("Intl Unicode.hhk"));
+    // Names from other scripts are spelt in ASCII too.
+    for (const auto& [name, stem] : std::vector<std::pair<std::string, std::string>>{
+             {"Harbour", "Harbour"},
+             {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "Moskva"},
+             {"\xC3\x84rzte & Co", "Arzte & Co"}})
+        EXPECT_EQ(HelpFileStem(name), stem) << name;
+    EXPECT_EQ(ToWindows1252("\xC3\x84 \xE2\x82\xAC \xD0\x96"), "\xC4 \x80 ?");
 }
 
 TEST(HtmlHelp, HungCompilerIsStoppedAndTheRunGoesOn) {
