@@ -1,6 +1,5 @@
 // The builder's set-up and the helpers that every page builder shares.
 #include "docbuilder/DocBuilderClass.h"
-#include "docbuilder/HtmlHelpText.h"
 
 #include <cstdlib>
 
@@ -8,6 +7,7 @@
 #include "core/ErrorReporter.h"
 #include "core/FileNames.h"
 #include "core/Text.h"
+#include "docbuilder/HtmlHelpText.h"
 
 namespace vellumark {
 

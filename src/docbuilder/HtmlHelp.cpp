@@ -163,9 +163,8 @@ std::string DocBuilderClass::GetHTMLHelpProjectFile() {
             << "Compiled file=" << HelpFileName(".chm") << kCrLf2
             << "Contents File = " << HelpFileName(".hhc") << kCrLf2
             << "Default topic = Introduction.htm" << kCrLf2 << "Display compile progress=No"
-            << kCrLf2 << "Full-text search=Yes" << kCrLf2
-            << "Index File = " << HelpFileName(".hhk") << kCrLf2
-            << "Error log file = " << HelpFileName("_HTMLHelpLog.txt") << kCrLf2
+            << kCrLf2 << "Full-text search=Yes" << kCrLf2 << "Index File = " << HelpFileName(".hhk")
+            << kCrLf2 << "Error log file = " << HelpFileName("_HTMLHelpLog.txt") << kCrLf2
             << "Language=0x409 English (United States)" << kCrLf2
             << "Title=" << ToWindows1252(projectName) << " Help" << kCrLf2 << "[Files]" << kCrLf2;
         for (const std::string& file : FilesCreated) out << file << kCrLf2;
