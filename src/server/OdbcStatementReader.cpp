@@ -263,6 +263,12 @@ bool IsLostConnection(const OdbcDiagnostic& d) {
     return d.sqlState.rfind("08", 0) == 0;
 }
 
+// The stream from the server broke off: FreeTDS reports an unexpected end of it (20017) or a
+// failed read or write (20004, 20006) as a message of its own before any lost link.
+bool IsBrokenStream(const OdbcDiagnostic& d) {
+    return d.nativeError == 20017 || d.nativeError == 20004 || d.nativeError == 20006;
+}
+
 bool IsTimeOut(const OdbcDiagnostic& d) {
     return d.sqlState == "HYT00" || d.sqlState == "HYT01";
 }
@@ -424,12 +430,14 @@ OdbcBatchResult RunOdbcBatch(SQLHDBC dbc, const std::vector<std::string>& statem
     if (stmt == SQL_NULL_HSTMT) return out;
 
     // Notes a failure that ends the whole batch; true when it does.
-    auto fatal = [&out](const std::vector<OdbcDiagnostic>& messages) {
+    bool brokenStream = false;
+    auto fatal = [&out, &brokenStream](const std::vector<OdbcDiagnostic>& messages) {
         for (const OdbcDiagnostic& d : messages) {
             if (IsLostConnection(d)) out.connectionLost = true;
             if (IsTimeOut(d)) out.timedOut = true;
+            if (IsBrokenStream(d)) brokenStream = true;
         }
-        return out.connectionLost || out.timedOut;
+        return out.connectionLost || out.timedOut || brokenStream;
     };
 
     std::size_t current = 0;  // the statement whose part the driver is in
@@ -441,9 +449,11 @@ OdbcBatchResult RunOdbcBatch(SQLHDBC dbc, const std::vector<std::string>& statem
     while (current < statements.size() && rc != SQL_NO_DATA) {
         std::vector<OdbcDiagnostic> messages;
         if (rc != SQL_SUCCESS) messages = ReadOdbcDiagnostics(SQL_HANDLE_STMT, stmt);
-        if (rc == SQL_ERROR && fatal(messages)) {
-            answer.Step(rc, std::move(messages));
-            broke = out.connectionLost;
+        if (rc != SQL_SUCCESS && fatal(messages)) {
+            // FreeTDS may pass on a broken stream as a warning of a step in the middle of a
+            // batch; for the statement alone it is the failure of that step.
+            answer.Step(SQL_ERROR, std::move(messages));
+            broke = !out.timedOut;
             break;
         }
         if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_ERROR) break;
