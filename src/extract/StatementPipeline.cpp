@@ -60,12 +60,9 @@ void StatementPipeline::Ahead(const std::vector<std::string>& statements) {
             }
             Keep(request[i], std::move(*got.answers[i]));
         }
-        if (!server_.IsOpen()) {
-            // Lost after the last answer that came back: the statements the stage still runs
-            // before it finds out are answered on the second connection.
-            lostAhead_ = true;
-            return;
-        }
+        // Lost where no statement's answer tells: the stage finds out on its next statement
+        // that was not answered.
+        if (!server_.IsOpen()) return;
     }
 }
 

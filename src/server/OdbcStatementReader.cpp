@@ -313,7 +313,9 @@ OdbcStatementResult RunOdbcStatement(SQLHDBC dbc, const std::string& sql, int qu
 }
 
 std::string OdbcBatchText(const std::vector<std::string>& statements) {
-    std::string text;
+    // A marker first as well: a batch whose first result is an error loses the rest of its
+    // results in FreeTDS, so the first statement must not come first.
+    std::string text = std::string("SELECT 0 AS [") + kBatchStatementEnd + "];\n";
     for (std::size_t i = 0; i < statements.size(); ++i) {
         const std::string& statement = statements[i];
         text += statement;
@@ -393,29 +395,34 @@ class BatchStatement {
     bool exact_ = true;
 };
 
-// Reads the marker the driver stands on: its number, or 0 when this is not a marker. Fetch
-// messages past the marker's row would belong to the next statement: `spill` tells.
+constexpr int kNoMarker = -1;
+constexpr int kBadMarker = -2;
+
+// Reads the marker the driver stands on: its number, kNoMarker when this is not a marker,
+// kBadMarker when it cannot be read. Fetch messages past the marker's row would belong to the
+// next statement: `spill` tells.
 int ReadMarker(SQLHSTMT stmt, bool& spill) {
     SQLSMALLINT columns = 0;
-    if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &columns)) || columns != 1) return 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &columns)) || columns != 1) return kNoMarker;
     SQLCHAR name[64] = {};
     SQLSMALLINT nameLength = 0;
     if (!SQL_SUCCEEDED(SQLDescribeColA(stmt, 1, name, sizeof name, &nameLength, nullptr, nullptr,
                                        nullptr, nullptr)))
-        return 0;
-    if (std::string(reinterpret_cast<const char*>(name)) != kBatchStatementEnd) return 0;
+        return kNoMarker;
+    if (std::string(reinterpret_cast<const char*>(name)) != kBatchStatementEnd) return kNoMarker;
     long long number = 0;
     for (int row = 0;; ++row) {
         SQLRETURN rc = SQLFetch(stmt);
         if (rc == SQL_NO_DATA) break;
         if (rc == SQL_SUCCESS_WITH_INFO) spill = true;
-        if (!SQL_SUCCEEDED(rc)) return -1;
+        if (!SQL_SUCCEEDED(rc)) return kBadMarker;
         SQLBIGINT v = 0;
         SQLLEN indicator = 0;
-        if (!SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_SBIGINT, &v, sizeof v, &indicator))) return -1;
+        if (!SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_SBIGINT, &v, sizeof v, &indicator)))
+            return kBadMarker;
         if (row == 0) number = v;
     }
-    return number > 0 ? static_cast<int>(number) : -1;
+    return number >= 0 ? static_cast<int>(number) : kBadMarker;
 }
 
 }  // namespace
@@ -444,6 +451,14 @@ OdbcBatchResult RunOdbcBatch(SQLHDBC dbc, const std::vector<std::string>& statem
     BatchStatement answer;
     SqlWideString text = Utf8ToSqlWide(OdbcBatchText(statements));
     SQLRETURN rc = SQLExecDirectW(stmt, text.data(), static_cast<SQLINTEGER>(text.size()));
+    bool spillFirst = false;
+    if (rc != SQL_SUCCESS || ReadMarker(stmt, spillFirst) != 0 || spillFirst) {
+        // Not even the leading marker came back cleanly: every statement runs alone.
+        if (rc != SQL_SUCCESS) fatal(ReadOdbcDiagnostics(SQL_HANDLE_STMT, stmt));
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return out;
+    }
+    rc = SQLMoreResults(stmt);
     bool broke = false;
     int errorsInARow = 0;
     while (current < statements.size() && rc != SQL_NO_DATA) {
@@ -463,8 +478,8 @@ OdbcBatchResult RunOdbcBatch(SQLHDBC dbc, const std::vector<std::string>& statem
 
         bool spill = false;
         const int marker = ReadMarker(stmt, spill);
-        if (marker < 0) break;  // a marker that cannot be read: nothing after it is certain
-        if (marker > 0) {
+        if (marker == kBadMarker) break;  // nothing after it is certain
+        if (marker != kNoMarker) {
             if (static_cast<std::size_t>(marker) != current + 1) break;  // out of step
             answer.End(rc, std::move(messages));
             if (answer.Exact()) out.answers[current] = answer.Take();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -85,7 +86,11 @@ std::string DumpRows(const Harness& h) {
 // agree), with `statementsPerRequest` (1: one by one).
 Outcome Extract(const Catalogue& c, const Standin& standin, int statementsPerRequest) {
     Outcome out;
-    Harness h("batching-run");
+    // One folder per test (ctest runs tests side by side), the same for both runs of a test.
+    std::string folder = "batching-";
+    for (char ch : std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
+        folder += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '-';
+    Harness h(folder);
     const int connection = h.AddConnection(standin.Server(), 3, c.user, c.password);
     h.AddProject("Batches", [](ProjectSettings& p) {
         p.DocumentTables = p.DocumentViews = p.DocumentStoredProcedures = true;

@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,7 @@ std::string LoginString(const std::string& database, const std::string& user,
 }
 
 class ServerConnectionTest : public ::testing::Test {
-protected:
+  protected:
     void OpenShop() {
         ServerConnection::Options o;
         o.connectTimeoutSeconds = 5;
@@ -119,26 +121,69 @@ TEST_F(ServerConnectionTest, CatalogueCallsReturnTheirColumnsInOrder) {
         {"EXEC [Shop]..sp_help_fulltext_columns 'Kunde'",
          {"TABLE_OWNER", "TABLE_ID", "TABLE_NAME", "FULLTEXT_COLUMN_NAME", "FULLTEXT_COLID",
           "FULLTEXT_BLOBTP_COLNAME", "FULLTEXT_BLOBTP_COLID", "FULLTEXT_LANGUAGE"}},
-        {"select [Shop].sys.schemas.*, [Shop].sys.extended_properties.value From [Shop].sys.schemas "
+        {"select [Shop].sys.schemas.*, [Shop].sys.extended_properties.value From "
+         "[Shop].sys.schemas "
          "left outer join [Shop].sys.extended_properties on [Shop].sys.schemas.schema_id = "
          "[Shop].sys.extended_properties.major_id where [Shop].sys.schemas.name not like 'db_%' "
          "and [Shop].sys.schemas.name not in ('INFORMATION_SCHEMA', 'sys', 'guest') ",
          {"name", "schema_id", "principal_id", "value"}},
         {"EXEC msdb..sp_help_job",
-         {"job_id", "originating_server", "name", "enabled", "description", "start_step_id",
-          "category", "owner", "notify_level_eventlog", "notify_level_email",
-          "notify_level_netsend", "notify_level_page", "notify_email_operator",
-          "notify_netsend_operator", "notify_page_operator", "delete_level", "date_created",
-          "date_modified", "version_number", "last_run_date", "last_run_time", "last_run_outcome",
-          "next_run_date", "next_run_time", "next_run_schedule_id", "current_execution_status",
-          "current_execution_step", "current_retry_attempt", "has_step", "has_schedule",
-          "has_target", "type"}},
+         {"job_id",
+          "originating_server",
+          "name",
+          "enabled",
+          "description",
+          "start_step_id",
+          "category",
+          "owner",
+          "notify_level_eventlog",
+          "notify_level_email",
+          "notify_level_netsend",
+          "notify_level_page",
+          "notify_email_operator",
+          "notify_netsend_operator",
+          "notify_page_operator",
+          "delete_level",
+          "date_created",
+          "date_modified",
+          "version_number",
+          "last_run_date",
+          "last_run_time",
+          "last_run_outcome",
+          "next_run_date",
+          "next_run_time",
+          "next_run_schedule_id",
+          "current_execution_status",
+          "current_execution_step",
+          "current_retry_attempt",
+          "has_step",
+          "has_schedule",
+          "has_target",
+          "type"}},
         {"EXEC msdb..sp_help_jobstep '7A1C2B3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D'",
-         {"step_id", "step_name", "subsystem", "command", "flags", "cmdexec_success_code",
-          "on_success_action", "on_success_step_id", "on_fail_action", "on_fail_step_id", "server",
-          "database_name", "database_user_name", "retry_attempts", "retry_interval",
-          "os_run_priority", "output_file_name", "last_run_outcome", "last_run_duration",
-          "last_run_retries", "last_run_date", "last_run_time", "proxy_id"}},
+         {"step_id",
+          "step_name",
+          "subsystem",
+          "command",
+          "flags",
+          "cmdexec_success_code",
+          "on_success_action",
+          "on_success_step_id",
+          "on_fail_action",
+          "on_fail_step_id",
+          "server",
+          "database_name",
+          "database_user_name",
+          "retry_attempts",
+          "retry_interval",
+          "os_run_priority",
+          "output_file_name",
+          "last_run_outcome",
+          "last_run_duration",
+          "last_run_retries",
+          "last_run_date",
+          "last_run_time",
+          "proxy_id"}},
         {"EXEC msdb..sp_help_jobschedule '7A1C2B3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D'",
          {"schedule_id", "schedule_name", "enabled", "freq_type", "freq_interval",
           "freq_subday_type", "freq_subday_interval", "freq_relative_interval",
@@ -329,10 +374,10 @@ TEST(ServerConnectionHangTest, AServerThatStopsAnsweringDoesNotHoldTheStatement)
     o.commandTimeoutSeconds = 2;
     AppContext ctx;
     SetServerVersion(ctx, 3);
-    ASSERT_TRUE(connection.Open(BuildConnectionString(ctx, "127.0.0.1," + std::to_string(standin.Port()),
-                                                      "Shop", testing::kReader,
-                                                      testing::kReaderPassword, false),
-                                o))
+    ASSERT_TRUE(connection.Open(
+        BuildConnectionString(ctx, "127.0.0.1," + std::to_string(standin.Port()), "Shop",
+                              testing::kReader, testing::kReaderPassword, false),
+        o))
         << Join(connection.Errors());
 
     ::kill(standin.Pid(), SIGSTOP);  // the server still takes the bytes but never answers
@@ -519,6 +564,138 @@ TEST(ConnectionTestTest, MessagesAfterASuccessfulOpenAreShownAsAWarning) {
               "Connection string: \r\nServer=s;Pwd=******;\r\n\r\n"
               "Connection test was successful, but these messages were reported:\r\n\r\n"
               "  first\r\n  second\r\n");
+}
+
+// Everything an answer holds: errors, fault, each record set with its columns and rows.
+std::string Describe(const ServerConnection::Answer& answer) {
+    std::string out = "errors: " + Join(answer.errors) +
+                      "\nfault: " + std::to_string(static_cast<int>(answer.fault)) + "\n";
+    ServerRecordSet rows = answer.rows.Copy();
+    if (!rows.IsOpen()) return out + "no record set\n";
+    do {
+        out += "set: " + Join(rows.ColumnNames()) + "\n";
+        for (; !rows.AtEnd(); rows.MoveNext()) {
+            for (const std::string& column : rows.ColumnNames())
+                out += rows.Field(column).AsText() + (rows.IsNull(column) ? "<null>|" : "|");
+            out += "\n";
+        }
+    } while (rows.NextRecordSet());
+    return out + "row errors: " + Join(rows.Errors()) + "\n";
+}
+
+// Statements of every shape the extraction meets, among statements with rows: no record set
+// and an informational message (sp_helpindex of a view, use), two record sets with messages
+// before each (sp_depends), an error instead of rows (an unknown object, a failing procedure),
+// rows after all of them.
+const std::vector<std::string> kShapes = {
+    "EXEC [Shop]..sp_pkeys @table_name = 'Kunde', @table_owner = 'dbo'",
+    "EXEC [Shop]..sp_helpindex '[dbo].[vKunde]'",
+    "EXEC [Shop]..sp_columns @table_name = 'Kunde', @table_owner = 'dbo'",
+    "EXEC [Shop]..sp_depends '[dbo].[vKunde]'",
+    "EXEC [Shop]..sp_helptext '[dbo].[Nowhere]'",
+    "use [Shop];",
+    "SELECT * FROM ::fn_listextendedproperty (NULL, 'schema', 'dbo', 'table', 'Kunde', "
+    "'column', default) where name = 'MS_Description' and objname = 'Navn'",
+    "EXEC [Shop]..sp_pkeys @table_name = 'Ordre', @table_owner = 'dbo'",
+    "EXEC [Shop]..sp_helptext '[dbo].[usp_FraVisning]'",
+    "EXEC [Shop]..sp_depends '[dbo].[Nowhere]'",
+    "EXEC [Shop]..sp_pkeys @table_name = 'Kunde', @table_owner = 'dbo'",
+};
+
+TEST_F(ServerConnectionTest, ManyStatementsInOneRequestEachGetTheAnswerTheyGetAlone) {
+    OpenShop();
+    std::vector<std::string> alone;
+    for (const std::string& statement : kShapes)
+        alone.push_back(Describe(connection.Ask(statement)));
+    // The shapes are there: a statement without record set but with a message between two
+    // with rows, an error, two record sets.
+    EXPECT_NE(alone[1].find("no record set"), std::string::npos) << alone[1];
+    EXPECT_EQ(alone[1].find("errors: \n"), std::string::npos) << alone[1];
+    EXPECT_NE(alone[4].find("does not exist"), std::string::npos) << alone[4];
+    EXPECT_EQ(std::count(alone[3].begin(), alone[3].end(), '\n') > 4, true) << alone[3];
+    EXPECT_NE(alone[3].find("set: name | type\n"), std::string::npos) << alone[3];
+
+    // In one request, and cut into requests at every place.
+    for (std::size_t size : {kShapes.size(), std::size_t{2}, std::size_t{3}}) {
+        for (std::size_t from = 0; from < kShapes.size(); from += size) {
+            const std::vector<std::string> part(
+                kShapes.begin() + static_cast<long>(from),
+                kShapes.begin() + static_cast<long>(std::min(kShapes.size(), from + size)));
+            ServerConnection::Answers got = connection.AskAll(part);
+            ASSERT_EQ(got.answers.size(), part.size());
+            EXPECT_FALSE(got.brokeAt.has_value());
+            for (std::size_t i = 0; i < part.size(); ++i) {
+                ASSERT_TRUE(got.answers[i].has_value()) << part[i];
+                EXPECT_EQ(Describe(*got.answers[i]), alone[from + i]) << part[i];
+            }
+        }
+    }
+    // The connection goes on as before.
+    EXPECT_EQ(Describe(connection.Ask(kShapes[0])), alone[0]);
+}
+
+TEST_F(ServerConnectionTest, AnErrorThatEndsTheRequestLeavesItsStatementAndTheRestUnanswered) {
+    OpenShop();
+    const std::string keys = kShapes[0];
+    const std::string victim =
+        "EXEC [Shop]..sp_fkeys @pktable_name = 'Victim', @pktable_owner = 'dbo'";
+    const std::string first = Describe(connection.Ask(keys));
+    const std::string alone = Describe(connection.Ask(victim));
+    EXPECT_NE(alone.find("deadlocked"), std::string::npos) << alone;
+
+    ServerConnection::Answers got = connection.AskAll({keys, victim, keys});
+    ASSERT_TRUE(got.answers[0].has_value());
+    EXPECT_EQ(Describe(*got.answers[0]), first);
+    EXPECT_FALSE(got.answers[1].has_value());  // run it alone to see its answer
+    EXPECT_FALSE(got.answers[2].has_value());  // the server never ran it
+    EXPECT_FALSE(got.brokeAt.has_value());
+    EXPECT_TRUE(connection.IsOpen());
+    EXPECT_EQ(Describe(connection.Ask(keys)), first);
+}
+
+TEST_F(ServerConnectionTest, ATimeOutInARequestLeavesTheConnectionUsable) {
+    ServerConnection::Options o;
+    o.connectTimeoutSeconds = 5;
+    o.commandTimeoutSeconds = 2;
+    ASSERT_TRUE(
+        connection.Open(LoginString("Shop", testing::kReader, testing::kReaderPassword), o));
+    const std::string keys = kShapes[0];
+    const std::string first = Describe(connection.Ask(keys));
+    const auto start = std::chrono::steady_clock::now();
+    ServerConnection::Answers got =
+        connection.AskAll({keys, "EXEC [Shop]..sp_helptext '[dbo].[usp_Slow]'", keys});
+    EXPECT_LT(SecondsSince(start), 6.0);
+    // The slow statement and the one after it have no answer; the one before may.
+    EXPECT_FALSE(got.answers[1].has_value());
+    EXPECT_FALSE(got.answers[2].has_value());
+    if (got.answers[0]) {
+        EXPECT_EQ(Describe(*got.answers[0]), first);
+    }
+    EXPECT_EQ(connection.LastFault(), ServerConnection::Fault::TimedOut);
+    EXPECT_EQ(Describe(connection.Ask(keys)), first);
+}
+
+TEST_F(ServerConnectionTest, ADroppedConnectionInARequestIsTheAnswerOfItsStatement) {
+    const std::string drop = "EXEC [Shop]..sp_helptext '[dbo].[usp_Drop]'";
+    std::string alone;
+    {
+        ServerConnection single;
+        ServerConnection::Options o;
+        o.connectTimeoutSeconds = o.commandTimeoutSeconds = 5;
+        ASSERT_TRUE(
+            single.Open(LoginString("Shop", testing::kReader, testing::kReaderPassword), o));
+        alone = Describe(single.Ask(drop));
+    }
+    OpenShop();
+    const std::string keys = kShapes[0];
+    const std::string first = Describe(connection.Ask(keys));
+    ServerConnection::Answers got = connection.AskAll({keys, drop, keys});
+    ASSERT_TRUE(got.answers[0].has_value());
+    EXPECT_EQ(Describe(*got.answers[0]), first);
+    ASSERT_TRUE(got.answers[1].has_value());
+    EXPECT_EQ(Describe(*got.answers[1]), alone);  // the rows before the drop and its error
+    EXPECT_EQ(got.brokeAt, std::optional<std::size_t>(1));
+    EXPECT_FALSE(got.answers[2].has_value());
 }
 
 }  // namespace

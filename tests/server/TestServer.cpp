@@ -20,7 +20,8 @@ json Catalogue() {
     json shop = {
         {"name", "Shop"},
         {"description", "Tienda – Ærø ✓"},
-        {"schemas", json::array({{{"name", "Salg"}, {"principal_id", 1}, {"description", "Salgsskjema"}}})},
+        {"schemas",
+         json::array({{{"name", "Salg"}, {"principal_id", 1}, {"description", "Salgsskjema"}}})},
         {"fulltext_catalogs",
          json::array({{{"name", "ShopText"}, {"path", "D:\\FT\\ShopText"}, {"status", 0}}})},
         {"tables",
@@ -93,12 +94,11 @@ json Catalogue() {
                                {"steps", json::array({{{"step_name", "Stort steg"},
                                                        {"command", LongJobCommand()},
                                                        {"database_name", "Shop"}}})},
-                               {"schedules",
-                        json::array({{{"name", "Hver natt"},
-                                      {"freq_type", 4},
-                                      {"freq_interval", 1},
-                                      {"active_start_date", 20060201},
-                                      {"active_start_time", 20000}}})}}})},
+                               {"schedules", json::array({{{"name", "Hver natt"},
+                                                           {"freq_type", 4},
+                                                           {"freq_interval", 1},
+                                                           {"active_start_date", 20060201},
+                                                           {"active_start_time", 20000}}})}}})},
         {"dts_packages", json::array({{{"name", "Import"},
                                        {"id", "3C9A1B2D-4E5F-4071-8293-A4B5C6D7E801"},
                                        {"description", "Pakke"},
@@ -114,7 +114,15 @@ json Catalogue() {
                {"error",
                 {{"number", 50000},
                  {"severity", 16},
-                 {"message", "The key store is unavailable."}}}}})}};
+                 {"message", "The key store is unavailable."}}}},
+              // A deadlock victim: SQL Server ends the rest of the batch.
+              {{"procedure", "sp_fkeys"},
+               {"contains", "Victim"},
+               {"error",
+                {{"number", 1205},
+                 {"severity", 13},
+                 {"state", 51},
+                 {"message", "Transaction (Process ID 51) was deadlocked."}}}}})}};
     return {{"servers", json::array({server})}};
 }
 
