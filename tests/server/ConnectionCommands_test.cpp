@@ -25,7 +25,7 @@ struct StoredConnection {
 };
 
 class ConnectionCommandsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ProcessResult init = Run({"init"});
         ASSERT_EQ(init.exitCode, 0) << init.err;
