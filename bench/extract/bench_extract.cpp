@@ -312,7 +312,10 @@ int main(int argc, char** argv) {
             while (std::getline(in, piece, ',')) batchings.push_back(piece == "on");
         } else {
             std::cerr << "usage: bench_extract --standin PATH --catalog FILE [--catalog FILE ...] "
-                         "[--work DIR] [--rounds N]\n";
+                         "[--work DIR] [--rounds N] [--profile]\n"
+                         "       bench_extract --standin PATH --catalog FILE --latency "
+                         "[--delays 0,0.5,2.5] [--runs 3] [--batching on,off] "
+                         "[--batch-statements N] [--work DIR]\n";
             return 2;
         }
     }
