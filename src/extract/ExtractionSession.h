@@ -28,6 +28,8 @@ class ExtractionSession {
     AppContext& ctx;
     ServerConnection& server;
     ServerStatementTrace* trace = nullptr;
+    // When set, statements go through it (read ahead, many to a request); else one by one.
+    StatementPipeline* pipeline = nullptr;
 
     int ProjectID = 0;
     int ParseID = 0;
@@ -71,7 +73,6 @@ class ExtractionSession {
     void ReadAhead(const std::vector<std::string>& statements);
     std::optional<ServerRows> RowsAhead(const std::string& statement) const;
     void ForgetReadAhead();
-    StatementPipeline* pipeline = nullptr;
 
     // The description lookup: runs `statement` with the statement check (1 tab) and returns the
     // value of the last MS_Description row, logging `foundLine(value)` (2 tabs) for each.
