@@ -1,7 +1,7 @@
 // bench_extract --standin PATH --catalog FILE [--catalog FILE ...] [--work DIR] [--rounds N]
 //               [--profile]
 // bench_extract --standin PATH --catalog FILE --latency [--delays 0,0.5,2.5] [--runs 3]
-//               [--batching on,off] [--batch-statements N] [--work DIR]
+//               [--batching on,off] [--batch-statements N] [--batch-kb K] [--work DIR]
 //
 // For each catalogue: starts the stand-in on it, extracts its databases into a fresh DataStore
 // (tables, views, procedures, triggers, indexes, full-text and dependencies on) and, in the same
@@ -227,7 +227,7 @@ std::vector<double> NumberList(const std::string& text) {
 // The latency table: delay each way x batching on/off.
 int Latency(const std::string& standin, const std::string& catalog, const std::string& work,
             const std::vector<double>& delays, int runs, const std::vector<bool>& batchings,
-            int batchStatements) {
+            int batchStatements, std::size_t batchBytes) {
     StandinProcess server;
     std::string problem;
     if (!server.Start(standin, catalog, &problem, 120)) {
@@ -244,7 +244,7 @@ int Latency(const std::string& standin, const std::string& catalog, const std::s
         for (bool on : batchings) {
             BatchLimits limits;
             limits.statements = on ? batchStatements : 1;
-            limits.bytes = kDefaultBatchBytes;
+            limits.bytes = batchBytes;
             std::vector<double> seconds;
             std::size_t statements = 0, requests = 0;
             long long rows = 0;
@@ -260,7 +260,10 @@ int Latency(const std::string& standin, const std::string& catalog, const std::s
             std::sort(seconds.begin(), seconds.end());
             std::printf("%-10s %-9s %9.2f %9.2f %9.2f %11zu %9zu %9lld\n",
                         (std::to_string(delay).substr(0, 4) + " ms").c_str(),
-                        on ? (std::to_string(batchStatements) + "/req").c_str() : "off",
+                        on ? (std::to_string(batchStatements) + "/" +
+                              std::to_string(batchBytes / 1024) + "K")
+                                 .c_str()
+                           : "off",
                         seconds.front(), seconds[seconds.size() / 2], seconds.back(), statements,
                         requests, rows);
             std::fflush(stdout);
@@ -284,6 +287,7 @@ int main(int argc, char** argv) {
     std::vector<bool> batchings = {true, false};
     int runs = 3;
     int batchStatements = BatchLimitsFromEnvironment().statements;
+    std::size_t batchBytes = kDefaultBatchBytes;
     if (batchStatements <= 1) batchStatements = kDefaultBatchStatements;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -305,6 +309,8 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--batch-statements" && i + 1 < argc)
             batchStatements = std::max(2, std::atoi(argv[++i]));
+        else if (a == "--batch-kb" && i + 1 < argc)
+            batchBytes = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i]))) * 1024;
         else if (a == "--batching" && i + 1 < argc) {
             batchings.clear();
             std::stringstream in(argv[++i]);
@@ -315,7 +321,7 @@ int main(int argc, char** argv) {
                          "[--work DIR] [--rounds N] [--profile]\n"
                          "       bench_extract --standin PATH --catalog FILE --latency "
                          "[--delays 0,0.5,2.5] [--runs 3] [--batching on,off] "
-                         "[--batch-statements N] [--work DIR]\n";
+                         "[--batch-statements N] [--batch-kb K] [--work DIR]\n";
             return 2;
         }
     }
@@ -324,7 +330,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (latency)
-        return Latency(standin, catalogs.front(), work, delays, runs, batchings, batchStatements);
+        return Latency(standin, catalogs.front(), work, delays, runs, batchings, batchStatements,
+                       batchBytes);
 
     std::vector<double> times, baselines;
     bool withinTarget = true;
