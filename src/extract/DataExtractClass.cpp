@@ -128,6 +128,11 @@ bool DataExtractClass::ExtractData(int ProjectID, int ParseID, int DatabaseID,
         PassTransaction transaction(dataStore, OneTransactionPerDatabase && !CountOnly);
         ExtractionSession session(ctx_, dataStore, server, AnswerLookupsFromMemory);
         session.trace = Trace;
+        StatementPipeline pipeline(server, Batching, [&](ServerConnection& second) {
+            return second.Open(connectionString, options);
+        });
+        pipeline.SetTrace(Trace);
+        if (Batching.On()) session.pipeline = &pipeline;
         session.ProjectID = ProjectID;
         session.ParseID = ParseID;
         session.DatabaseID = DatabaseID;

@@ -16,7 +16,7 @@
 namespace vellumark {
 
 class ServerConnectionImpl {
-public:
+  public:
     ~ServerConnectionImpl() { Close(); }
 
     void Close() {
@@ -159,6 +159,61 @@ ServerRecordSet ServerConnection::Execute(const std::string& sql) {
         c.Classify(d);
     }
     return ServerRecordSet(std::move(result.rows));
+}
+
+ServerConnection::Answer ServerConnection::Ask(const std::string& sql) {
+    Answer answer;
+    answer.rows = Execute(sql);
+    answer.errors = impl_->errors;
+    answer.fault = impl_->fault;
+    return answer;
+}
+
+ServerConnection::Answers ServerConnection::AskAll(const std::vector<std::string>& statements) {
+    ServerConnectionImpl& c = *impl_;
+    c.errors.clear();
+    c.fault = Fault::None;
+    Answers out;
+    out.answers.resize(statements.size());
+    std::vector<std::optional<Answer>>& answers = out.answers;
+    if (!c.open || c.lost) {
+        for (std::size_t i = 0; i < statements.size(); ++i) answers[i] = Ask(statements[i]);
+        return out;
+    }
+    const int timeout = c.options.commandTimeoutSeconds > 0 ? c.options.commandTimeoutSeconds
+                                                            : kDefaultCommandTimeoutSeconds;
+    OdbcBatchResult batch = RunOdbcBatch(c.dbc, statements, timeout);
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        if (!batch.answers[i]) continue;
+        OdbcStatementResult& result = *batch.answers[i];
+        Answer& answer = answers[i].emplace();
+        // As Execute classifies the messages of one statement.
+        auto classify = [&answer](const OdbcDiagnostic& d) {
+            if (d.sqlState.rfind("08", 0) == 0)
+                answer.fault = Fault::ConnectionLost;
+            else if ((d.sqlState == "HYT00" || d.sqlState == "HYT01") &&
+                     answer.fault == Fault::None)
+                answer.fault = Fault::TimedOut;
+        };
+        for (const OdbcDiagnostic& d : result.executeMessages) {
+            answer.errors.push_back(c.Describe(d));
+            classify(d);
+        }
+        for (const OdbcDiagnostic& d : result.readErrors) {
+            answer.errors.push_back(c.Describe(d));
+            result.rows->errors.push_back(c.Describe(d));
+            classify(d);
+        }
+        answer.rows = ServerRecordSet(std::move(result.rows));
+    }
+    out.brokeAt = batch.brokeAt;
+    if (batch.connectionLost) {
+        c.lost = true;
+        c.fault = Fault::ConnectionLost;
+    } else if (batch.timedOut) {
+        c.fault = Fault::TimedOut;
+    }
+    return out;
 }
 
 const std::vector<std::string>& ServerConnection::Errors() const {

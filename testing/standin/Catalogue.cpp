@@ -504,6 +504,8 @@ public:
                     m.text = GetStr(e, "message");
                     fault.error = m;
                 }
+                if (f.contains("ends_batch") && f["ends_batch"].is_boolean())
+                    fault.endsBatch = f["ends_batch"].get<bool>();
                 s.faults.push_back(fault);
             }
         }

@@ -257,6 +257,10 @@ struct Fault {
     int delayMs = 0;
     int dropAfterRows = -1;  // close the connection after this many rows of the first result set
     std::optional<Message> error;
+    // Whether the error also ends the rest of the batch (SQL Server ends it for a deadlock
+    // victim, 1205, and keeps going after most errors of a statement). Unset: by the number.
+    std::optional<bool> endsBatch;
+    bool EndsBatch() const { return error && endsBatch.value_or(error->number == 1205); }
 };
 
 struct Server {

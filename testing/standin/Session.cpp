@@ -217,13 +217,14 @@ Session::Outcome Session::SleepWatchingAttention(int ms) {
 
 Session::Outcome Session::ApplyFault(const std::string& procedure, const std::string& database,
                                      const std::string& text, int& dropAfterRows,
-                                     std::optional<Message>& error) {
+                                     std::optional<Message>& error, bool* endsBatch) {
     for (const Fault& f : server_->faults) {
         if (!f.procedure.empty() && f.procedure != procedure) continue;
         if (!f.database.empty() && !IEquals(f.database, database)) continue;
         if (!f.contains.empty() && Lower(text).find(Lower(f.contains)) == std::string::npos) continue;
         Log("fault applies to: " + text);
         if (f.error) error = f.error;
+        if (endsBatch && f.EndsBatch()) *endsBatch = true;
         if (f.dropAfterRows >= 0) dropAfterRows = f.dropAfterRows;
         if (f.delayMs > 0) {
             Outcome o = SleepWatchingAttention(f.delayMs);
@@ -296,7 +297,8 @@ Session::Outcome Session::RunExec(const ExecStatement& e, const std::string& tex
     if (parts.size() > 3) return batchError(Msg(2812, 16, 62, "Could not find stored procedure '" + e.displayName + "'."));
     int dropAfterRows = -1;
     std::optional<Message> faultError;
-    Outcome o = ApplyFault(lower, db->name, text, dropAfterRows, faultError);
+    bool endsBatch = false;
+    Outcome o = ApplyFault(lower, db->name, text, dropAfterRows, faultError, &endsBatch);
     if (o != Outcome::Ok) return o;
     CallContext ctx{*server_, *db, *login_};
     bool ownerOk = owner.empty() || IEquals(owner, "dbo") || IEquals(owner, "sys");
@@ -306,6 +308,12 @@ Session::Outcome Session::RunExec(const ExecStatement& e, const std::string& tex
             m.procName = lower;
             out.Add(m);
             out.returnStatus = 1;
+            if (endsBatch) {
+                // The batch stops here: this procedure's DONEPROC is the last token.
+                out.failed = true;
+                o = WriteOutput(out, w, true, true, dropAfterRows);
+                return o == Outcome::Ok ? Outcome::Ended : o;
+            }
         } else {
             out = RunSystemProcedure(ctx, lower, e.args);
         }
@@ -352,11 +360,17 @@ Session::Outcome Session::RunStatement(const ParsedStatement& st, TokenWriter& w
         std::string procedure = s->from ? Lower(s->from->nameParts.back()) : "select";
         int drop = -1;
         std::optional<Message> err;
-        Outcome o = ApplyFault(procedure, db->name, st.text, drop, err);
+        bool endsBatch = false;
+        Outcome o = ApplyFault(procedure, db->name, st.text, drop, err, &endsBatch);
         if (o != Outcome::Ok) return o;
         CallOutput out;
         if (err) out.Add(*err);
         else out = RunSelect(QueryContext{*server_, *db, *login_, spid_}, *s);
+        if (err && endsBatch) {
+            out.failed = true;
+            o = WriteOutput(out, w, false, true, drop);
+            return o == Outcome::Ok ? Outcome::Ended : o;
+        }
         return WriteOutput(out, w, false, last, drop);
     }
     // SET, transactions and the like: nothing to answer but the final DONE.
@@ -401,6 +415,7 @@ void Session::HandleBatch(const std::string& text, bool asRpc) {
             return;
         }
         if (o == Outcome::Closed) return;
+        if (o == Outcome::Ended) break;
         // Stream what is ready so that large answers do not pile up in memory.
         if (w.Size() > (1u << 20) && i + 1 < batch.statements.size()) {
             SendTokens(w.Data(), false);

@@ -29,7 +29,8 @@ public:
     void Run();
 
 private:
-    enum class Outcome { Ok, Attention, Dropped, Closed };
+    // Ended: an error ended the batch; the statements after it do not run.
+    enum class Outcome { Ok, Attention, Dropped, Closed, Ended };
 
     bool ReadMessage(RawMessage& out);
     bool FillFromSocket(int timeoutMs);  // false on EOF or error
@@ -43,7 +44,7 @@ private:
     Outcome RunExec(const ExecStatement& e, const std::string& text, TokenWriter& w, bool last);
     Outcome WriteOutput(const CallOutput& out, TokenWriter& w, bool isProc, bool last, int dropAfterRows);
     Outcome ApplyFault(const std::string& procedure, const std::string& database, const std::string& text,
-                       int& dropAfterRows, std::optional<Message>& error);
+                       int& dropAfterRows, std::optional<Message>& error, bool* endsBatch = nullptr);
     Outcome SleepWatchingAttention(int ms);
     void SendAttentionAck();
     Message Msg(int number, int severity, int state, std::string text) const;
