@@ -7,6 +7,15 @@ const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
         {1,
          {"CREATE TABLE x_SchemaVersion (Version INTEGER NOT NULL)",
           "INSERT INTO x_SchemaVersion (Version) VALUES (0)"}},
+        // How each saved connection asks for encryption; a connection without a row takes the
+        // defaults. The row goes with its connection.
+        {3,
+         {"CREATE TABLE IF NOT EXISTS x_ConnectionSettings (ConnectionID INTEGER PRIMARY KEY, "
+          "Encrypt TEXT NOT NULL DEFAULT 'request', "
+          "TrustServerCertificate INTEGER NOT NULL DEFAULT 0)",
+          "CREATE TRIGGER IF NOT EXISTS x_ConnectionSettings_Forget AFTER DELETE ON t_Connections "
+          "BEGIN "
+          "DELETE FROM x_ConnectionSettings WHERE ConnectionID = OLD.ConnectionID; END"}},
     };
     return additions;
 }

@@ -442,7 +442,8 @@ public:
         s.versionString = GetStr(j, "version_string", DefaultVersionString(s.version));
         s.encryption = GetStr(j, "encryption");
         if (!s.encryption.empty() && !ParseEncryptionSetting(s.encryption))
-            throw CatalogueError("server '" + s.name + "': encryption must be off, on or not-supported");
+            throw CatalogueError("server '" + s.name +
+                                 "': encryption must be off, on or not-supported");
         if (j.contains("logins")) {
             for (const auto& l : j["logins"]) {
                 Login login;

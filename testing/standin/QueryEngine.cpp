@@ -155,8 +155,9 @@ Relation SysDmExecConnections(const QueryContext& ctx, const std::string& q) {
                    {q, NVar("protocol_type", 40)},
                    {q, NVar("encrypt_option", 40)},
                    {q, NVar("auth_scheme", 40)}};
-    rel.rows.push_back({Value{std::int64_t{ctx.spid}}, Value{std::string("TCP")}, Value{std::string("TSQL")},
-                        Value{std::string(ctx.encrypted ? "TRUE" : "FALSE")}, Value{std::string("SQL")}});
+    rel.rows.push_back(
+        {Value{std::int64_t{ctx.spid}}, Value{std::string("TCP")}, Value{std::string("TSQL")},
+         Value{std::string(ctx.encrypted ? "TRUE" : "FALSE")}, Value{std::string("SQL")}});
     return rel;
 }
 

@@ -130,7 +130,8 @@ bool Session::RunTlsHandshake() {
         if (done) break;
     }
     Log("TLS " + tls_->Describe() +
-        (encryption_ == SessionEncryption::LoginOnly ? ", for the login only" : ", for the whole session"));
+        (encryption_ == SessionEncryption::LoginOnly ? ", for the login only"
+                                                     : ", for the whole session"));
     return true;
 }
 
@@ -217,8 +218,9 @@ bool Session::DoLogin() {
     if (!ReadMessage(m)) return false;
     if (m.type == kPacketPrelogin) {
         PreloginRequest prelogin = ParsePrelogin(m.payload);
-        const Server& s = options_.forcedServer.empty() ? catalogue_.servers.front()
-                                                        : catalogue_.PickServer(options_.forcedServer);
+        const Server& s = options_.forcedServer.empty()
+                              ? catalogue_.servers.front()
+                              : catalogue_.PickServer(options_.forcedServer);
         EncryptionSetting setting = EffectiveEncryption(options_, s);
         if (!options_.tls) setting = EncryptionSetting::NotSupported;  // no certificate
         std::optional<std::uint8_t> clientEncryption;
@@ -228,16 +230,19 @@ bool Session::DoLogin() {
         std::uint8_t version[6] = {static_cast<std::uint8_t>(s.version < 2005 ? 8 : s.version < 2008 ? 9 : s.version < 2012 ? 10 : 11),
                                    0, 0x07, 0xF7, 0, 0};
         Log("prelogin: client encryption " +
-            (clientEncryption ? std::to_string(*clientEncryption) : std::string("(none)")) + ", server " +
-            EncryptionSettingName(setting) + ", answer " + std::to_string(answer.reply));
-        if (!SendAll(Packetize(PreloginResponsePayload(version, answer.reply), kPacketTabularResult, 4096, 0)))
+            (clientEncryption ? std::to_string(*clientEncryption) : std::string("(none)")) +
+            ", server " + EncryptionSettingName(setting) + ", answer " +
+            std::to_string(answer.reply));
+        if (!SendAll(Packetize(PreloginResponsePayload(version, answer.reply), kPacketTabularResult,
+                               4096, 0)))
             return false;
         if (answer.outcome == SessionEncryption::Refused) {
             Log("the server requires encryption and the client cannot do it; closing");
             return false;
         }
         encryption_ = answer.outcome;
-        if ((encryption_ == SessionEncryption::LoginOnly || encryption_ == SessionEncryption::Full) &&
+        if ((encryption_ == SessionEncryption::LoginOnly ||
+             encryption_ == SessionEncryption::Full) &&
             !RunTlsHandshake())
             return false;
         if (!ReadMessage(m)) return false;
@@ -451,7 +456,10 @@ Session::Outcome Session::RunStatement(const ParsedStatement& st, TokenWriter& w
         if (o != Outcome::Ok) return o;
         CallOutput out;
         if (err) out.Add(*err);
-        else out = RunSelect(QueryContext{*server_, *db, *login_, spid_, encryption_ == SessionEncryption::Full}, *s);
+        else
+            out = RunSelect(
+                QueryContext{*server_, *db, *login_, spid_, encryption_ == SessionEncryption::Full},
+                *s);
         return WriteOutput(out, w, false, last, drop);
     }
     // SET, transactions and the like: nothing to answer but the final DONE.

@@ -24,11 +24,11 @@ namespace vellumark::standin {
 // Every byte the clients send, as it arrived on the socket (before any decryption), appended to
 // one file: what someone watching the network would see of the client's side.
 class ReceivedBytesRecorder {
-public:
+  public:
     explicit ReceivedBytesRecorder(const std::string& path);
     void Append(const std::uint8_t* data, std::size_t n);
 
-private:
+  private:
     std::mutex mutex_;
     std::ofstream out_;
 };
@@ -57,7 +57,7 @@ private:
 
     bool ReadMessage(RawMessage& out);
     bool FillFromSocket(int timeoutMs);  // false on EOF or error
-    bool SendAll(const Bytes& bytes);  // through TLS while it carries the session
+    bool SendAll(const Bytes& bytes);    // through TLS while it carries the session
     bool SendRaw(const Bytes& bytes);
     bool SendTokens(const Bytes& stream, bool eom = true);
     bool DoLogin();
@@ -91,7 +91,7 @@ private:
     std::string currentDb_;
     bool dropped_ = false;
     std::unique_ptr<TlsChannel> tls_;  // set while TLS carries the traffic
-    Bytes raw_;                         // socket bytes not yet handed on
+    Bytes raw_;                        // socket bytes not yet handed on
     SessionEncryption encryption_ = SessionEncryption::None;
 };
 

@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
         if (!certificate.empty())
             options.tls = TlsContext::FromFiles(certificate, key);
         else if (offers || !writeCertificate.empty())
-            options.tls = TlsContext::SelfSigned(cat.servers.empty() ? "localhost" : cat.servers.front().name);
+            options.tls = TlsContext::SelfSigned(cat.servers.empty() ? "localhost"
+                                                                     : cat.servers.front().name);
         if (!writeCertificate.empty()) {
             std::ofstream out(writeCertificate, std::ios::binary | std::ios::trunc);
             out << options.tls->CertificatePem();
