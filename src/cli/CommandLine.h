@@ -36,7 +36,7 @@ int RunCommandLine(int argc, char** argv);
 void AddInitCommand(CLI::App& app, CliState& state);
 void AddDocumentCommand(CLI::App& app, CliState& state);
 void AddConnectionCommands(CLI::App& app, CliState& state);
-// project add|list|show|set|remove, database add.
+// project add|list|show|set|remove, database add|list|remove.
 void AddProjectCommands(CLI::App& app, CliState& state);
 void AddExtractCommand(CLI::App& app, CliState& state);
 void AddDeleteCommands(CLI::App& app, CliState& state);  // delete-parse, purge
@@ -47,6 +47,9 @@ void AddParsesCommand(CLI::App& app, CliState& state);
 
 // Prints one clear line on standard error.
 void PrintError(const std::string& message);
+
+// The one line for a project name that finds no project.
+void PrintNoProject(const std::string& name);
 
 // True when `ctx`'s DataStore file exists; otherwise prints which command makes one.
 bool RequireDataStore(AppContext& ctx);

@@ -1,5 +1,6 @@
 // vellumark document PROJECT [--parse ID]: Create Documentation from the command line.
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -25,7 +26,16 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
     cmd->add_option("--parse", *parse, "Parse id (see: vellumark parses PROJECT)");
     cmd->add_option("--help-compile-limit", *compileLimit,
                     "Seconds the HTML Help compiler may run before it is stopped (default 1800)")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                char* end = nullptr;
+                const double seconds = std::strtod(text.c_str(), &end);
+                if (end == text.c_str() || *end != '\0' || !(seconds > 0) || seconds > 1e9)
+                    return "takes a number of seconds above 0, not '" + text + "'";
+                return std::string();
+            },
+            "SECONDS"))
+        ->default_str("");
     cmd->callback([&state, projectName, parse, compileLimit] {
         state.prepare();
         AppContext& ctx = *state.ctx;
@@ -36,7 +46,7 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
         ProjectSettings project{};
         project.ProjectName = *projectName;
         if (LoadProjectByName(ctx, *projectName, project) <= 0) {
-            PrintError("no project named \"" + *projectName + "\" (see: vellumark project list)");
+            PrintNoProject(*projectName);
             state.exitStatus = kExitJobErrors;
             return;
         }

@@ -28,7 +28,7 @@ void AddExtractCommand(CLI::App& app, CliState& state) {
         }
         ProjectSettings p;
         if (LoadProjectByName(ctx, *project, p) <= 0) {
-            PrintError("there is no project named '" + *project + "'");
+            PrintNoProject(*project);
             state.exitStatus = kExitJobErrors;
             return;
         }

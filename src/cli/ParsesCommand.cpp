@@ -22,7 +22,7 @@ void AddParsesCommand(CLI::App& app, CliState& state) {
         }
         ProjectSettings project;
         if (LoadProjectByName(ctx, *projectName, project) <= 0) {
-            PrintError("no project named \"" + *projectName + "\" (see: vellumark project list)");
+            PrintNoProject(*projectName);
             state.exitStatus = kExitJobErrors;
             return;
         }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/Clock.h"
+#include "core/PasswordMask.h"
 #include "core/Text.h"
 #include "core/Value.h"
 #include "datastore/DataStoreClass.h"
@@ -26,27 +27,20 @@ bool IsTrueText(const std::string& text) {
 }
 
 std::vector<IdAndName> ReadIdAndName(AppContext& ctx, const Sql& query, const char* idColumn,
-                                     const char* nameColumn) {
+                                     const char* nameColumn, bool* opened = nullptr) {
     std::vector<IdAndName> list;
     DataStoreClass store = Store(ctx);
-    for (RecordSet rows = store.GetRecordSet(query); !rows.AtEnd(); rows.MoveNext())
+    RecordSet rows = store.GetRecordSet(query);
+    if (opened) *opened = rows.IsOpen();
+    for (; !rows.AtEnd(); rows.MoveNext())
         list.push_back({static_cast<int>(rows.Int(idColumn)), rows.Text(nameColumn)});
     return list;
 }
 
 // A custom connection string as a bound value; the statement's text (log lines, error records)
-// shows its password values as "******".
+// shows its password values as "******", read the way every driver reads them.
 SqlText ConnectionStringValue(const ConnectionRow& r) {
-    std::string shown;
-    bool first = true;
-    for (const std::string& piece : Split(r.ConnectionString, ';')) {
-        if (!first) shown += ";";
-        first = false;
-        std::size_t eq = piece.find('=');
-        std::string key = eq == std::string::npos ? "" : ToLowerAscii(Trim(piece.substr(0, eq)));
-        shown += (key == "pwd" || key == "password") ? piece.substr(0, eq + 1) + "******" : piece;
-    }
-    return Secret(r.ConnectionString, shown);
+    return Secret(r.ConnectionString, MaskPasswords(r.ConnectionString));
 }
 
 }  // namespace
@@ -227,9 +221,9 @@ bool RemoveDatabase(AppContext& ctx, int databaseId, int projectId) {
 
 // ---- Connections ----
 
-std::vector<IdAndName> ListConnections(AppContext& ctx) {
+std::vector<IdAndName> ListConnections(AppContext& ctx, bool* opened) {
     return ReadIdAndName(ctx, "SELECT * FROM t_Connections ORDER BY DatabaseServer", "ConnectionID",
-                         "DatabaseServer");
+                         "DatabaseServer", opened);
 }
 
 std::vector<IdAndName> ListConnectionServers(AppContext& ctx) {

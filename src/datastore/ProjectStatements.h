@@ -71,8 +71,9 @@ bool UpdateDatabase(AppContext& ctx, int databaseId, const std::string& name, in
 bool RemoveDatabase(AppContext& ctx, int databaseId, int projectId);
 
 // ---- Connections ----
-// Every connection by server name ("SELECT * FROM t_Connections ...").
-std::vector<IdAndName> ListConnections(AppContext& ctx);
+// Every connection by server name ("SELECT * FROM t_Connections ..."). `opened` (when given)
+// says whether the query ran at all.
+std::vector<IdAndName> ListConnections(AppContext& ctx, bool* opened = nullptr);
 // The same list as the database editor reads it (only ConnectionID and DatabaseServer).
 std::vector<IdAndName> ListConnectionServers(AppContext& ctx);
 // One connection, read column by column.

@@ -14,7 +14,7 @@
 #include "extract/JobSchedule.h"
 #include "server/ConnectionAnnouncement.h"
 #include "server/ConnectionString.h"
-#include "server/PasswordMask.h"
+#include "core/PasswordMask.h"
 #include "server/ServerConnection.h"
 
 namespace vellumark {

@@ -37,4 +37,15 @@ std::string BuildConnectionTestMessage(ConnectionTestResult::Outcome outcome,
 ConnectionTestResult TestConnection(const std::string& connectionString, bool customString,
                                     const ConnectionEncryption& encryption = {});
 
+// The connection version index (0 SQL Server 6.5, 1 7.0, 2 2000, 3 2005, 4 2008 or later) for a
+// SERVERPROPERTY('ProductVersion') text such as "9.00.5000.00"; -1 when it names none.
+int ConnectionVersionForProductVersion(const std::string& productVersion);
+
+// Opens the string (5-second time-out), asks the server for its product version and returns the
+// matching connection version index; -1 when the server could not be reached or did not answer,
+// with the reasons (passwords masked) in `errors`.
+int AskServerConnectionVersion(const std::string& connectionString,
+                               std::vector<std::string>& errors,
+                               const ConnectionEncryption& encryption = {});
+
 }  // namespace vellumark

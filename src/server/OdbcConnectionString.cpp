@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/ConnectionStringSyntax.h"
 #include "core/Text.h"
-#include "server/ConnectionStringSyntax.h"
 #include "server/EncryptionDiagnosis.h"
 #include "server/FreeTdsSections.h"
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/PasswordMask.h"
 #include "core/Text.h"
 #include "server/EncryptionDiagnosis.h"
 #include "server/FreeTdsSections.h"
@@ -14,7 +15,6 @@
 #include "server/OdbcDiagnostics.h"
 #include "server/OdbcStatementReader.h"
 #include "server/OdbcText.h"
-#include "server/PasswordMask.h"
 
 namespace vellumark {
 

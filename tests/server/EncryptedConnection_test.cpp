@@ -20,6 +20,7 @@
 #include "server/OdbcConnectionString.h"
 #include "server/ServerConnection.h"
 #include "support/StandinChild.h"
+#include "support/TestHome.h"
 
 namespace vellumark {
 namespace {
@@ -371,6 +372,59 @@ TEST_F(EncryptedConnection, TestConnectionSaysWhetherTheSessionIsEncrypted) {
         r.message, "\r\n  The server does not support encryption, and this connection requires it"))
         << r.message;
     EXPECT_FALSE(Has(r.message, "Adaptive Server")) << r.message;
+}
+
+// The command line: the setting saved with connection add, shown by connection list, and
+// connection test saying whether the session was encrypted, or refusing in one line.
+TEST_F(EncryptedConnection, CommandLineSavesListsAndTestsTheSetting) {
+    testing::TempFolder home;
+    auto run = [&](std::vector<std::string> args, const std::string& input = "") {
+        args.insert(args.begin(), {testing::VellumarkBinary(), "--home", home.Path()});
+        return testing::RunProcess(args, input,
+                                   {{"VELLUMARK_PASSWORD", std::nullopt},
+                                    {"VELLUMARK_HOME", std::nullopt},
+                                    {"VELLUMARK_TLS_CA_FILE", std::nullopt}});
+    };
+    ASSERT_EQ(run({"init"}).exitCode, 0);
+    auto add = [&](const TlsStandin& server, std::vector<std::string> extra) {
+        std::vector<std::string> args = {"connection",          "add",       "--server",
+                                         server.child.Server(), "--user",    kUser,
+                                         "--password-stdin",    "--version", "3"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        testing::ProcessResult r = run(args, std::string(kPassword) + "\n");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return std::atoi(r.out.c_str());
+    };
+    const int plain = add(*offered_, {});
+    const int forcedTrusted = add(*forced_, {"--encrypt", "require", "--trust-server-certificate"});
+    const int required = add(*none_, {"--encrypt", "REQUIRE"});
+    ASSERT_GT(plain, 0);
+    ASSERT_GT(forcedTrusted, 0);
+    ASSERT_GT(required, 0);
+
+    const testing::ProcessResult list = run({"connection", "list"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_TRUE(Has(list.out, "\tSQL login 'vellumark'\tencrypt request\n")) << list.out;
+    EXPECT_TRUE(Has(list.out, "\tencrypt require, trust server certificate\n")) << list.out;
+    EXPECT_TRUE(Has(list.out, "\tencrypt require\n")) << list.out;
+
+    testing::ProcessResult t = run({"connection", "test", std::to_string(forcedTrusted)});
+    EXPECT_EQ(t.exitCode, 0) << t.err;
+    EXPECT_TRUE(Has(t.out, "\nEncryption: the session is encrypted.\n")) << t.out;
+    t = run({"connection", "test", std::to_string(plain)});
+    EXPECT_EQ(t.exitCode, 0) << t.err;
+    EXPECT_TRUE(Has(t.out, "\nEncryption: the session is not encrypted.\n")) << t.out;
+    t = run({"connection", "test", std::to_string(required)});
+    EXPECT_EQ(t.exitCode, 1);
+    EXPECT_TRUE(
+        Has(t.err, "\n  The server does not support encryption, and this connection requires it"))
+        << t.err;
+    EXPECT_FALSE(Has(t.err, "Adaptive Server")) << t.err;
+
+    const testing::ProcessResult bad = run({"connection", "add", "--server", "x", "--trusted",
+                                            "--version", "3", "--encrypt", "sometimes"});
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_TRUE(Has(bad.err, "--encrypt")) << bad.err;
 }
 
 }  // namespace
