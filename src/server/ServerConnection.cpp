@@ -121,17 +121,22 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
     Wipe(wide);
     Wipe(odbc.text);
 
-    bool refusedLogin = false;  // the server answered: the failure is not the transport's
+    bool refusedLogin = false;  // a refused login or a time-out: not a matter of encryption
     if (rc != SQL_SUCCESS)
         for (const OdbcDiagnostic& d : ReadOdbcDiagnostics(SQL_HANDLE_DBC, c.dbc)) {
             c.errors.push_back(c.Describe(d));
-            refusedLogin = refusedLogin || d.sqlState == "28000" || d.sqlState == "42000";
+            refusedLogin = refusedLogin || d.sqlState == "28000" || d.sqlState == "42000" ||
+                           d.sqlState.rfind("HYT", 0) == 0;  // or it did not answer in time
         }
     c.open = SQL_SUCCEEDED(rc);
     if (!c.open) {
         if (c.errors.empty()) c.errors.push_back("The connection could not be opened.");
         c.Close();
-        if (!refusedLogin && !odbc.asTyped) {
+        // Only a setting that can be refused is worth asking the server about: "request"
+        // without a certificate check takes whatever the server offers.
+        const bool explainable =
+            odbc.encryption.mode != EncryptionMode::Request || odbc.certificateChecked;
+        if (!refusedLogin && !odbc.asTyped && explainable) {
             const int probeSeconds = std::min(loginTimeout, 5);
             const std::string line = ExplainEncryptionFailure(
                 odbc.encryption, ProbeServerEncryption(odbc.host, odbc.port, probeSeconds),
