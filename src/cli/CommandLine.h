@@ -17,6 +17,8 @@ struct AppContext;
 constexpr int kExitOk = 0;
 constexpr int kExitJobErrors = 1;
 constexpr int kExitUsage = 2;
+// A job stopped by Ctrl-C or SIGTERM (128 + SIGINT, as shells report it).
+constexpr int kExitInterrupted = 130;
 
 // What every command gets: the context (settings fixed for the program folder) and the place
 // to put its exit status.

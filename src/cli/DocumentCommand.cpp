@@ -2,23 +2,64 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <memory>
 
 #include "cli/CommandLine.h"
 #include "cli/TerminalJobView.h"
 #include "core/AppContext.h"
 #include "core/FileNames.h"
+#include "core/JobStop.h"
 #include "core/Text.h"
+#include "datastore/NameCollation.h"
 #include "datastore/ProjectStatements.h"
 #include "docbuilder/DocumentationRun.h"
 
 namespace vellumark {
 
+namespace {
+
+// The newest parse whose extraction was complete; says which one it takes and which newer
+// ones it skips. 0, with the reason printed, when there is none: a parse left empty by a
+// failure must not replace documentation made from a good one.
+int ChooseCompleteParse(AppContext& ctx, const ProjectSettings& project,
+                        const std::string& projectName) {
+    const std::vector<ParseRow> parses = ListParses(ctx, project.ProjectID);
+    if (parses.empty()) {
+        PrintError("project \"" + projectName + "\" has no parse yet (run: vellumark extract \"" +
+                   projectName + "\")");
+        return 0;
+    }
+    const std::map<int, ParseOutcomeRecord> outcomes = ReadParseOutcomes(ctx, project.ProjectID);
+    auto outcomeOf = [&](int parseId) {
+        auto found = outcomes.find(parseId);
+        return found == outcomes.end() ? ParseOutcomeRecord{} : found->second;
+    };
+    std::string skipped;
+    for (const ParseRow& row : parses) {
+        const ParseOutcomeRecord outcome = outcomeOf(row.ParseID);
+        if (outcome.outcome == ParseOutcome::Complete) {
+            std::string line = "documenting parse " + std::to_string(row.ParseID) + " of " +
+                               FormatParseEntry(row) + ", the newest complete one";
+            if (!skipped.empty()) line += "; skipped newer " + skipped;
+            std::cerr << line << "\n";
+            return row.ParseID;
+        }
+        skipped += std::string(skipped.empty() ? "" : ", ") + "parse " +
+                   std::to_string(row.ParseID) + " (" + DescribeParseOutcome(outcome) + ")";
+    }
+    PrintError("project \"" + projectName + "\" has no complete parse (" + skipped +
+               "); extract again, or name one with --parse");
+    return 0;
+}
+
+}  // namespace
+
 void AddDocumentCommand(CLI::App& app, CliState& state) {
     auto* cmd =
         app.add_subcommand("document",
-                           "Create Documentation for a parse of a project (the newest by default); "
-                           "prints the path of Default.htm");
+                           "Create Documentation for a parse of a project (by default the newest "
+                           "whose extraction was complete); prints the path of Default.htm");
     auto projectName = std::make_shared<std::string>();
     auto parse = std::make_shared<int>(0);
     auto compileLimit = std::make_shared<double>(0);
@@ -52,7 +93,7 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
         }
         // The name as stored (the look-up ignores letter case): it names the output folder.
         for (const std::string& stored : ListProjectNames(ctx))
-            if (EqualsIgnoreCase(stored, *projectName)) project.ProjectName = stored;
+            if (CompareNames(stored, *projectName) == 0) project.ProjectName = stored;
         ctx.CurrentProject = project;
         SetOutputFolder(ctx);
         if (*compileLimit > 0) ctx.HTMLHelpCompileTimeLimitSeconds = *compileLimit;
@@ -72,22 +113,31 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
                 state.exitStatus = kExitJobErrors;
                 return;
             }
+            const ParseOutcomeRecord outcome = ReadParseOutcome(ctx, parseId);
+            if (outcome.outcome != ParseOutcome::Complete)
+                PrintError("warning: parse " + std::to_string(parseId) + " " +
+                           DescribeParseOutcome(outcome) +
+                           "; its documentation may leave out what its extraction missed");
         } else {
-            const std::vector<ParseRow> parses = ListParses(ctx, project.ProjectID);
-            if (parses.empty()) {
-                PrintError("project \"" + *projectName +
-                           "\" has no parse yet (run: vellumark extract \"" + *projectName + "\")");
+            parseId = ChooseCompleteParse(ctx, project, *projectName);
+            if (parseId == 0) {
                 state.exitStatus = kExitJobErrors;
                 return;
             }
-            parseId = parses.front().ParseID;
         }
         ctx.CurrentParseID = parseId;
 
+        CatchStopSignals();
         const bool built = RunDocumentation(ctx);
         if (auto* terminal = dynamic_cast<TerminalJobView*>(ctx.View)) {
             terminal->Finish();
             if (!terminal->Errors().empty()) state.exitStatus = kExitJobErrors;
+        }
+        if (JobStopRequested()) {
+            PrintError("interrupted; the documentation in " + ctx.CurrentProject.OutputFolder +
+                       " is incomplete");
+            state.exitStatus = kExitInterrupted;
+            return;
         }
         // The page's path only when there is a page (an output folder that cannot be written
         // to gives none).

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Bytes.h"
+#include "Collation.h"
 #include "SqlLexer.h"
 #include "Tls.h"
 
@@ -206,13 +207,19 @@ TypeSpec ParseTypeSpec(const std::string& textIn, const std::map<std::string, Ty
             throw CatalogueError("bad type '" + textIn + "'");
         }
     }
+    // Every system type of SQL Server 2005 to 2022 (sys.types with is_user_defined = 0).
     static const std::set<std::string> known = {
-        "int",     "smallint",   "tinyint",  "bigint",   "bit",       "decimal",        "numeric",
-        "money",   "smallmoney", "float",    "real",     "datetime",  "smalldatetime",  "char",
-        "varchar", "nchar",      "nvarchar", "text",     "ntext",     "image",          "binary",
-        "varbinary", "timestamp", "uniqueidentifier", "sql_variant", "xml", "sysname", "date",
-        "time", "datetime2", "datetimeoffset"};
+        "int",       "smallint",  "tinyint",        "bigint",      "bit",         "decimal",
+        "numeric",   "money",     "smallmoney",     "float",       "real",        "datetime",
+        "smalldatetime", "char",  "varchar",        "nchar",       "nvarchar",    "text",
+        "ntext",     "image",     "binary",         "varbinary",   "timestamp",   "rowversion",
+        "uniqueidentifier", "sql_variant", "xml",   "sysname",     "date",        "time",
+        "datetime2", "datetimeoffset", "hierarchyid", "geometry",  "geography"};
     if (!known.count(base)) throw CatalogueError("unknown type '" + textIn + "'");
+    if (base == "rowversion") t.base = t.name = "timestamp";  // sp_columns shows the old name
+    if ((base == "time" || base == "datetime2" || base == "datetimeoffset") &&
+        (t.length < -1 || t.length > 7))
+        throw CatalogueError("bad type '" + textIn + "'");
     if (base == "sysname") {
         t.base = "nvarchar";
         t.name = "sysname";
@@ -999,18 +1006,23 @@ private:
                 db.tableListOrder.push_back(static_cast<int>(i));
             if (o.IsRoutine()) db.routineListOrder.push_back(static_cast<int>(i));
         }
+        // Names in the collation's order; the keys are made once per object.
+        std::vector<std::pair<std::string, std::string>> keys(db.objects.size());
+        for (std::size_t i = 0; i < db.objects.size(); ++i)
+            keys[i] = {SortKey(db.objects[i].schema), SortKey(db.objects[i].name)};
+        auto key = [&](int i) -> const std::pair<std::string, std::string>& {
+            return keys[static_cast<std::size_t>(i)];
+        };
         std::sort(db.tableListOrder.begin(), db.tableListOrder.end(), [&](int a, int b) {
             const auto& x = db.objects[static_cast<std::size_t>(a)];
             const auto& y = db.objects[static_cast<std::size_t>(b)];
-            auto kx = std::make_tuple(typeText(x.kind), Lower(x.schema), Lower(x.name));
-            auto ky = std::make_tuple(typeText(y.kind), Lower(y.schema), Lower(y.name));
-            return kx < ky;
+            return std::forward_as_tuple(typeText(x.kind), key(a)) <
+                   std::forward_as_tuple(typeText(y.kind), key(b));
         });
         std::sort(db.routineListOrder.begin(), db.routineListOrder.end(), [&](int a, int b) {
             const auto& x = db.objects[static_cast<std::size_t>(a)];
             const auto& y = db.objects[static_cast<std::size_t>(b)];
-            return std::make_tuple(Lower(x.schema), Lower(x.name), x.groupNumber) <
-                   std::make_tuple(Lower(y.schema), Lower(y.name), y.groupNumber);
+            return std::tie(key(a), x.groupNumber) < std::tie(key(b), y.groupNumber);
         });
     }
 

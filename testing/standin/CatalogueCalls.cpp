@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "Bytes.h"
+#include "Collation.h"
 #include "SqlLexer.h"
 
 namespace vellumark::standin {
@@ -63,6 +64,7 @@ TypeInfo Describe(const TypeSpec& t, bool identity, bool nullable, bool odbc3) {
     int dt = 0, prec = 0, len = 0, ssNotNull = 39, ssNull = 39;
     Value scale = kNull, radix = kNull, octet = kNull, sub = kNull;
     bool isDate = false;
+    std::string maxName;  // the name sp_columns gives a max type
     auto exact = [&](int d, int p, int l, int sNN, int sN) {
         dt = d, prec = p, len = l, ssNotNull = sNN, ssNull = sN;
         scale = I(0);
@@ -92,24 +94,45 @@ TypeInfo Describe(const TypeSpec& t, bool identity, bool nullable, bool odbc3) {
     } else if (b == "real") {
         dt = 7, prec = odbc3 ? 24 : 7, len = 4, ssNotNull = 59, ssNull = 109;
         radix = I(odbc3 ? 2 : 10);
-    } else if (b == "datetime" || b == "smalldatetime" || b == "date" || b == "datetime2" ||
-               b == "time" || b == "datetimeoffset") {
+    } else if (b == "datetime" || b == "smalldatetime") {
         bool small = b == "smalldatetime";
         dt = odbc3 ? 93 : 11, prec = small ? 16 : 23, len = 16;
         ssNotNull = small ? 58 : 61, ssNull = 111;
         scale = I(small ? 0 : 3);
         isDate = true;
+    } else if (b == "date" || b == "time" || b == "datetime2" || b == "datetimeoffset") {
+        // sp_columns answers as for clients older than these types: an nvarchar as long as the
+        // type's literal, under the type's own name; the scale is the fractional seconds.
+        const int fraction = b == "date" ? 0 : (n < 0 ? 7 : n);
+        const int base = b == "date" ? 10 : b == "time" ? 8 : b == "datetime2" ? 19 : 26;
+        dt = -9, prec = base + (fraction > 0 ? fraction + 1 : 0), len = 2 * prec;
+        ssNotNull = ssNull = 0;
+        scale = I(fraction);
+        octet = I(len);
+        if (b == "date") sub = I(1);
+        if (b == "datetime2") sub = I(3);
+    } else if ((b == "varchar" || b == "nvarchar" || b == "varbinary") && n == -2) {
+        // The max types: as text, ntext and image, also by name unless an alias names them.
+        if (b == "varchar") dt = -1, prec = len = 2147483647, ssNotNull = ssNull = 35, maxName = "text";
+        if (b == "nvarchar")
+            dt = -10, prec = 1073741823, len = 2147483646, ssNotNull = ssNull = 35, maxName = "ntext";
+        if (b == "varbinary") dt = -4, prec = len = 2147483647, ssNotNull = ssNull = 34, maxName = "image";
+        octet = I(len);
+    } else if (b == "hierarchyid") {
+        // A CLR type of at most 8000 bytes: varbinary of its size.
+        dt = -3, prec = len = 892, ssNotNull = ssNull = 0;
+        octet = I(len);
+    } else if (b == "geometry" || b == "geography") {
+        // A CLR type without a size limit: image.
+        dt = -4, prec = len = 2147483647, ssNotNull = ssNull = 0;
+        octet = I(len);
     } else if (b == "char" || b == "varchar" || b == "nchar" || b == "nvarchar" || b == "binary" ||
                b == "varbinary") {
         bool wide = b == "nchar" || b == "nvarchar";
         bool fixed = b == "char" || b == "nchar" || b == "binary";
         dt = b == "char" ? 1 : b == "varchar" ? 12 : b == "nchar" ? -8 : b == "nvarchar" ? -9
            : b == "binary" ? -2 : -3;
-        if (n == -2) {
-            prec = 0, len = 0;
-        } else {
-            prec = n, len = wide ? 2 * n : n;
-        }
+        prec = n, len = wide ? 2 * n : n;
         octet = I(len);
         bool bin = b == "binary" || b == "varbinary";
         ssNotNull = fixed ? (bin ? 45 : 47) : (bin ? 37 : 39);
@@ -131,10 +154,11 @@ TypeInfo Describe(const TypeSpec& t, bool identity, bool nullable, bool odbc3) {
     } else if (b == "sql_variant") {
         dt = -150, prec = 8000, len = 8016, ssNotNull = ssNull = 39;
     } else if (b == "xml") {
-        dt = -152, prec = 0, len = 0, ssNotNull = ssNull = 39;
-        octet = I(0);
+        // As ntext, under its own name.
+        dt = -10, prec = 1073741823, len = 2147483646, ssNotNull = ssNull = 35;
+        octet = I(len);
     }
-    std::string name = t.name;
+    std::string name = maxName.empty() || t.name != t.base ? t.name : maxName;
     if (identity) {
         if (b == "decimal" || b == "numeric") name = b + "() identity";
         else name = name + " identity";
@@ -299,8 +323,8 @@ CallOutput SpColumns(const CallContext& ctx, const BoundArgs& a, const std::stri
         hits.push_back(i);
     }
     std::sort(hits.begin(), hits.end(), [&](int x, int y) {
-        return std::make_tuple(Lower(Obj(ctx, x).schema), Lower(Obj(ctx, x).name)) <
-               std::make_tuple(Lower(Obj(ctx, y).schema), Lower(Obj(ctx, y).name));
+        return std::make_tuple(SortKey(Obj(ctx, x).schema), SortKey(Obj(ctx, x).name)) <
+               std::make_tuple(SortKey(Obj(ctx, y).schema), SortKey(Obj(ctx, y).name));
     });
     for (int i : hits) AddColumnRows(ctx, Obj(ctx, i), colPat, odbc3, false, rs);
     return Single(std::move(rs));
@@ -364,10 +388,10 @@ CallOutput SpFkeys(const CallContext& ctx, const BoundArgs& a, const std::string
             }
         }
         std::stable_sort(rows.begin(), rows.end(), [](const R& x, const R& y) {
-            return std::make_tuple(Lower(x.fkTable->schema), Lower(x.fkTable->name), x.k,
-                                   Lower(x.fk->columns[x.k])) <
-                   std::make_tuple(Lower(y.fkTable->schema), Lower(y.fkTable->name), y.k,
-                                   Lower(y.fk->columns[y.k]));
+            return std::make_tuple(SortKey(x.fkTable->schema), SortKey(x.fkTable->name), x.k,
+                                   SortKey(x.fk->columns[x.k])) <
+                   std::make_tuple(SortKey(y.fkTable->schema), SortKey(y.fkTable->name), y.k,
+                                   SortKey(y.fk->columns[y.k]));
         });
     } else {
         if (fkt < 0) return Single(std::move(rs));
@@ -375,10 +399,10 @@ CallOutput SpFkeys(const CallContext& ctx, const BoundArgs& a, const std::string
         for (const auto& fk : o.foreignKeys)
             for (std::size_t k = 0; k < fk.columns.size(); ++k) rows.push_back({&o, &fk, k});
         std::stable_sort(rows.begin(), rows.end(), [](const R& x, const R& y) {
-            return std::make_tuple(Lower(x.fk->refSchema), Lower(x.fk->refTable), x.k,
-                                   Lower(x.fk->refColumns[x.k])) <
-                   std::make_tuple(Lower(y.fk->refSchema), Lower(y.fk->refTable), y.k,
-                                   Lower(y.fk->refColumns[y.k]));
+            return std::make_tuple(SortKey(x.fk->refSchema), SortKey(x.fk->refTable), x.k,
+                                   SortKey(x.fk->refColumns[x.k])) <
+                   std::make_tuple(SortKey(y.fk->refSchema), SortKey(y.fk->refTable), y.k,
+                                   SortKey(y.fk->refColumns[y.k]));
         });
     }
     for (const R& r : rows) {
@@ -429,7 +453,7 @@ CallOutput SpHelpindex(const CallContext& ctx, const BoundArgs& a, const std::st
     std::vector<const IndexDef*> sorted;
     for (const auto& i : o.indexes) sorted.push_back(&i);
     std::sort(sorted.begin(), sorted.end(),
-              [](const IndexDef* x, const IndexDef* y) { return Lower(x->name) < Lower(y->name); });
+              [](const IndexDef* x, const IndexDef* y) { return SortKey(x->name) < SortKey(y->name); });
     for (const IndexDef* i : sorted) {
         std::vector<std::string> parts;
         parts.push_back(i->clustered ? "clustered" : "nonclustered");
@@ -474,7 +498,7 @@ CallOutput SpHelptrigger(const CallContext& ctx, const BoundArgs& a, const std::
     std::vector<const DbObject*> triggers;
     for (int t : o.triggers) triggers.push_back(&Obj(ctx, t));
     std::sort(triggers.begin(), triggers.end(),
-              [](const DbObject* x, const DbObject* y) { return Lower(x->name) < Lower(y->name); });
+              [](const DbObject* x, const DbObject* y) { return SortKey(x->name) < SortKey(y->name); });
     for (const DbObject* t : triggers) {
         if (type == "INSERT" && !t->onInsert) continue;
         if (type == "UPDATE" && !t->onUpdate) continue;
@@ -574,8 +598,8 @@ CallOutput SpSprocColumns(const CallContext& ctx, const BoundArgs& a, const std:
         if (hits.empty() && !IEquals(ctx.login.defaultSchema, "dbo")) hits = matches("dbo");
     }
     std::sort(hits.begin(), hits.end(), [&](int x, int y) {
-        return std::make_tuple(Lower(Obj(ctx, x).schema), Lower(Suffixed(Obj(ctx, x)))) <
-               std::make_tuple(Lower(Obj(ctx, y).schema), Lower(Suffixed(Obj(ctx, y))));
+        return std::make_tuple(SortKey(Obj(ctx, x).schema), SortKey(Suffixed(Obj(ctx, x)))) <
+               std::make_tuple(SortKey(Obj(ctx, y).schema), SortKey(Suffixed(Obj(ctx, y))));
     });
     const std::optional<std::string>& colPat = a[3];
     for (int i : hits) {
@@ -652,8 +676,8 @@ CallOutput SpDepends(const CallContext& ctx, const BoundArgs& a, const std::stri
             }
         }
         std::stable_sort(rows.begin(), rows.end(), [](const R& x, const R& y) {
-            return std::make_pair(Lower(x.name), Lower(x.column.value_or(""))) <
-                   std::make_pair(Lower(y.name), Lower(y.column.value_or("")));
+            return std::make_pair(SortKey(x.name), SortKey(x.column.value_or(""))) <
+                   std::make_pair(SortKey(y.name), SortKey(y.column.value_or("")));
         });
         for (auto& r : rows)
             rs.rows.push_back({S(r.name), S(r.type), S(r.updated), S(r.selected),
@@ -670,7 +694,7 @@ CallOutput SpDepends(const CallContext& ctx, const BoundArgs& a, const std::stri
             rows.emplace_back(t.schema + "." + t.name, ObjectTypeText(t.kind));
         }
         std::sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) {
-            return std::make_pair(Lower(x.first), x.second) < std::make_pair(Lower(y.first), y.second);
+            return std::make_pair(SortKey(x.first), x.second) < std::make_pair(SortKey(y.first), y.second);
         });
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         for (auto& r : rows) rs.rows.push_back({S(r.first), S(r.second)});

@@ -1,6 +1,11 @@
 // The command line as a user runs it, each case in a fresh home folder: help for every command,
 // the errors of bad input, an unreachable server, and the demo from start to end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -153,8 +158,15 @@ TEST_F(WithDataStore, AnUnreachableServerIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(extract.out, "1\n");  // the parse exists all the same
     CliResult parses = Run({"parses", "Remote"});
     EXPECT_EQ(parses.out.substr(0, 2), "1\t");
+    EXPECT_NE(parses.out.find("\tended with "), std::string::npos) << parses.out;
+    // The failed parse is not documented by default; named, it is, with a warning.
     CliResult document = Run({"document", "Remote"});
-    EXPECT_EQ(document.status, 0) << document.err;
+    EXPECT_EQ(document.status, 1);
+    EXPECT_NE(document.err.find("no complete parse"), std::string::npos) << document.err;
+    EXPECT_FALSE(std::filesystem::exists(home.Path() + "/Reports/Remote/Default.htm"));
+    CliResult named = Run({"document", "Remote", "--parse", "1"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_NE(named.err.find("warning: parse 1 ended with "), std::string::npos) << named.err;
     EXPECT_TRUE(std::filesystem::exists(home.Path() + "/Reports/Remote/Default.htm"));
 }
 
@@ -260,6 +272,57 @@ TEST(CatalogueGenerator, HelpIsAnswered) {
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(RunProgram(catgen, {"--bogus", "1"}).status, 2);
 }
+
+#ifdef VELLUMARK_TEST_WINDOW
+// Started on the offscreen platform; true when it was still running (the window open) after a
+// second and a half, when it is stopped. Whatever it printed goes to `out`.
+bool StaysOpen(const std::vector<std::string>& args, std::string& out) {
+    TempFolder io;
+    std::vector<std::string> all = {testing::VellumarkPath()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envText = {"QT_QPA_PLATFORM=offscreen"};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) envText.emplace_back(*e);
+    std::vector<char*> env;
+    for (std::string& e : envText) env.push_back(e.data());
+    env.push_back(nullptr);
+    const std::string outPath = io.Path() + "/out";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    bool running = true;
+    int status = 0;
+    for (int i = 0; i < 150 && running; ++i) {
+        running = ::waitpid(pid, &status, WNOHANG) == 0;
+        if (running) ::usleep(10000);
+    }
+    if (running) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    out = testing::ReadFile(outPath);
+    return running;
+}
+
+TEST_F(WithDataStore, HomeWithoutACommandOpensTheWindowOnThatFolder) {
+    std::string out;
+    EXPECT_TRUE(StaysOpen({"--home", home.Path()}, out));
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(StaysOpen({"--home=" + home.Path()}, out));
+    EXPECT_EQ(out, "");
+    // With a command, or asking for help, it is the command line.
+    EXPECT_FALSE(StaysOpen({"--home", home.Path(), "--help"}, out));
+    EXPECT_NE(out.find("Usage:"), std::string::npos);
+}
+#endif
 
 TEST(Standin, AnUnreadableOrMalformedCatalogueIsOneClearLine) {
     TempFolder folder;
