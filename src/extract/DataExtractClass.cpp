@@ -112,6 +112,7 @@ bool DataExtractClass::ExtractData(int ProjectID, int ParseID, int DatabaseID,
     ServerConnection::Options options;
     options.connectTimeoutSeconds = 5;
     options.commandTimeoutSeconds = 5;
+    options.encryption = ctx_.CurrentDatabase.Encryption;
     Quietly([&] {
         if (Trace) Trace->ConnectionOpened(connectionString);
         server.Open(connectionString, options);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ConnectionEncryption.h"
 #include "core/Value.h"
 
 namespace vellumark {
@@ -62,6 +63,8 @@ class ServerConnection {
         // 0 takes the access layer's defaults: 15 seconds to log in, 30 for a command.
         int connectTimeoutSeconds = 0;
         int commandTimeoutSeconds = 0;
+        // How the connection asks for encryption (the saved connection's setting).
+        ConnectionEncryption encryption;
     };
     static constexpr int kDefaultConnectTimeoutSeconds = 15;
     static constexpr int kDefaultCommandTimeoutSeconds = 30;
@@ -72,7 +75,9 @@ class ServerConnection {
     ServerConnection& operator=(const ServerConnection&) = delete;
 
     // Opens the program's connection string (see OdbcConnectionString.h for the mapping). False,
-    // with the reasons in Errors(), when the connection did not open.
+    // with the reasons in Errors(), when the connection did not open. A failure that the
+    // encryption setting explains (the server has no certificate, requires encryption, or its
+    // certificate is not trusted) is one line in Errors() saying what to change.
     bool Open(const std::string& connectionString, const Options& options);
     bool IsOpen() const;
     void Close();
@@ -116,6 +121,12 @@ class ServerConnection {
         std::optional<std::size_t> brokeAt;
     };
     Answers AskAll(const std::vector<std::string>& statements);
+
+    // Whether the open session's traffic is encrypted, as the server reports it
+    // (sys.dm_exec_connections.encrypt_option); nothing when the server cannot say (a server
+    // older than SQL Server 2005, a login without VIEW SERVER STATE). Runs a statement, so
+    // Errors() afterwards are its own.
+    std::optional<bool> SessionEncrypted();
 
   private:
     std::shared_ptr<ServerConnectionImpl> impl_;

@@ -275,6 +275,7 @@ struct Server {
     std::vector<Job> jobs;                             // in job_id order
     std::vector<DtsPackage> dtsPackages;               // in sp_enum_dtspackages order
     std::vector<Fault> faults;
+    std::string encryption;  // "off", "on", "not-supported"; empty: the stand-in's default
 
     bool Is2005Class() const { return version >= 2005; }
     int MaxTds() const;  // 0x71 for 2000, 0x72 for 2005, 0x73 for 2008, 0x74 after
