@@ -27,23 +27,13 @@
 
 #include "core/AppContext.h"
 #include "datastore/DataStoreClass.h"
+#include "docbuilder/model/ParseReader.h"
 
 namespace vellumark {
 
-// One database of the parse's project, as the builders walk them.
-struct DocDatabase {
-    std::int32_t DatabaseID = 0;
-    std::string DatabaseName;
-    std::string DatabaseDescription;  // Null read as ""
-};
-
-// One server group: a run of databases (ordered by server name) with the same server name,
-// reached through the ConnectionID of the group's first database.
-struct DocServerGroup {
-    std::string DatabaseServer;
-    std::int32_t ConnectionID = 0;
-    std::vector<DocDatabase> Databases;
-};
+// The databases and server groups as the builders walk them.
+using DocDatabase = model::Database;
+using DocServerGroup = model::ServerGroup;
 
 class DocBuilderClass {
   public:
@@ -53,7 +43,7 @@ class DocBuilderClass {
     // Colours, header and footer HTML and the Document... options are read from
     // ctx.CurrentProject; the run fills empty colours with their defaults before it starts.
     std::string DatabaseStoreConnectionString;
-    // Every read of the parse goes through this one object.
+    // The connection the reader reads the parse through.
     DataStoreClass DataStore;
     std::int32_t DocParseID = 0;
     std::string DocFolderPath;  // no trailing slash
@@ -183,10 +173,12 @@ class DocBuilderClass {
     // A file name of the output folder as it goes into an href: "%" and "#" percent-encoded,
     // then HTML-escaped.
     static std::string FileHref(const std::string& fileName);
+    // The reader of the run's parse: every read of the DataStore goes through it.
+    model::ParseReader Reader() { return model::ParseReader(DataStore, DocParseID); }
     // The databases of the parse's project, in the DataStore's order (no ORDER BY).
-    std::vector<DocDatabase> GetParseDatabases();
+    std::vector<DocDatabase> GetParseDatabases() { return Reader().Databases(); }
     // The databases with their connections by server name, grouped by server.
-    std::vector<DocServerGroup> GetParseServerGroups();
+    std::vector<DocServerGroup> GetParseServerGroups() { return Reader().ServerGroups(); }
     // ReportError with module "DocBuilderClass".
     void ReportFailure(const std::string& procedure, int number, const std::string& description,
                        const std::string& task, const std::string& argumentNames = "",

@@ -108,9 +108,7 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
     UseColourCoding = ColourCodeSource;
 
     // The parse date, for the summary page's credit line.
-    const std::string parseDate = DataStore.ExecuteSQLReturnSingleValue(
-        Sql("SELECT t_Parses.* ") + "FROM t_Parses " + "WHERE ParseID = " + Num(ParseID),
-        "ParseDate");
+    const std::string parseDate = Reader().ParseDate();
     LocalTime when{};
     if (ParseGeneralDate(parseDate, when) || ParseIsoDateTime(parseDate, when))
         ctx.CurrentParseDate = when;

@@ -20,7 +20,9 @@ constexpr const char* kTask = "Building HTML";
 void DocBuilderClass::CreateIndexesListAndTablesPages() {
     AppContext& ctx = Context();
 
-    for (const DocDatabase& database : GetParseDatabases()) {
+    model::ParseReader reader = Reader();
+
+    for (const DocDatabase& database : reader.Databases()) {
         try {
             const std::string databaseId = std::to_string(database.DatabaseID);
             const std::string databaseName = HtmlEscape(database.DatabaseName);
@@ -29,16 +31,10 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
             CConCat list;
             int count = 0;
             // 2 and 3
-            RecordSet indexes = DataStore.GetRecordSet(
-                Sql("SELECT t_TableIndexes.*, t_Tables.* ") + "FROM t_TableIndexes " +
-                "INNER JOIN t_Tables ON t_Tables.TableID = t_TableIndexes.fk_TableID " + "WHERE " +
-                "t_Tables.fk_ParseID = " + Num(DocParseID) + " AND t_Tables.fk_DatabaseID = " +
-                Num(database.DatabaseID) + " ORDER BY IndexName");
-            for (; !indexes.AtEnd(); indexes.MoveNext()) {
+            for (model::Index& index : reader.Indexes(database.DatabaseID)) {
                 try {
-                    const std::int64_t id = indexes.Int("IndexID");
-                    const std::string idText = std::to_string(id);
-                    const std::string rawName = indexes.Text("IndexName");
+                    const std::string idText = std::to_string(index.IndexID);
+                    const std::string& rawName = index.IndexName;
                     const std::string name = HtmlEscape(rawName);
                     const std::string fileName =
                         "Database_" + databaseId + "_Index_" + idText + ".htm";
@@ -49,20 +45,12 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
                                               0, 0);
                     // 4: the key columns as links to the column anchors of the table page.
                     std::string keys;
-                    RecordSet columns = DataStore.GetRecordSet(
-                        Sql("SELECT t_TableIndexColumns.*, t_TableColumns.ColumnID, "
-                            "t_TableColumns.fk_TableID, t_TableColumns.ColumnName, "
-                            "t_Tables.TableName ") +
-                        "FROM (t_TableIndexColumns " +
-                        "INNER JOIN t_TableColumns ON t_TableColumns.ColumnID = "
-                        "t_TableIndexColumns.fk_ColumnID) " +
-                        "INNER JOIN t_Tables ON t_TableColumns.fk_TableID = t_Tables.TableID " +
-                        "WHERE " + "t_TableIndexColumns.fk_IndexID = " + Num(id));
-                    for (; !columns.AtEnd(); columns.MoveNext())
+                    reader.ReadIndexKeys(index);
+                    for (const model::IndexKey& key : index.Keys)
                         keys += "<a href=\"Database_" + databaseId + "_Table_" +
-                                std::to_string(columns.Int("fk_TableID")) + ".htm#" +
-                                std::to_string(columns.Int("ColumnID")) + "\">" +
-                                HtmlEscape(columns.Text("ColumnName")) + "</a>,<br>";
+                                std::to_string(key.TableID) + ".htm#" +
+                                std::to_string(key.ColumnID) + "\">" + HtmlEscape(key.ColumnName) +
+                                "</a>,<br>";
                     if (keys.size() >= 3) keys.resize(keys.size() - 5);
                     // 5
                     const std::string body =
@@ -72,8 +60,8 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
                         GetHTMLTableHeaderCell("Index Description", false) +
                         GetHTMLTableHeaderCell("Index Keys", false) + GetHTMLTableRowCloser() +
                         GetHTMLTableRowOpener() + GetHTMLTableBodyCell("&nbsp;", false) +
-                        GetHTMLTableBodyCell(HtmlEscape(indexes.Text("TableName")), false) +
-                        GetHTMLTableBodyCell(HtmlEscape(indexes.Text("IndexDescription")), false) +
+                        GetHTMLTableBodyCell(HtmlEscape(index.TableName), false) +
+                        GetHTMLTableBodyCell(HtmlEscape(index.IndexDescription), false) +
                         GetHTMLTableBodyCell(keys, false) + GetHTMLTableRowCloser() +
                         GetHTMLTableCloser();
                     // 6

@@ -18,24 +18,21 @@ constexpr const char* kTask = "Building HTML";
 bool DocBuilderClass::CreateDTSPackagePages() {
     AppContext& ctx = Context();
 
-    for (const DocServerGroup& server : GetParseServerGroups()) {
+    model::ParseReader reader = Reader();
+
+    for (const DocServerGroup& server : reader.ServerGroups()) {
         try {
             const std::string connectionId = std::to_string(server.ConnectionID);
             const std::string serverName = HtmlEscape(server.DatabaseServer);
-            const std::int32_t firstDatabaseId =
-                server.Databases.empty() ? 0 : server.Databases.front().DatabaseID;
+            const std::int32_t firstDatabaseId = server.FirstDatabaseID();
             // 1
             CConCat list;
             int count = 0;
-            RecordSet packages = DataStore.GetRecordSet(
-                Sql("SELECT t_Packages.* ") + "FROM t_Packages " + "WHERE " +
-                "t_Packages.fk_ParseID = " + Num(DocParseID) +
-                " AND t_Packages.fk_ConnectionID = " + Num(server.ConnectionID));
             // 2
-            for (; !packages.AtEnd(); packages.MoveNext()) {
+            for (const model::Package& package : reader.Packages(server.ConnectionID)) {
                 try {
-                    const std::string idText = std::to_string(packages.Int("PackageID"));
-                    const std::string rawName = packages.Text("PackageName");
+                    const std::string idText = std::to_string(package.PackageID);
+                    const std::string& rawName = package.Name;
                     const std::string name = HtmlEscape(rawName);
                     const std::string fileName =
                         "Connection_" + connectionId + "_Package_" + idText + ".htm";
@@ -52,12 +49,10 @@ bool DocBuilderClass::CreateDTSPackagePages() {
                         GetHTMLTableHeaderCell("Item", false) +
                         GetHTMLTableHeaderCell("Value", false) + GetHTMLTableRowCloser() +
                         property("Package Name", name) +
-                        property("Package Description",
-                                 HtmlEscape(packages.Text("PackageDescription"))) +
-                        property("Package Owner", HtmlEscape(packages.Text("PackageOwner"))) +
-                        property("Package Size", std::to_string(packages.Int("PackageSize"))) +
-                        property("Package Creation Date",
-                                 HtmlEscape(packages.Text("PackageCreateDate"))) +
+                        property("Package Description", HtmlEscape(package.Description)) +
+                        property("Package Owner", HtmlEscape(package.Owner)) +
+                        property("Package Size", std::to_string(package.Size)) +
+                        property("Package Creation Date", HtmlEscape(package.CreateDate)) +
                         GetHTMLTableCloser();
                     const std::string title =
                         "DTS Package " + name + " in SQL Server " + serverName;

@@ -2,7 +2,6 @@
 // parameters, dependencies and source, the two RTF sections and the two text report sections.
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/CConCat.h"
@@ -10,7 +9,6 @@
 #include "core/Text.h"
 #include "docbuilder/ColourCoding.h"
 #include "docbuilder/DocBuilderClass.h"
-#include "docbuilder/ParseLookup.h"
 #include "docbuilder/TextReport.h"
 
 namespace vellumark {
@@ -49,44 +47,6 @@ constexpr RoutineKind kFunction{"Function",
                                 "No functions were found.",
                                 "No functions were found. \\par"};
 
-// One row of t_Dependencies.
-struct Dependency {
-    std::int64_t ObjectID = 0;
-    std::string ObjectType;
-    std::int64_t DependsOnObjectID = 0;
-    std::string DependencyObjectType;
-};
-
-// The dependency rows of a database, and for each object id the rows (in row order) that name
-// it as ObjectID and as DependsOnObjectID.
-struct DatabaseDependencies {
-    std::vector<Dependency> rows;
-    std::unordered_map<std::int64_t, std::vector<std::size_t>> byObject, byDependsOn;
-};
-
-DatabaseDependencies ReadDependencies(DataStoreClass& ds, std::int32_t parseId,
-                                      std::int32_t databaseId) {
-    DatabaseDependencies d;
-    RecordSet rows =
-        ds.GetRecordSet(Sql("SELECT t_Dependencies.* ") + "FROM t_Dependencies " + "WHERE " +
-                        "fk_ParseID = " + Num(parseId) + " AND fk_DatabaseID = " + Num(databaseId));
-    for (; !rows.AtEnd(); rows.MoveNext()) {
-        Dependency dep{rows.Int("ObjectID"), rows.Text("ObjectType"), rows.Int("DependsOnObjectID"),
-                       rows.Text("DependencyObjectType")};
-        d.byObject[dep.ObjectID].push_back(d.rows.size());
-        d.byDependsOn[dep.DependsOnObjectID].push_back(d.rows.size());
-        d.rows.push_back(std::move(dep));
-    }
-    return d;
-}
-
-const std::vector<std::size_t>& RowsOf(
-    const std::unordered_map<std::int64_t, std::vector<std::size_t>>& m, std::int64_t id) {
-    static const std::vector<std::size_t> none;
-    auto found = m.find(id);
-    return found == m.end() ? none : found->second;
-}
-
 }  // namespace
 
 std::string DocBuilderClass::SourceDisplayHTML(const std::string& Source) {
@@ -112,10 +72,11 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
     AppContext& ctx = Context();
     const ProjectSettings& project = Project();
     const std::string rtfFile = ProjectFileName(".rtf");
-    ParseLookup lookup(DataStore, DocParseID);
+    model::ParseReader reader = Reader();
+    model::NameLookup lookup = reader.Names();
     bool firstDatabase = true;
 
-    for (const DocDatabase& database : GetParseDatabases()) {
+    for (const DocDatabase& database : reader.Databases()) {
         try {
             const std::string databaseId = std::to_string(database.DatabaseID);
             const std::string databaseName = HtmlEscape(database.DatabaseName);
@@ -125,15 +86,7 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
             TextReportSection functionText("FUNCTIONS");
 
             // 2. The connection's version decides the description column.
-            const std::string connectionId = DataStore.ExecuteSQLReturnSingleValue(
-                Sql("SELECT fk_ConnectionID FROM t_Databases WHERE DatabaseID = ") +
-                    Num(database.DatabaseID),
-                "fk_ConnectionID");
-            const std::string version = DataStore.ExecuteSQLReturnSingleValue(
-                Sql("SELECT t_Connections.fk_ConnectionVersionID ") + "FROM t_Connections " +
-                    "WHERE ConnectionID = " + Num(Value::Text(connectionId).AsInt()),
-                "fk_ConnectionVersionID");
-            SetServerVersion(ctx, static_cast<int>(Value::Text(version).AsInt()));
+            SetServerVersion(ctx, static_cast<int>(reader.ConnectionVersion(database.DatabaseID)));
             const bool showDescription =
                 project.DocumentTableColumnDescriptions && ctx.IsSql2005Class();
 
@@ -151,25 +104,20 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                     GetRTFSectionHeading(database.DatabaseName, " Functions \\par", firstDatabase);
             }
 
-            const DatabaseDependencies deps =
-                project.DocumentDependencies
-                    ? ReadDependencies(DataStore, DocParseID, database.DatabaseID)
-                    : DatabaseDependencies{};
+            const model::DependencyRows deps = project.DocumentDependencies
+                                                   ? reader.Dependencies(database.DatabaseID)
+                                                   : model::DependencyRows{};
 
             // 4 and 6. The objects in name order.
-            RecordSet objects = DataStore.GetRecordSet(
-                Sql("SELECT t_StoredProcedures.* ") + "FROM t_StoredProcedures " + "WHERE " +
-                "fk_ParseID = " + Num(DocParseID) + " AND fk_DatabaseID = " +
-                Num(database.DatabaseID) + " ORDER BY StoredProcedureName");
-            for (; !objects.AtEnd(); objects.MoveNext()) {
+            for (model::Routine& routine : reader.Routines(database.DatabaseID)) {
                 try {
-                    const std::int64_t id = objects.Int("StoredProcedureID");
+                    const std::int64_t id = routine.RoutineID;
                     const std::string idText = std::to_string(id);
-                    const std::string rawName = objects.Text("StoredProcedureName");
+                    const std::string& rawName = routine.Name;
                     const std::string name = HtmlEscape(rawName);
-                    const std::string description = objects.Text("StoredProcedureDescription");
-                    const std::string sqlText = objects.Text("StoredProcedureText");
-                    const bool isFunction = objects.Bool("StoredProcedureIsFunction");
+                    const std::string& description = routine.Description;
+                    const std::string& sqlText = routine.Source;
+                    const bool isFunction = routine.IsFunction;
                     const RoutineKind& kind = isFunction ? kFunction : kStoredProcedure;
                     const std::string fileName =
                         "Database_" + databaseId + kind.filePiece + idText + ".htm";
@@ -204,17 +152,12 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                                               database.DatabaseID, 0, 0);
                     // 7
                     std::string heldRtf;
-                    RecordSet parameters =
-                        DataStore.GetRecordSet(Sql("SELECT t_StoredProcedureColumns.* ") +
-                                               "FROM t_StoredProcedureColumns " + "WHERE " +
-                                               "fk_StoredProcedureID = " + Num(id));
-                    for (; !parameters.AtEnd(); parameters.MoveNext()) {
-                        const std::string columnName = parameters.Text("StoredProcedureColumnName");
-                        const std::string typeName =
-                            parameters.Text("StoredProcedureColumnTypeName");
-                        const std::int64_t length = parameters.Int("StoredProcedureColumnLength");
-                        const std::string columnType =
-                            parameters.Text("StoredProcedureColumnColumnType");
+                    reader.ReadParameters(routine);
+                    for (const model::Parameter& parameter : routine.Parameters) {
+                        const std::string& columnName = parameter.Name;
+                        const std::string& typeName = parameter.TypeName;
+                        const std::int64_t length = parameter.Length;
+                        const std::string& columnType = parameter.ColumnType;
                         body << GetHTMLTableRowOpener() << GetHTMLTableBodyCell("&nbsp;", false)
                              << GetHTMLTableBodyCell(HtmlEscape(columnName), true)
                              << GetHTMLTableBodyCell(HtmlEscape(typeName), true)
@@ -222,9 +165,7 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                                             : GetHTMLTableBodyCell(std::to_string(length), true))
                              << GetHTMLTableBodyCell(HtmlEscape(columnType), true);
                         if (showDescription)
-                            body << GetHTMLTableBodyCell(
-                                HtmlEscape(parameters.Text("StoredProcedureColumnDescription")),
-                                false);
+                            body << GetHTMLTableBodyCell(HtmlEscape(parameter.Description), false);
                         body << GetHTMLTableRowCloser();
                         if (MakeRTFFile)
                             heldRtf += GetRTFParameterRow(columnName, typeName,
@@ -241,22 +182,22 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                     if (project.DocumentDependencies) {
                         CConCat dependsOn, dependedOnBy;
                         auto routineLink = [&](std::int64_t other) {
-                            const ParseLookup::Routine& r = lookup.StoredProcedure(other);
+                            const model::NameLookup::RoutineName& r = lookup.StoredProcedure(other);
                             return "<a href=\"Database_" + databaseId +
                                    (r.IsFunction ? "_Function_" : "_StoredProcedure_") +
                                    std::to_string(other) + ".htm\">" + HtmlEscape(r.Name) +
                                    "</a><br>\r\n";
                         };
                         // Each list follows the row order of the database's dependency rows.
-                        for (std::size_t index : RowsOf(deps.byObject, id)) {
-                            const Dependency& row = deps.rows[index];
+                        for (std::size_t index : deps.Using(id)) {
+                            const model::Dependency& row = deps.Rows[index];
                             if (row.ObjectType != "stored procedure") continue;
                             const std::int64_t other = row.DependsOnObjectID;
                             if (row.DependencyObjectType == "stored procedure") {
                                 dependsOn << routineLink(other);
                             } else if (row.DependencyObjectType == "table column" &&
                                        project.DocumentTables) {
-                                const ParseLookup::ColumnOwner& c = lookup.TableColumn(other);
+                                const model::NameLookup::ColumnOwner& c = lookup.TableColumn(other);
                                 dependsOn << "<a href=\"Database_" << databaseId << "_Table_"
                                           << HtmlEscape(c.OwnerID) << ".htm#"
                                           << std::to_string(other) << "\">"
@@ -264,7 +205,7 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                                           << HtmlEscape(c.ColumnName) << "</a><br>\r\n";
                             } else if (row.DependencyObjectType == "view column" &&
                                        project.DocumentViews) {
-                                const ParseLookup::ColumnOwner& c = lookup.ViewColumn(other);
+                                const model::NameLookup::ColumnOwner& c = lookup.ViewColumn(other);
                                 dependsOn << "<a href=\"Database_" << databaseId << "_View_"
                                           << HtmlEscape(c.OwnerID) << ".htm#"
                                           << std::to_string(other) << "\">"
@@ -272,8 +213,8 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                                           << HtmlEscape(c.ColumnName) << "</a><br>\r\n";
                             }
                         }
-                        for (std::size_t index : RowsOf(deps.byDependsOn, id)) {
-                            const Dependency& row = deps.rows[index];
+                        for (std::size_t index : deps.UsedBy(id)) {
+                            const model::Dependency& row = deps.Rows[index];
                             if (row.ObjectType != "stored procedure") continue;
                             if (row.DependencyObjectType == "stored procedure") {
                                 dependedOnBy << routineLink(row.ObjectID);

@@ -1,188 +1,25 @@
 // The table pages: per table its description, column table with flags and relationship lines,
 // triggers, compound primary key, indexes and dependents; per database the list of tables, the
 // RTF "Tables" section and the text report's TABLES section.
-//
-// A database's catalogue is read with one query per kind (columns, relationships, triggers,
-// indexes, index keys, dependencies), each in the order the per-object queries would give
-// (the rows of one object in key order), and then walked in memory.
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
-#include "docbuilder/ParseLookup.h"
 #include "docbuilder/TextReport.h"
 
 namespace vellumark {
 
-namespace {
-
-struct TableRow {
-    std::int64_t TableID = 0;
-    std::string TableName, TableDescription, PrimaryKeyName;
-};
-
-struct ColumnRow {
-    std::int64_t ColumnID = 0;
-    std::string ColumnName, TypeName, Length, ColumnDescription;
-    bool IsNullable = false, IsIdentity = false, IsPrimaryKey = false;
-    std::int64_t PrimaryKeySequence = 0;
-};
-
-struct RelationshipRow {
-    std::int64_t OtherColumnID = 0;  // the column on the other side
-    std::string PrimaryKeyName, ForeignKeyName;
-};
-
-struct TriggerRow {
-    std::int64_t TriggerID = 0;
-    std::string TriggerName;
-    bool IsInsert = false, IsUpdate = false, IsDelete = false;
-};
-
-struct IndexRow {
-    std::int64_t IndexID = 0;
-    std::string IndexName, IndexDescription;
-};
-
-struct IndexKeyRow {
-    std::int64_t ColumnID = 0, TableID = 0;
-    std::string ColumnName;
-};
-
-struct Dependent {
-    std::int64_t ObjectID = 0;
-    std::string DependencyObjectType;
-};
-
-// Everything the table pages of one database need, read with a handful of queries.
-struct DatabaseTables {
-    std::vector<TableRow> tables;
-    std::unordered_map<std::int64_t, std::vector<ColumnRow>> columns;             // by table
-    std::unordered_map<std::int64_t, std::vector<RelationshipRow>> referencedBy;  // by PK column
-    std::unordered_map<std::int64_t, std::vector<RelationshipRow>> references;    // by FK column
-    std::unordered_map<std::int64_t, std::vector<TriggerRow>> triggers;           // by table
-    std::unordered_map<std::int64_t, std::vector<IndexRow>> indexes;              // by table
-    std::unordered_map<std::int64_t, std::vector<IndexKeyRow>> indexKeys;         // by index
-    std::unordered_map<std::int64_t, std::vector<Dependent>> dependents;          // by table
-};
-
-// The tables of one database and their parts, for the table pages.
-DatabaseTables ReadDatabaseTables(DataStoreClass& ds, std::int32_t parseId, std::int32_t databaseId,
-                                  bool withDependencies) {
-    DatabaseTables d;
-    const SqlNumber parse = Num(parseId);
-    const SqlNumber database = Num(databaseId);
-    const Sql ofDatabase =
-        Sql("t_Tables.fk_ParseID = ") + parse + " AND t_Tables.fk_DatabaseID = " + database;
-
-    RecordSet rows = ds.GetRecordSet(Sql("SELECT t_Tables.* ") + "FROM t_Tables " + "WHERE " +
-                                     "fk_ParseID = " + parse + " AND fk_DatabaseID = " + database +
-                                     " ORDER BY TableName");
-    for (; !rows.AtEnd(); rows.MoveNext())
-        d.tables.push_back({rows.Int("TableID"), rows.Text("TableName"),
-                            rows.Text("TableDescription"), rows.Text("PrimaryKeyName")});
-    if (d.tables.empty()) return d;
-
-    rows = ds.GetRecordSet(Sql("SELECT t_TableColumns.* FROM t_TableColumns ") +
-                           "INNER JOIN t_Tables ON t_TableColumns.fk_TableID = t_Tables.TableID " +
-                           "WHERE " + ofDatabase +
-                           " ORDER BY t_TableColumns.fk_TableID, t_TableColumns.ColumnID");
-    for (; !rows.AtEnd(); rows.MoveNext()) {
-        ColumnRow c;
-        c.ColumnID = rows.Int("ColumnID");
-        c.ColumnName = rows.Text("ColumnName");
-        c.TypeName = rows.Text("TypeName");
-        c.Length = rows.Text("Length");
-        c.ColumnDescription = rows.Text("ColumnDescription");
-        c.IsNullable = rows.Bool("IsNullable");
-        c.IsIdentity = rows.Bool("IsIdentity");
-        c.IsPrimaryKey = rows.Bool("IsPrimaryKey");
-        c.PrimaryKeySequence = rows.Int("PrimaryKeySequence");
-        d.columns[rows.Int("fk_TableID")].push_back(std::move(c));
-    }
-
-    // Relationships on either side of this database's columns, in key order per column.
-    auto readRelationships = [&](const char* ownSide, const char* otherSide, auto& target) {
-        RecordSet r = ds.GetRecordSet(
-            Sql::Raw(std::string("SELECT t_TableRelationships.* FROM (t_TableRelationships ") +
-                     "INNER JOIN t_TableColumns ON t_TableRelationships." + ownSide +
-                     " = t_TableColumns.ColumnID) " +
-                     "INNER JOIN t_Tables ON t_TableColumns.fk_TableID = t_Tables.TableID " +
-                     "WHERE ") +
-            ofDatabase +
-            Sql::Raw(std::string(" ORDER BY t_TableRelationships.") + ownSide +
-                     ", t_TableRelationships.TableRelationshipID"));
-        for (; !r.AtEnd(); r.MoveNext())
-            target[r.Int(ownSide)].push_back(
-                {r.Int(otherSide), r.Text("PrimaryKeyName"), r.Text("ForeignKeyName")});
-    };
-    readRelationships("fk_PrimaryKeyColumnID", "fk_ForeignKeyColumnID", d.referencedBy);
-    readRelationships("fk_ForeignKeyColumnID", "fk_PrimaryKeyColumnID", d.references);
-
-    rows = ds.GetRecordSet(Sql("SELECT t_Triggers.* FROM t_Triggers ") +
-                           "INNER JOIN t_Tables ON t_Tables.TableID = t_Triggers.fk_TableID " +
-                           "WHERE " + ofDatabase +
-                           " ORDER BY t_Triggers.fk_TableID, t_Triggers.TriggerID");
-    for (; !rows.AtEnd(); rows.MoveNext())
-        d.triggers[rows.Int("fk_TableID")].push_back(
-            {rows.Int("TriggerID"), rows.Text("TriggerName"), rows.Bool("IsInsert"),
-             rows.Bool("IsUpdate"), rows.Bool("IsDelete")});
-
-    rows = ds.GetRecordSet(Sql("SELECT t_TableIndexes.* FROM t_TableIndexes ") +
-                           "INNER JOIN t_Tables ON t_Tables.TableID = t_TableIndexes.fk_TableID " +
-                           "WHERE " + ofDatabase +
-                           " ORDER BY t_TableIndexes.fk_TableID, t_TableIndexes.IndexID");
-    for (; !rows.AtEnd(); rows.MoveNext())
-        d.indexes[rows.Int("fk_TableID")].push_back(
-            {rows.Int("IndexID"), rows.Text("IndexName"), rows.Text("IndexDescription")});
-
-    // Key columns of the indexes: only those whose column and its table exist.
-    rows = ds.GetRecordSet(
-        Sql("SELECT t_TableIndexColumns.fk_IndexID, t_TableColumns.ColumnID, "
-            "t_TableColumns.fk_TableID, t_TableColumns.ColumnName ") +
-        "FROM (((t_TableIndexColumns " +
-        "INNER JOIN t_TableColumns ON t_TableColumns.ColumnID = t_TableIndexColumns.fk_ColumnID) " +
-        "INNER JOIN t_Tables AS KeyTables ON t_TableColumns.fk_TableID = KeyTables.TableID) " +
-        "INNER JOIN t_TableIndexes ON t_TableIndexes.IndexID = t_TableIndexColumns.fk_IndexID) " +
-        "INNER JOIN t_Tables ON t_Tables.TableID = t_TableIndexes.fk_TableID " + "WHERE " +
-        ofDatabase + " ORDER BY t_TableIndexColumns.fk_IndexID, t_TableIndexColumns.rowid");
-    for (; !rows.AtEnd(); rows.MoveNext())
-        d.indexKeys[rows.Int("fk_IndexID")].push_back(
-            {rows.Int("ColumnID"), rows.Int("fk_TableID"), rows.Text("ColumnName")});
-
-    if (withDependencies) {
-        rows = ds.GetRecordSet(Sql("SELECT t_Dependencies.* ") + "FROM t_Dependencies " + "WHERE " +
-                               "fk_ParseID = " + parse + " AND fk_DatabaseID = " + database);
-        for (; !rows.AtEnd(); rows.MoveNext()) {
-            if (rows.Text("ObjectType") != "table") continue;
-            d.dependents[rows.Int("DependsOnObjectID")].push_back(
-                {rows.Int("ObjectID"), rows.Text("DependencyObjectType")});
-        }
-    }
-    return d;
-}
-
-template <typename T>
-const std::vector<T>& Rows(const std::unordered_map<std::int64_t, std::vector<T>>& map,
-                           std::int64_t key) {
-    static const std::vector<T> none;
-    auto found = map.find(key);
-    return found == map.end() ? none : found->second;
-}
-
-}  // namespace
-
 void DocBuilderClass::CreateTablesListAndTablesPages() {
     const ProjectSettings& project = ctx_.CurrentProject;
     const std::string rtfFile = ProjectFileName(".rtf");
-    ParseLookup lookup(DataStore, DocParseID);
+    model::ParseReader reader = Reader();
+    model::NameLookup lookup = reader.Names();
     bool firstDatabase = true;
 
-    for (const DocDatabase& database : GetParseDatabases()) {
+    for (const DocDatabase& database : reader.Databases()) {
         const std::string databaseId = std::to_string(database.DatabaseID);
         const std::string databaseName = HtmlEscape(database.DatabaseName);
         TextReportSection textSection("TABLES");
@@ -192,9 +29,9 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
             AppendFile(DocFolderPath, rtfFile,
                        GetRTFSectionHeading(database.DatabaseName, " Tables \\par", firstDatabase));
 
-        const DatabaseTables data = ReadDatabaseTables(DataStore, DocParseID, database.DatabaseID,
-                                                       project.DocumentDependencies);
-        for (const TableRow& table : data.tables) {
+        const std::vector<model::Table> tables =
+            reader.Tables(database.DatabaseID, project.DocumentDependencies);
+        for (const model::Table& table : tables) {
             const std::string tableId = std::to_string(table.TableID);
             const std::string tableName = HtmlEscape(table.TableName);
             const std::string pageName = "Database_" + databaseId + "_Table_" + tableId + ".htm";
@@ -227,8 +64,8 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
                            GetRTFTableHeading(table.TableName, table.TableDescription));
             std::string rtfRows;
 
-            const std::vector<ColumnRow>& columns = Rows(data.columns, table.TableID);
-            for (const ColumnRow& column : columns) {
+            const std::vector<model::Column>& columns = table.Columns;
+            for (const model::Column& column : columns) {
                 const std::string columnId = std::to_string(column.ColumnID);
                 const std::string columnName = HtmlEscape(column.ColumnName);
                 UpdateCurrentItem(
@@ -252,8 +89,9 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
                 const bool hasLength = LengthIsShown(column.Length);
 
                 std::string relationships;
-                for (const RelationshipRow& r : Rows(data.referencedBy, column.ColumnID)) {
-                    const ParseLookup::ColumnOwner& other = lookup.TableColumn(r.OtherColumnID);
+                for (const model::Relationship& r : column.ReferencedBy) {
+                    const model::NameLookup::ColumnOwner& other =
+                        lookup.TableColumn(r.OtherColumnID);
                     relationships +=
                         "FK: <a href=\"Database_" + databaseId + "_Table_" +
                         HtmlEscape(other.OwnerID) + ".htm#" + std::to_string(r.OtherColumnID) +
@@ -262,8 +100,9 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
                         HtmlEscape(other.OwnerName) + "." + HtmlEscape(other.ColumnName) + "\">" +
                         HtmlEscape(r.ForeignKeyName) + "</a><br>\r\n";
                 }
-                for (const RelationshipRow& r : Rows(data.references, column.ColumnID)) {
-                    const ParseLookup::ColumnOwner& other = lookup.TableColumn(r.OtherColumnID);
+                for (const model::Relationship& r : column.References) {
+                    const model::NameLookup::ColumnOwner& other =
+                        lookup.TableColumn(r.OtherColumnID);
                     relationships +=
                         "PK: <a href=\"Database_" + databaseId + "_Table_" +
                         HtmlEscape(other.OwnerID) + ".htm#" + std::to_string(r.OtherColumnID) +
@@ -303,7 +142,7 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
             body += GetHTMLTableCloser();
 
             // Triggers on this table (whether or not triggers get pages of their own).
-            const std::vector<TriggerRow>& triggers = Rows(data.triggers, table.TableID);
+            const std::vector<model::TableTrigger>& triggers = table.Triggers;
             if (!triggers.empty()) {
                 body += "<h2>Triggers on this table</h2>\r\n";
                 body += GetHTMLTableOpenerWithWidth(60);
@@ -312,7 +151,7 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
                 body += GetHTMLTableHeaderCell("Trigger", false);
                 body += GetHTMLTableHeaderCell("For", false);
                 body += GetHTMLTableRowCloser();
-                for (const TriggerRow& trigger : triggers) {
+                for (const model::TableTrigger& trigger : triggers) {
                     std::string events;
                     auto addEvent = [&events](bool on, const char* word) {
                         if (!on) return;
@@ -335,12 +174,12 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
             }
 
             // Compound primary key: the key columns in key order.
-            std::vector<const ColumnRow*> keyColumns;
-            for (const ColumnRow& column : columns)
+            std::vector<const model::Column*> keyColumns;
+            for (const model::Column& column : columns)
                 if (column.IsPrimaryKey) keyColumns.push_back(&column);
             if (keyColumns.size() > 1) {
                 std::stable_sort(keyColumns.begin(), keyColumns.end(),
-                                 [](const ColumnRow* a, const ColumnRow* b) {
+                                 [](const model::Column* a, const model::Column* b) {
                                      return a->PrimaryKeySequence < b->PrimaryKeySequence;
                                  });
                 const std::string keyName = HtmlEscape(table.PrimaryKeyName);
@@ -353,7 +192,7 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
                 body += GetHTMLTableRowOpener();
                 body += GetHTMLTableHeaderCell("Column Name", false);
                 body += GetHTMLTableRowCloser();
-                for (const ColumnRow* column : keyColumns) {
+                for (const model::Column* column : keyColumns) {
                     body += GetHTMLTableRowOpener();
                     body += GetHTMLTableBodyCell(HtmlEscape(column->ColumnName), false);
                     body += GetHTMLTableRowCloser();
@@ -365,7 +204,7 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
             }
 
             // Indexes on this table.
-            const std::vector<IndexRow>& indexes = Rows(data.indexes, table.TableID);
+            const std::vector<model::Index>& indexes = table.Indexes;
             if (!indexes.empty()) {
                 body += "<h2>Indexes on this table</h2>\r\n";
                 body += GetHTMLTableOpenerWithWidth(60);
@@ -374,9 +213,9 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
                 body += GetHTMLTableHeaderCell("Index Description", false);
                 body += GetHTMLTableHeaderCell("Index Keys", false);
                 body += GetHTMLTableRowCloser();
-                for (const IndexRow& index : indexes) {
+                for (const model::Index& index : indexes) {
                     std::string keys;
-                    for (const IndexKeyRow& key : Rows(data.indexKeys, index.IndexID))
+                    for (const model::IndexKey& key : index.Keys)
                         keys += "<a href=\"Database_" + databaseId + "_Table_" +
                                 std::to_string(key.TableID) + ".htm#" +
                                 std::to_string(key.ColumnID) + "\">" + HtmlEscape(key.ColumnName) +
@@ -394,10 +233,10 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
             // Objects that depend on this table.
             if (project.DocumentDependencies) {
                 std::string links;
-                for (const Dependent& dependent : Rows(data.dependents, table.TableID)) {
+                for (const model::Dependency& dependent : table.Dependents) {
                     const std::string objectId = std::to_string(dependent.ObjectID);
                     if (dependent.DependencyObjectType == "stored procedure") {
-                        const ParseLookup::Routine& routine =
+                        const model::NameLookup::RoutineName& routine =
                             lookup.StoredProcedure(dependent.ObjectID);
                         links += "<a href=\"Database_" + databaseId +
                                  (routine.IsFunction ? "_Function_" : "_StoredProcedure_") +
@@ -428,7 +267,7 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
             AdvanceProgress(ctx_, 1);
         }
 
-        if (data.tables.empty()) {
+        if (tables.empty()) {
             listBody = "<p>No tables were found.</p>";
             textSection.AddNoneFound("No tables were found.");
             if (MakeRTFFile)

@@ -2,14 +2,12 @@
 // dependencies and source, and the TRIGGERS section of the text report.
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/CConCat.h"
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
-#include "docbuilder/ParseLookup.h"
 #include "docbuilder/TextReport.h"
 
 namespace vellumark {
@@ -19,36 +17,15 @@ namespace {
 constexpr const char* kProcedure = "CreateTriggersListAndTablesPages";
 constexpr const char* kTask = "Building HTML";
 
-// A dependency row seen from the object that uses (ObjectID).
-struct Uses {
-    std::string ObjectType;
-    std::int64_t DependsOnObjectID = 0;
-    std::string DependencyObjectType;
-};
-
-// The dependency rows of a database by ObjectID, each list in row order.
-std::unordered_map<std::int64_t, std::vector<Uses>> ReadUses(DataStoreClass& ds,
-                                                             std::int32_t parseId,
-                                                             std::int32_t databaseId) {
-    std::unordered_map<std::int64_t, std::vector<Uses>> uses;
-    RecordSet rows =
-        ds.GetRecordSet(Sql("SELECT t_Dependencies.* ") + "FROM t_Dependencies " + "WHERE " +
-                        "fk_ParseID = " + Num(parseId) + " AND fk_DatabaseID = " + Num(databaseId));
-    for (; !rows.AtEnd(); rows.MoveNext())
-        uses[rows.Int("ObjectID")].push_back({rows.Text("ObjectType"),
-                                              rows.Int("DependsOnObjectID"),
-                                              rows.Text("DependencyObjectType")});
-    return uses;
-}
-
 }  // namespace
 
 void DocBuilderClass::CreateTriggersListAndTablesPages() {
     AppContext& ctx = Context();
     const ProjectSettings& project = Project();
-    ParseLookup lookup(DataStore, DocParseID);
+    model::ParseReader reader = Reader();
+    model::NameLookup lookup = reader.Names();
 
-    for (const DocDatabase& database : GetParseDatabases()) {
+    for (const DocDatabase& database : reader.Databases()) {
         try {
             const std::string databaseId = std::to_string(database.DatabaseID);
             const std::string databaseName = HtmlEscape(database.DatabaseName);
@@ -56,23 +33,18 @@ void DocBuilderClass::CreateTriggersListAndTablesPages() {
             TextReportSection text("TRIGGERS");
             CConCat list;
             int count = 0;
-            const auto uses = project.DocumentDependencies
-                                  ? ReadUses(DataStore, DocParseID, database.DatabaseID)
-                                  : std::unordered_map<std::int64_t, std::vector<Uses>>{};
+            const model::DependencyRows uses = project.DocumentDependencies
+                                                   ? reader.Dependencies(database.DatabaseID)
+                                                   : model::DependencyRows{};
             // 2 and 3
-            RecordSet triggers = DataStore.GetRecordSet(
-                Sql("SELECT t_Triggers.*, t_Tables.* ") + "FROM t_Triggers " +
-                "INNER JOIN t_Tables ON t_Tables.TableID = t_Triggers.fk_TableID " + "WHERE " +
-                "t_Tables.fk_ParseID = " + Num(DocParseID) + " AND t_Tables.fk_DatabaseID = " +
-                Num(database.DatabaseID) + " ORDER BY TriggerName");
-            for (; !triggers.AtEnd(); triggers.MoveNext()) {
+            for (const model::Trigger& trigger : reader.Triggers(database.DatabaseID)) {
                 try {
-                    const std::int64_t id = triggers.Int("TriggerID");
+                    const std::int64_t id = trigger.TriggerID;
                     const std::string idText = std::to_string(id);
-                    const std::string rawName = triggers.Text("TriggerName");
+                    const std::string& rawName = trigger.TriggerName;
                     const std::string name = HtmlEscape(rawName);
-                    const std::string description = triggers.Text("TriggerDescription");
-                    const std::string source = triggers.Text("TriggerText");
+                    const std::string& description = trigger.TriggerDescription;
+                    const std::string& source = trigger.TriggerText;
                     const std::string fileName =
                         "Database_" + databaseId + "_Trigger_" + idText + ".htm";
                     // 1 to 3
@@ -86,9 +58,9 @@ void DocBuilderClass::CreateTriggersListAndTablesPages() {
                                               0, 0);
                     // 5
                     std::string events;
-                    if (triggers.Bool("IsInsert")) events += "Insert, ";
-                    if (triggers.Bool("IsUpdate")) events += "Update, ";
-                    if (triggers.Bool("IsDelete")) events += "Delete, ";
+                    if (trigger.IsInsert) events += "Insert, ";
+                    if (trigger.IsUpdate) events += "Update, ";
+                    if (trigger.IsDelete) events += "Delete, ";
                     if (events.size() >= 2 && events.compare(events.size() - 2, 2, ", ") == 0)
                         events.resize(events.size() - 2);
                     // 6
@@ -97,47 +69,45 @@ void DocBuilderClass::CreateTriggersListAndTablesPages() {
                          << GetHTMLTableHeaderCell("On Table", false)
                          << GetHTMLTableHeaderCell("For", false) << GetHTMLTableRowCloser()
                          << GetHTMLTableRowOpener() << GetHTMLTableBodyCell("&nbsp;", false)
-                         << GetHTMLTableBodyCell(
-                                "<a href=\"Database_" + databaseId + "_Table_" +
-                                    std::to_string(triggers.Int("TableID")) + ".htm\">" +
-                                    HtmlEscape(triggers.Text("TableName")) + "</a>",
-                                false)
+                         << GetHTMLTableBodyCell("<a href=\"Database_" + databaseId + "_Table_" +
+                                                     std::to_string(trigger.TableID) + ".htm\">" +
+                                                     HtmlEscape(trigger.TableName) + "</a>",
+                                                 false)
                          << GetHTMLTableBodyCell(events, false) << GetHTMLTableRowCloser()
                          << GetHTMLTableCloser();
                     // 7
                     if (project.DocumentDependencies) {
                         CConCat dependsOn;
-                        auto found = uses.find(id);
-                        if (found != uses.end()) {
-                            for (const Uses& row : found->second) {
-                                const std::int64_t other = row.DependsOnObjectID;
-                                if (row.ObjectType == "stored procedure" &&
-                                    row.DependencyObjectType == "trigger" &&
-                                    project.DocumentStoredProcedures) {
-                                    const ParseLookup::Routine& r = lookup.StoredProcedure(other);
-                                    dependsOn << "<a href=\"Database_" << databaseId
-                                              << (r.IsFunction ? "_Function_" : "_StoredProcedure_")
-                                              << std::to_string(other) << ".htm\">"
-                                              << HtmlEscape(r.Name) << "</a><br>\r\n";
-                                } else if (row.ObjectType == "trigger" &&
-                                           row.DependencyObjectType == "table column" &&
-                                           project.DocumentTables) {
-                                    const ParseLookup::ColumnOwner& c = lookup.TableColumn(other);
-                                    dependsOn << "<a href=\"Database_" << databaseId << "_Table_"
-                                              << HtmlEscape(c.OwnerID) << ".htm#"
-                                              << std::to_string(other) << "\">"
-                                              << HtmlEscape(c.OwnerName) << "."
-                                              << HtmlEscape(c.ColumnName) << "</a><br>\r\n";
-                                } else if (row.ObjectType == "trigger" &&
-                                           row.DependencyObjectType == "view column" &&
-                                           project.DocumentViews) {
-                                    const ParseLookup::ColumnOwner& c = lookup.ViewColumn(other);
-                                    dependsOn << "<a href=\"Database_" << databaseId << "_View_"
-                                              << HtmlEscape(c.OwnerID) << ".htm#"
-                                              << std::to_string(other) << "\">"
-                                              << HtmlEscape(c.OwnerName) << "."
-                                              << HtmlEscape(c.ColumnName) << "</a><br>\r\n";
-                                }
+                        for (std::size_t index : uses.Using(id)) {
+                            const model::Dependency& row = uses.Rows[index];
+                            const std::int64_t other = row.DependsOnObjectID;
+                            if (row.ObjectType == "stored procedure" &&
+                                row.DependencyObjectType == "trigger" &&
+                                project.DocumentStoredProcedures) {
+                                const model::NameLookup::RoutineName& r =
+                                    lookup.StoredProcedure(other);
+                                dependsOn << "<a href=\"Database_" << databaseId
+                                          << (r.IsFunction ? "_Function_" : "_StoredProcedure_")
+                                          << std::to_string(other) << ".htm\">"
+                                          << HtmlEscape(r.Name) << "</a><br>\r\n";
+                            } else if (row.ObjectType == "trigger" &&
+                                       row.DependencyObjectType == "table column" &&
+                                       project.DocumentTables) {
+                                const model::NameLookup::ColumnOwner& c = lookup.TableColumn(other);
+                                dependsOn << "<a href=\"Database_" << databaseId << "_Table_"
+                                          << HtmlEscape(c.OwnerID) << ".htm#"
+                                          << std::to_string(other) << "\">"
+                                          << HtmlEscape(c.OwnerName) << "."
+                                          << HtmlEscape(c.ColumnName) << "</a><br>\r\n";
+                            } else if (row.ObjectType == "trigger" &&
+                                       row.DependencyObjectType == "view column" &&
+                                       project.DocumentViews) {
+                                const model::NameLookup::ColumnOwner& c = lookup.ViewColumn(other);
+                                dependsOn << "<a href=\"Database_" << databaseId << "_View_"
+                                          << HtmlEscape(c.OwnerID) << ".htm#"
+                                          << std::to_string(other) << "\">"
+                                          << HtmlEscape(c.OwnerName) << "."
+                                          << HtmlEscape(c.ColumnName) << "</a><br>\r\n";
                             }
                         }
                         body << "<h2>Dependencies</h2>\r\n";

@@ -1,99 +1,24 @@
 // The view pages: per view its description, columns, dependencies both ways and its SQL (shown
 // converted and in a copy-and-paste box); per database the list of views, the RTF "Views"
-// section and the text report's VIEWS section. A database's views, columns and dependencies
-// are each read with one query and walked in memory.
+// section and the text report's VIEWS section.
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
-#include "docbuilder/ParseLookup.h"
 #include "docbuilder/TextReport.h"
 
 namespace vellumark {
 
-namespace {
-
-struct ViewRow {
-    std::int64_t ViewID = 0;
-    std::string ViewName, ViewDescription, ViewText;
-};
-
-struct ViewColumnRow {
-    std::int64_t ColumnID = 0;
-    std::string ColumnName, TypeName, Length;
-    bool IsNullable = false, IsPrimaryKey = false;
-};
-
-struct DependencyRow {
-    std::int64_t OtherID = 0;  // the object on the other side of the row
-    std::string DependencyObjectType;
-};
-
-struct DatabaseViews {
-    std::vector<ViewRow> views;
-    std::unordered_map<std::int64_t, std::vector<ViewColumnRow>> columns;  // by view
-    std::unordered_map<std::int64_t, std::vector<DependencyRow>> uses;     // by ObjectID
-    std::unordered_map<std::int64_t, std::vector<DependencyRow>> usedBy;   // by DependsOnObjectID
-};
-
-DatabaseViews ReadDatabaseViews(DataStoreClass& ds, std::int32_t parseId, std::int32_t databaseId,
-                                bool withDependencies) {
-    DatabaseViews d;
-    const SqlNumber parse = Num(parseId);
-    const SqlNumber database = Num(databaseId);
-
-    RecordSet rows = ds.GetRecordSet(Sql("SELECT t_Views.* ") + "FROM t_Views " + "WHERE " +
-                                     "fk_ParseID = " + parse + " AND fk_DatabaseID = " + database +
-                                     " ORDER BY ViewName");
-    for (; !rows.AtEnd(); rows.MoveNext())
-        d.views.push_back({rows.Int("ViewID"), rows.Text("ViewName"), rows.Text("ViewDescription"),
-                           rows.Text("ViewText")});
-    if (d.views.empty()) return d;
-
-    rows = ds.GetRecordSet(Sql("SELECT t_ViewColumns.* FROM t_ViewColumns ") +
-                           "INNER JOIN t_Views ON t_ViewColumns.fk_ViewID = t_Views.ViewID " +
-                           "WHERE t_Views.fk_ParseID = " + parse + " AND t_Views.fk_DatabaseID = " +
-                           database + " ORDER BY t_ViewColumns.fk_ViewID, t_ViewColumns.ColumnID");
-    for (; !rows.AtEnd(); rows.MoveNext())
-        d.columns[rows.Int("fk_ViewID")].push_back(
-            {rows.Int("ColumnID"), rows.Text("ColumnName"), rows.Text("TypeName"),
-             rows.Text("Length"), rows.Bool("IsNullable"), rows.Bool("IsPrimaryKey")});
-
-    if (withDependencies) {
-        rows = ds.GetRecordSet(Sql("SELECT t_Dependencies.* ") + "FROM t_Dependencies " + "WHERE " +
-                               "fk_ParseID = " + parse + " AND fk_DatabaseID = " + database);
-        for (; !rows.AtEnd(); rows.MoveNext()) {
-            if (rows.Text("ObjectType") != "view") continue;
-            const std::int64_t objectId = rows.Int("ObjectID");
-            const std::int64_t dependsOn = rows.Int("DependsOnObjectID");
-            std::string type = rows.Text("DependencyObjectType");
-            d.uses[objectId].push_back({dependsOn, type});
-            d.usedBy[dependsOn].push_back({objectId, std::move(type)});
-        }
-    }
-    return d;
-}
-
-template <typename T>
-const std::vector<T>& Rows(const std::unordered_map<std::int64_t, std::vector<T>>& map,
-                           std::int64_t key) {
-    static const std::vector<T> none;
-    auto found = map.find(key);
-    return found == map.end() ? none : found->second;
-}
-
-}  // namespace
-
 void DocBuilderClass::CreateViewsListAndTablesPages() {
     const ProjectSettings& project = ctx_.CurrentProject;
     const std::string rtfFile = ProjectFileName(".rtf");
-    ParseLookup lookup(DataStore, DocParseID);
+    model::ParseReader reader = Reader();
+    model::NameLookup lookup = reader.Names();
     bool firstDatabase = true;
 
-    for (const DocDatabase& database : GetParseDatabases()) {
+    for (const DocDatabase& database : reader.Databases()) {
         const std::string databaseId = std::to_string(database.DatabaseID);
         const std::string databaseName = HtmlEscape(database.DatabaseName);
         TextReportSection textSection("VIEWS");
@@ -103,9 +28,9 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
             AppendFile(DocFolderPath, rtfFile,
                        GetRTFSectionHeading(database.DatabaseName, " Views \\par", firstDatabase));
 
-        const DatabaseViews data = ReadDatabaseViews(DataStore, DocParseID, database.DatabaseID,
-                                                     project.DocumentDependencies);
-        for (const ViewRow& view : data.views) {
+        const std::vector<model::View> views =
+            reader.Views(database.DatabaseID, project.DocumentDependencies);
+        for (const model::View& view : views) {
             const std::string viewId = std::to_string(view.ViewID);
             const std::string viewName = HtmlEscape(view.ViewName);
             const std::string pageName = "Database_" + databaseId + "_View_" + viewId + ".htm";
@@ -135,7 +60,7 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
                            GetRTFViewHeading(view.ViewName, view.ViewDescription));
             std::string rtfRows;
 
-            for (const ViewColumnRow& column : Rows(data.columns, view.ViewID)) {
+            for (const model::ViewColumn& column : view.Columns) {
                 const std::string columnId = std::to_string(column.ColumnID);
                 UpdateCurrentItem(
                     ctx_, database.DatabaseName + ".." + view.ViewName + "." + column.ColumnName);
@@ -161,37 +86,39 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
 
             if (project.DocumentDependencies) {
                 std::string uses, usedBy;
-                for (const DependencyRow& row : Rows(data.uses, view.ViewID)) {
-                    const std::string usedId = std::to_string(row.OtherID);
+                for (const model::Dependency& row : view.Uses) {
+                    const std::int64_t other = row.DependsOnObjectID;
+                    const std::string usedId = std::to_string(other);
                     if (row.DependencyObjectType == "table column" && project.DocumentTables) {
-                        const ParseLookup::ColumnOwner& c = lookup.TableColumn(row.OtherID);
+                        const model::NameLookup::ColumnOwner& c = lookup.TableColumn(other);
                         uses += "<a href=\"Database_" + databaseId + "_Table_" +
                                 HtmlEscape(c.OwnerID) + ".htm#" + usedId + "\">" +
                                 HtmlEscape(c.OwnerName) + "." + HtmlEscape(c.ColumnName) +
                                 "</a><br>\r\n";
                     } else if (row.DependencyObjectType == "view column") {
-                        const ParseLookup::ColumnOwner& c = lookup.ViewColumn(row.OtherID);
+                        const model::NameLookup::ColumnOwner& c = lookup.ViewColumn(other);
                         uses += "<a href=\"Database_" + databaseId + "_View_" +
                                 HtmlEscape(c.OwnerID) + ".htm#" + usedId + "\">" +
                                 HtmlEscape(c.OwnerName) + "." + HtmlEscape(c.ColumnName) +
                                 "</a><br>\r\n";
                     }
                 }
-                for (const DependencyRow& row : Rows(data.usedBy, view.ViewID)) {
-                    const std::string objectId = std::to_string(row.OtherID);
+                for (const model::Dependency& row : view.UsedBy) {
+                    const std::int64_t other = row.ObjectID;
+                    const std::string objectId = std::to_string(other);
                     if (row.DependencyObjectType == "stored procedure" &&
                         project.DocumentStoredProcedures) {
-                        const ParseLookup::Routine& routine = lookup.StoredProcedure(row.OtherID);
+                        const model::NameLookup::RoutineName& routine =
+                            lookup.StoredProcedure(other);
                         usedBy += "<a href=\"Database_" + databaseId +
                                   (routine.IsFunction ? "_Function_" : "_StoredProcedure_") +
                                   objectId + ".htm\">" + HtmlEscape(routine.Name) + "</a><br>\r\n";
                     } else if (row.DependencyObjectType == "view") {
                         usedBy += "<a href=\"Database_" + databaseId + "_View_" + objectId +
-                                  ".htm\">" + HtmlEscape(lookup.ViewName(row.OtherID)) +
-                                  "</a><br>\r\n";
+                                  ".htm\">" + HtmlEscape(lookup.ViewName(other)) + "</a><br>\r\n";
                     } else if (row.DependencyObjectType == "trigger" && project.DocumentTriggers) {
                         usedBy += "<a href=\"Database_" + databaseId + "_Trigger_" + objectId +
-                                  ".htm\">" + HtmlEscape(lookup.TriggerName(row.OtherID)) +
+                                  ".htm\">" + HtmlEscape(lookup.TriggerName(other)) +
                                   "</a><br>\r\n";
                     }
                 }
@@ -221,7 +148,7 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
             AdvanceProgress(ctx_, 1);
         }
 
-        if (data.views.empty()) {
+        if (views.empty()) {
             listBody = "<p>No views were found.</p>";
             textSection.AddNoneFound("No views were found.");
             if (MakeRTFFile)

@@ -1,9 +1,9 @@
 #pragma once
 // The names behind the ids that relationships and dependency rows hold (the table and column
-// behind a column id, the name of a procedure, view or trigger); part of the parse reader. The first lookup of a
-// kind reads every row of that kind in the parse with one query; an id that is not among them
-// is looked up on its own with the single-value query, so the texts are exactly what those
-// queries give ("" for an id that matches nothing).
+// behind a column id, the name of a procedure, view or trigger); part of the parse reader. The
+// first lookup of a kind reads every row of that kind in the parse with one query; an id that is
+// not among them is looked up on its own with the single-value query, so the texts are exactly what
+// those queries give ("" for an id that matches nothing).
 
 #include <cstdint>
 #include <string>
