@@ -8,6 +8,7 @@
 #include "core/AppContext.h"
 #include "core/FileNames.h"
 #include "core/Text.h"
+#include "datastore/NameCollation.h"
 #include "datastore/ProjectStatements.h"
 #include "docbuilder/DocumentationRun.h"
 
@@ -42,7 +43,7 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
         }
         // The name as stored (the look-up ignores letter case): it names the output folder.
         for (const std::string& stored : ListProjectNames(ctx))
-            if (EqualsIgnoreCase(stored, *projectName)) project.ProjectName = stored;
+            if (CompareNames(stored, *projectName) == 0) project.ProjectName = stored;
         ctx.CurrentProject = project;
         SetOutputFolder(ctx);
         if (*compileLimit > 0) ctx.HTMLHelpCompileTimeLimitSeconds = *compileLimit;

@@ -12,6 +12,7 @@
 #include "core/AppContext.h"
 #include "core/Text.h"
 #include "datastore/DeleteAndPurge.h"
+#include "datastore/NameCollation.h"
 #include "datastore/ProjectStatements.h"
 
 namespace vellumark {
@@ -240,7 +241,7 @@ void AddProjectGroup(CLI::App& app, CliState& state) {
             state.exitStatus = kExitUsage;
             return;
         }
-        if (!EqualsIgnoreCase(p.ProjectName, args->name) && ProjectExists(ctx, p.ProjectName)) {
+        if (CompareNames(p.ProjectName, args->name) != 0 && ProjectExists(ctx, p.ProjectName)) {
             PrintError("a project named '" + p.ProjectName + "' already exists");
             state.exitStatus = kExitJobErrors;
             return;

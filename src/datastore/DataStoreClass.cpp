@@ -5,6 +5,7 @@
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "datastore/DataStoreSession.h"
+#include "datastore/StoredOrder.h"
 
 namespace vellumark {
 
@@ -129,7 +130,7 @@ RecordSet DataStoreClass::GetRecordSet(const Sql& SQLStatement) {
         return RecordSet();
     }
     LogOutcome("GetRecordSet", rendered, true);
-    std::string text = SQLStatement.Template();
+    const std::string text = InStoredOrder(SQLStatement.Template());
     std::string error;
     sqlite3_stmt* s = session->Acquire(text, &error);
     if (!s) {
@@ -188,7 +189,7 @@ std::string DataStoreClass::ExecuteSQLReturnSingleValue(const Sql& SQLStatement,
                    rendered + ", " + ColumnName, "Executing SQL Statement", e);
         return result;
     }
-    std::string text = SQLStatement.Template();
+    const std::string text = InStoredOrder(SQLStatement.Template());
     std::string error;
     sqlite3_stmt* s = session->Acquire(text, &error);
     bool ok = s && Bind(s, SQLStatement, error);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/FileNames.h"
+#include "datastore/NameCollation.h"
 #include "datastore/SchemaAdditions.h"
 #include "core/Text.h"
 
@@ -31,6 +32,9 @@ bool DataStoreSession::Open(std::vector<std::string>* errors) {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    std::string collationFailure;
+    if (!RegisterNameCollation(db_, &collationFailure))
+        return fail("Cannot open '" + path_ + "': " + collationFailure);
     // Reading the schema proves the file is a database, and a DataStore.
     sqlite3_stmt* probe = nullptr;
     rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master WHERE name = 't_Projects'", -1,

@@ -446,6 +446,11 @@ void StripRtfKeywordColoursAfterComment(std::string& line) {
 
 enum class Format { HTML, RTF };
 
+// RtfEscape in its two steps (below): the characters first, the control characters after the
+// colour passes, since a line end is one of the characters those passes test.
+std::string RtfEscapeCharacters(std::string_view text);
+void RtfEscapeControls(std::string& text);
+
 std::string ColourCode(std::string_view source, Format format, bool colour, bool fullScans) {
     const Patterns& p = GetPatterns();
     const Markup markup =
@@ -475,7 +480,7 @@ std::string ColourCode(std::string_view source, Format format, bool colour, bool
             spaced += ' ';
             AppendEncoded(line, spaced, false);
         } else {
-            line = RtfEscape(raw);
+            line = RtfEscapeCharacters(raw);
             line += ' ';
         }
 
@@ -539,6 +544,7 @@ std::string ColourCode(std::string_view source, Format format, bool colour, bool
             }
         }
         // 11
+        if (format == Format::RTF) RtfEscapeControls(line);
         result += line;
         result += markup.lineEnd;
 
@@ -595,7 +601,13 @@ std::string CodeHTMLBasic(std::string_view HTML) {
     return out;
 }
 
-std::string RtfEscape(std::string_view text) {
+namespace {
+
+// The first step of RtfEscape: "\", "{", "}" and characters outside ASCII. Control characters
+// are left for the second step. Each character keeps its kind for the colour coder's patterns:
+// a character outside ASCII becomes "\uN?", whose last character is no word character either,
+// and an escaped "\", "{" or "}" keeps the character itself on the side the patterns look at.
+std::string RtfEscapeCharacters(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
@@ -603,19 +615,6 @@ std::string RtfEscape(std::string_view text) {
     for (std::size_t i = 0; i < n;) {
         unsigned char c = s[i];
         if (c < 0x80) {
-            if (c == '\r' || c == '\n') {
-                out += "\\line ";
-                i += (c == '\r' && i + 1 < n && s[i + 1] == '\n') ? 2 : 1;
-                continue;
-            }
-            if (c < 0x20 && c != '\t') {
-                static constexpr char kHex[] = "0123456789abcdef";
-                out += "\\'";
-                out += kHex[c >> 4];
-                out += kHex[c & 0xF];
-                ++i;
-                continue;
-            }
             if (c == '\\' || c == '{' || c == '}') out += '\\';
             out += static_cast<char>(c);
             ++i;
@@ -651,6 +650,41 @@ std::string RtfEscape(std::string_view text) {
         }
         i += len;
     }
+    return out;
+}
+
+// The second step: a line end (CR LF, CR or LF) becomes "\line ", any other control character
+// but the tab "\'hh".
+void RtfEscapeControls(std::string& text) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && (static_cast<unsigned char>(text[i]) >= 0x20 || text[i] == '\t')) ++i;
+    if (i == n) return;
+    std::string out;
+    out.reserve(n + 16);
+    out.append(text, 0, i);
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' || c == '\n') {
+            out += "\\line ";
+            if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+        } else if (c < 0x20 && c != '\t') {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\'";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    text.swap(out);
+}
+
+}  // namespace
+
+std::string RtfEscape(std::string_view text) {
+    std::string out = RtfEscapeCharacters(text);
+    RtfEscapeControls(out);
     return out;
 }
 

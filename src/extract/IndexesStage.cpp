@@ -1,4 +1,6 @@
 // The indexes of one stored table, with their key columns in key order.
+#include <string_view>
+
 #include "core/Text.h"
 #include "datastore/Sql.h"
 #include "extract/ExtractionStages.h"
@@ -14,6 +16,17 @@ std::string TrimBlanks(const std::string& text) {
     std::size_t e = text.find_last_not_of(' ');
     return text.substr(b, e - b + 1);
 }
+
+// sp_helpindex marks a descending key with "(-)" after its name ("OrderDate(-)"); the column
+// is the name without the mark.
+std::string KeyColumnName(const std::string& piece) {
+    std::string name = TrimBlanks(piece);
+    static constexpr std::string_view kDescending = "(-)";
+    if (name.size() > kDescending.size() &&
+        name.compare(name.size() - kDescending.size(), kDescending.size(), kDescending) == 0)
+        name = TrimBlanks(name.substr(0, name.size() - kDescending.size()));
+    return name;
+}
 }  // namespace
 
 void ExtractTableIndexes(ExtractionSession& s, const StoredTable& table) {
@@ -28,8 +41,7 @@ void ExtractTableIndexes(ExtractionSession& s, const StoredTable& table) {
             Str(indexes.Text(i, "index_description")) + ")");
         if (keys.empty()) continue;
         for (const std::string& piece : Split(keys, ',')) {
-            // A descending key ("OrderDate(-)") names no column and is stored with 0.
-            auto column = table.Columns.find(TrimBlanks(piece));
+            auto column = table.Columns.find(KeyColumnName(piece));
             const int columnID = column == table.Columns.end() ? 0 : column->second;
             s.Store().ExecuteSQL(
                 Sql("INSERT INTO t_TableIndexColumns (fk_IndexID, fk_ColumnID) VALUES (") +

@@ -2,6 +2,7 @@
 
 #include "core/Text.h"
 #include "datastore/DataStoreSession.h"
+#include "datastore/NameCollation.h"
 
 namespace vellumark {
 
@@ -11,7 +12,7 @@ const std::vector<StoredRow> kNone;
 void Add(std::unordered_map<std::string, std::vector<StoredRow>>& map, int id,
          const std::string& name) {
     if (id <= 0) return;  // the insert failed: the DataStore holds no such row
-    map[ToLowerAscii(name)].push_back({id, name});
+    map[NameKey(name)].push_back({id, name});
 }
 }  // namespace
 
@@ -46,7 +47,7 @@ bool StoredRowIndex::MemoryUsable() const {
 }
 
 const std::vector<StoredRow>* StoredRowIndex::Find(const NameMap& map, const std::string& name) {
-    auto it = map.find(ToLowerAscii(name));
+    auto it = map.find(NameKey(name));
     return it == map.end() ? &kNone : &it->second;
 }
 
@@ -105,7 +106,7 @@ std::vector<StoredRow> StoredRowIndex::Named(const Sql& statement, const NameMap
     RecordSet rows = store_().GetRecordSet(statement);
     for (; !rows.AtEnd(); rows.MoveNext()) {
         std::string rowName = rows.Text(nameColumn);
-        if (EqualsIgnoreCase(rowName, name))
+        if (CompareNames(rowName, name) == 0)
             out.push_back({static_cast<int>(rows.Int(idColumn)), rowName});
     }
     return out;

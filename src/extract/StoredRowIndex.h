@@ -2,9 +2,9 @@
 // The rows one database's extraction has stored, kept in memory by name, so that the lookups
 // of stored rows by name (relationships, full-text links, dependencies) are answered without a
 // DataStore query each. An answer writes the same log lines the DataStore would have written and
-// gives the same value: names compare as the DataStore compares them (ASCII letter case
-// ignored) and several matches come in the order of their keys. Where memory cannot be sure
-// (a parent key of 0, a DataStore that is not open) the real query runs.
+// gives the same value: names compare as the DataStore compares them (NameCollation.h) and
+// several matches come in the order of their keys. Where memory cannot be sure (a parent key of
+// 0, a DataStore that is not open) the real query runs.
 
 #include <functional>
 #include <string>

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Collation.h"
+
 namespace vellumark::standin {
 
 void ByteReader::Need(std::size_t n) const {
@@ -232,11 +234,16 @@ Bytes Utf8ToCp1252(std::string_view utf8) {
     return out;
 }
 
+namespace {
+bool IsAsciiText(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+}  // namespace
+
 std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
+    return FoldCase(s);
 }
 std::string Upper(std::string_view s) {
     std::string r(s);
@@ -245,6 +252,7 @@ std::string Upper(std::string_view s) {
     return r;
 }
 bool IEquals(std::string_view a, std::string_view b) {
+    if (!IsAsciiText(a) || !IsAsciiText(b)) return FoldCase(a) == FoldCase(b);
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];

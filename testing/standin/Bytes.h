@@ -79,7 +79,8 @@ std::string Utf16Prefix(std::string_view utf8, std::size_t units);
 std::vector<std::uint32_t> Utf8ToCodePoints(std::string_view utf8);
 std::string CodePointsToUtf8(const std::vector<std::uint32_t>& cps, std::size_t from, std::size_t to);
 
-// ASCII case helpers (SQL Server's default collations are case-insensitive).
+// Case helpers (SQL Server's default collations are case-insensitive). Lower folds the case
+// of every letter (Collation.h); Upper changes ASCII letters only, for keywords.
 std::string Lower(std::string_view s);
 std::string Upper(std::string_view s);
 bool IEquals(std::string_view a, std::string_view b);

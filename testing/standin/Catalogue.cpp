@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Bytes.h"
+#include "Collation.h"
 #include "SqlLexer.h"
 
 namespace vellumark::standin {
@@ -994,18 +995,23 @@ private:
                 db.tableListOrder.push_back(static_cast<int>(i));
             if (o.IsRoutine()) db.routineListOrder.push_back(static_cast<int>(i));
         }
+        // Names in the collation's order; the keys are made once per object.
+        std::vector<std::pair<std::string, std::string>> keys(db.objects.size());
+        for (std::size_t i = 0; i < db.objects.size(); ++i)
+            keys[i] = {SortKey(db.objects[i].schema), SortKey(db.objects[i].name)};
+        auto key = [&](int i) -> const std::pair<std::string, std::string>& {
+            return keys[static_cast<std::size_t>(i)];
+        };
         std::sort(db.tableListOrder.begin(), db.tableListOrder.end(), [&](int a, int b) {
             const auto& x = db.objects[static_cast<std::size_t>(a)];
             const auto& y = db.objects[static_cast<std::size_t>(b)];
-            auto kx = std::make_tuple(typeText(x.kind), Lower(x.schema), Lower(x.name));
-            auto ky = std::make_tuple(typeText(y.kind), Lower(y.schema), Lower(y.name));
-            return kx < ky;
+            return std::forward_as_tuple(typeText(x.kind), key(a)) <
+                   std::forward_as_tuple(typeText(y.kind), key(b));
         });
         std::sort(db.routineListOrder.begin(), db.routineListOrder.end(), [&](int a, int b) {
             const auto& x = db.objects[static_cast<std::size_t>(a)];
             const auto& y = db.objects[static_cast<std::size_t>(b)];
-            return std::make_tuple(Lower(x.schema), Lower(x.name), x.groupNumber) <
-                   std::make_tuple(Lower(y.schema), Lower(y.name), y.groupNumber);
+            return std::tie(key(a), x.groupNumber) < std::tie(key(b), y.groupNumber);
         });
     }
 

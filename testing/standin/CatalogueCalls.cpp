@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "Bytes.h"
+#include "Collation.h"
 #include "SqlLexer.h"
 
 namespace vellumark::standin {
@@ -299,8 +300,8 @@ CallOutput SpColumns(const CallContext& ctx, const BoundArgs& a, const std::stri
         hits.push_back(i);
     }
     std::sort(hits.begin(), hits.end(), [&](int x, int y) {
-        return std::make_tuple(Lower(Obj(ctx, x).schema), Lower(Obj(ctx, x).name)) <
-               std::make_tuple(Lower(Obj(ctx, y).schema), Lower(Obj(ctx, y).name));
+        return std::make_tuple(SortKey(Obj(ctx, x).schema), SortKey(Obj(ctx, x).name)) <
+               std::make_tuple(SortKey(Obj(ctx, y).schema), SortKey(Obj(ctx, y).name));
     });
     for (int i : hits) AddColumnRows(ctx, Obj(ctx, i), colPat, odbc3, false, rs);
     return Single(std::move(rs));
@@ -364,10 +365,10 @@ CallOutput SpFkeys(const CallContext& ctx, const BoundArgs& a, const std::string
             }
         }
         std::stable_sort(rows.begin(), rows.end(), [](const R& x, const R& y) {
-            return std::make_tuple(Lower(x.fkTable->schema), Lower(x.fkTable->name), x.k,
-                                   Lower(x.fk->columns[x.k])) <
-                   std::make_tuple(Lower(y.fkTable->schema), Lower(y.fkTable->name), y.k,
-                                   Lower(y.fk->columns[y.k]));
+            return std::make_tuple(SortKey(x.fkTable->schema), SortKey(x.fkTable->name), x.k,
+                                   SortKey(x.fk->columns[x.k])) <
+                   std::make_tuple(SortKey(y.fkTable->schema), SortKey(y.fkTable->name), y.k,
+                                   SortKey(y.fk->columns[y.k]));
         });
     } else {
         if (fkt < 0) return Single(std::move(rs));
@@ -375,10 +376,10 @@ CallOutput SpFkeys(const CallContext& ctx, const BoundArgs& a, const std::string
         for (const auto& fk : o.foreignKeys)
             for (std::size_t k = 0; k < fk.columns.size(); ++k) rows.push_back({&o, &fk, k});
         std::stable_sort(rows.begin(), rows.end(), [](const R& x, const R& y) {
-            return std::make_tuple(Lower(x.fk->refSchema), Lower(x.fk->refTable), x.k,
-                                   Lower(x.fk->refColumns[x.k])) <
-                   std::make_tuple(Lower(y.fk->refSchema), Lower(y.fk->refTable), y.k,
-                                   Lower(y.fk->refColumns[y.k]));
+            return std::make_tuple(SortKey(x.fk->refSchema), SortKey(x.fk->refTable), x.k,
+                                   SortKey(x.fk->refColumns[x.k])) <
+                   std::make_tuple(SortKey(y.fk->refSchema), SortKey(y.fk->refTable), y.k,
+                                   SortKey(y.fk->refColumns[y.k]));
         });
     }
     for (const R& r : rows) {
@@ -429,7 +430,7 @@ CallOutput SpHelpindex(const CallContext& ctx, const BoundArgs& a, const std::st
     std::vector<const IndexDef*> sorted;
     for (const auto& i : o.indexes) sorted.push_back(&i);
     std::sort(sorted.begin(), sorted.end(),
-              [](const IndexDef* x, const IndexDef* y) { return Lower(x->name) < Lower(y->name); });
+              [](const IndexDef* x, const IndexDef* y) { return SortKey(x->name) < SortKey(y->name); });
     for (const IndexDef* i : sorted) {
         std::vector<std::string> parts;
         parts.push_back(i->clustered ? "clustered" : "nonclustered");
@@ -474,7 +475,7 @@ CallOutput SpHelptrigger(const CallContext& ctx, const BoundArgs& a, const std::
     std::vector<const DbObject*> triggers;
     for (int t : o.triggers) triggers.push_back(&Obj(ctx, t));
     std::sort(triggers.begin(), triggers.end(),
-              [](const DbObject* x, const DbObject* y) { return Lower(x->name) < Lower(y->name); });
+              [](const DbObject* x, const DbObject* y) { return SortKey(x->name) < SortKey(y->name); });
     for (const DbObject* t : triggers) {
         if (type == "INSERT" && !t->onInsert) continue;
         if (type == "UPDATE" && !t->onUpdate) continue;
@@ -574,8 +575,8 @@ CallOutput SpSprocColumns(const CallContext& ctx, const BoundArgs& a, const std:
         if (hits.empty() && !IEquals(ctx.login.defaultSchema, "dbo")) hits = matches("dbo");
     }
     std::sort(hits.begin(), hits.end(), [&](int x, int y) {
-        return std::make_tuple(Lower(Obj(ctx, x).schema), Lower(Suffixed(Obj(ctx, x)))) <
-               std::make_tuple(Lower(Obj(ctx, y).schema), Lower(Suffixed(Obj(ctx, y))));
+        return std::make_tuple(SortKey(Obj(ctx, x).schema), SortKey(Suffixed(Obj(ctx, x)))) <
+               std::make_tuple(SortKey(Obj(ctx, y).schema), SortKey(Suffixed(Obj(ctx, y))));
     });
     const std::optional<std::string>& colPat = a[3];
     for (int i : hits) {
@@ -652,8 +653,8 @@ CallOutput SpDepends(const CallContext& ctx, const BoundArgs& a, const std::stri
             }
         }
         std::stable_sort(rows.begin(), rows.end(), [](const R& x, const R& y) {
-            return std::make_pair(Lower(x.name), Lower(x.column.value_or(""))) <
-                   std::make_pair(Lower(y.name), Lower(y.column.value_or("")));
+            return std::make_pair(SortKey(x.name), SortKey(x.column.value_or(""))) <
+                   std::make_pair(SortKey(y.name), SortKey(y.column.value_or("")));
         });
         for (auto& r : rows)
             rs.rows.push_back({S(r.name), S(r.type), S(r.updated), S(r.selected),
@@ -670,7 +671,7 @@ CallOutput SpDepends(const CallContext& ctx, const BoundArgs& a, const std::stri
             rows.emplace_back(t.schema + "." + t.name, ObjectTypeText(t.kind));
         }
         std::sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) {
-            return std::make_pair(Lower(x.first), x.second) < std::make_pair(Lower(y.first), y.second);
+            return std::make_pair(SortKey(x.first), x.second) < std::make_pair(SortKey(y.first), y.second);
         });
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         for (auto& r : rows) rs.rows.push_back({S(r.first), S(r.second)});

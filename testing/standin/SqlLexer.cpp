@@ -1,8 +1,11 @@
 #include "SqlLexer.h"
 
 #include <cctype>
+#include <string>
+#include <vector>
 
 #include "Bytes.h"
+#include "Collation.h"
 
 namespace vellumark::standin {
 
@@ -197,22 +200,27 @@ bool HasLikeWildcard(std::string_view text) {
 
 namespace {
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+template <typename Ch>
+Ch Fold(Ch c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<Ch>(c - 'A' + 'a') : c;
+}
 
 // Whether the pattern token at `pi` (anything but '%') matches the character `c`; `next` gets
 // the index after the token.
-bool TokenMatches(std::string_view p, std::size_t pi, char c, std::size_t& next) {
-    const char pc = p[pi];
+template <typename Ch>
+bool TokenMatches(std::basic_string_view<Ch> p, std::size_t pi, Ch c, std::size_t& next) {
+    const Ch pc = p[pi];
     next = pi + 1;
     if (pc == '_') return true;
     if (pc != '[') return Fold(pc) == Fold(c);
-    std::size_t close = p.find(']', pi + 2);
-    if (close == std::string_view::npos) return Fold(c) == '[';  // An unclosed '[' matches itself.
-    std::string_view set = p.substr(pi + 1, close - pi - 1);
+    std::size_t close = p.find(Ch(']'), pi + 2);
+    if (close == std::basic_string_view<Ch>::npos)
+        return Fold(c) == Ch('[');  // An unclosed '[' matches itself.
+    std::basic_string_view<Ch> set = p.substr(pi + 1, close - pi - 1);
     bool negate = !set.empty() && set[0] == '^';
     if (negate) set.remove_prefix(1);
     bool hit = false;
-    char ch = Fold(c);
+    Ch ch = Fold(c);
     for (std::size_t k = 0; k < set.size(); ++k) {
         if (k + 2 < set.size() && set[k + 1] == '-') {
             if (ch >= Fold(set[k]) && ch <= Fold(set[k + 2])) hit = true;
@@ -225,15 +233,14 @@ bool TokenMatches(std::string_view p, std::size_t pi, char c, std::size_t& next)
     return hit != negate;
 }
 
-}  // namespace
-
 // Every token but '%' takes exactly one character, so only the last '%' needs another try when
 // the rest fails: it can take whatever an earlier one could. That keeps the time proportional to
 // value times pattern (trying every '%' at every place grows exponentially with their number).
-bool SqlLike(std::string_view v, std::string_view p) {
+template <typename Ch>
+bool Like(std::basic_string_view<Ch> v, std::basic_string_view<Ch> p) {
     std::size_t vi = 0, pi = 0;
-    std::size_t starPattern = std::string_view::npos;  // the pattern after the last '%' run
-    std::size_t starValue = 0;                          // where that run's match ends for now
+    std::size_t starPattern = std::basic_string_view<Ch>::npos;  // the pattern after the last '%' run
+    std::size_t starValue = 0;  // where that run's match ends for now
     for (;;) {
         if (pi < p.size() && p[pi] == '%') {
             while (pi < p.size() && p[pi] == '%') ++pi;
@@ -253,10 +260,30 @@ bool SqlLike(std::string_view v, std::string_view p) {
             pi = next;
             continue;
         }
-        if (starPattern == std::string_view::npos || starValue >= v.size()) return false;
+        if (starPattern == std::basic_string_view<Ch>::npos || starValue >= v.size()) return false;
         vi = ++starValue;
         pi = starPattern;
     }
+}
+
+bool IsAsciiText(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Case-folded code points: '_' and '[...]' then take one character, not one byte.
+std::u32string FoldedCodePoints(std::string_view utf8) {
+    const std::vector<std::uint32_t> cps = Utf8ToCodePoints(FoldCase(utf8));
+    return std::u32string(cps.begin(), cps.end());
+}
+
+}  // namespace
+
+bool SqlLike(std::string_view v, std::string_view p) {
+    if (IsAsciiText(v) && IsAsciiText(p)) return Like(v, p);
+    const std::u32string value = FoldedCodePoints(v), pattern = FoldedCodePoints(p);
+    return Like(std::u32string_view(value), std::u32string_view(pattern));
 }
 
 }  // namespace vellumark::standin

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Text.h"
+
 namespace vellumark {
 namespace {
 
@@ -113,6 +115,39 @@ TEST(ColorCodeRTF, EdgeCases) {
     };
     for (const RtfCase& c : cases)
         EXPECT_EQ(ColorCodeRTF(c.source, c.colour), c.expected) << c.name;
+}
+
+// The keywords an RTF conversion coloured, in order.
+std::vector<std::string> RtfKeywords(const std::string& rtf) {
+    std::vector<std::string> out;
+    for (std::size_t at = rtf.find("\\cf3 "); at != std::string::npos;
+         at = rtf.find("\\cf3 ", at + 1)) {
+        const std::size_t end = rtf.find("\\cf0 ", at);
+        out.push_back(rtf.substr(at + 5, end - at - 5));
+    }
+    return out;
+}
+
+// Source saved with LF or CR line ends is one line for the converter; its line ends still
+// separate keywords as CR LF does, and they still become RTF line breaks.
+TEST(ColorCodeRTF, LoneLineEndsSeparateKeywordsAsCrLfDoes) {
+    const std::string crlf =
+        "CREATE PROCEDURE byroyalty @percentage int\r\nAS\r\nselect au_id from titleauthor\r\n"
+        "where titleauthor.royaltyper = @percentage\r\nGROUP\r\nBY au_id";
+    for (const char* lineEnd : {"\n", "\r"}) {
+        SCOPED_TRACE(lineEnd[0] == '\n' ? "LF" : "CR");
+        const std::string source = ReplaceAll(crlf, "\r\n", lineEnd);
+        const std::string rtf = ColorCodeRTF(source, true);
+        EXPECT_NE(rtf.find("int\\line \\cf3 AS\\cf0 \\line \\cf3 select\\cf0  au_id"),
+                  std::string::npos)
+            << rtf;
+        EXPECT_EQ(RtfKeywords(rtf), RtfKeywords(ColorCodeRTF(crlf, true)));
+        EXPECT_EQ(rtf.find('\n'), rtf.size() - 1) << "only the closing line end stays raw";
+        EXPECT_EQ(rtf.find('\r'), rtf.size() - 2);
+    }
+    // Other control characters are still escaped, and no escape hides a keyword.
+    EXPECT_EQ(ColorCodeRTF(std::string("\x01select x\x1b", 10), true),
+              "\\'01\\cf3 select\\cf0  x\\'1b \\par\r\n");
 }
 
 TEST(CodeHTML, EncodesTabsBracketsSpacePairsAndLineEnds) {

@@ -125,13 +125,13 @@ TEST_F(Shop2005, CompositeKeysNumberTheirColumns) {
               0);
 }
 
-TEST_F(Shop2005, IndexKeyColumnsInKeyOrderAndDescendingKeysMatchNoColumn) {
+TEST_F(Shop2005, IndexKeyColumnsInKeyOrderAndDescendingKeysLinkTheirColumn) {
     auto keys = H().Query(
         "SELECT fk_ColumnID FROM t_TableIndexColumns WHERE fk_IndexID = (SELECT IndexID FROM "
         "t_TableIndexes WHERE IndexName = 'IX_Orders_Customer_Date') ORDER BY rowid");
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0]["fk_ColumnID"], ColumnID("Orders", "CustomerID"));
-    EXPECT_EQ(keys[1]["fk_ColumnID"], "0");  // OrderDate(-)
+    EXPECT_EQ(keys[1]["fk_ColumnID"], ColumnID("Orders", "OrderDate"));  // OrderDate(-)
     auto pk = H().Query(
         "SELECT fk_ColumnID FROM t_TableIndexColumns WHERE fk_IndexID = (SELECT IndexID FROM "
         "t_TableIndexes WHERE IndexName = 'PK_OrderLines') ORDER BY rowid");

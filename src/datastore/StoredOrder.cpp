@@ -1,0 +1,78 @@
+#include "datastore/StoredOrder.h"
+
+#include <cctype>
+#include <string_view>
+#include <vector>
+
+namespace vellumark {
+
+namespace {
+
+bool IsWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The statement's words (and single punctuation characters) outside parentheses, upper-cased;
+// a parenthesised part becomes one "(" token. Texts between apostrophes or double quotes are
+// skipped whole.
+std::vector<std::string> TopLevelTokens(std::string_view sql) {
+    std::vector<std::string> out;
+    int depth = 0;
+    for (std::size_t i = 0; i < sql.size();) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t close = sql.find(c, i + 1);
+            if (close == std::string_view::npos) return {};  // unreadable: leave it alone
+            if (depth == 0) out.push_back("'");
+            i = close + 1;
+        } else if (c == '(') {
+            if (depth++ == 0) out.push_back("(");
+            ++i;
+        } else if (c == ')') {
+            if (--depth < 0) return {};
+            ++i;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (IsWordChar(c)) {
+            std::size_t end = i;
+            while (end < sql.size() && (IsWordChar(sql[end]) || sql[end] == '.')) ++end;
+            if (depth == 0) {
+                std::string word(sql.substr(i, end - i));
+                for (char& w : word)
+                    w = static_cast<char>(std::toupper(static_cast<unsigned char>(w)));
+                out.push_back(std::move(word));
+            }
+            i = end;
+        } else {
+            if (depth == 0) out.emplace_back(1, c);
+            ++i;
+        }
+    }
+    if (depth != 0) return {};
+    return out;
+}
+
+}  // namespace
+
+std::string InStoredOrder(const std::string& sqlText) {
+    const std::vector<std::string> tokens = TopLevelTokens(sqlText);
+    if (tokens.empty() || tokens.front() != "SELECT") return sqlText;
+    std::size_t from = 0;
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+        const std::string& t = tokens[i];
+        if (t == "DISTINCT" || t == "JOIN" || t == "ORDER" || t == "GROUP" || t == "UNION" ||
+            t == "EXCEPT" || t == "INTERSECT" || t == "LIMIT" || t == ";")
+            return sqlText;
+        if (t == "FROM" && from == 0) from = i;
+    }
+    // FROM, one table name, then nothing or a WHERE clause.
+    if (from == 0 || from + 1 >= tokens.size()) return sqlText;
+    const std::string& table = tokens[from + 1];
+    if (table.empty() || !IsWordChar(table.front())) return sqlText;
+    if (from + 2 < tokens.size() && tokens[from + 2] != "WHERE") return sqlText;
+    std::string out = sqlText;
+    while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
+    return out + " ORDER BY rowid";
+}
+
+}  // namespace vellumark
