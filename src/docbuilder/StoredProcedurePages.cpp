@@ -65,7 +65,7 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
     bool firstDatabase = true;
 
     for (const DocDatabase& database : reader.Databases()) {
-        try {
+        Guarded(kProcedure, kTask, [&] {
             const std::string databaseName = HtmlEscape(database.DatabaseName);
             const render::PageContext page{project, render::TableColours::Of(project),
                                            database.DatabaseID};
@@ -99,7 +99,7 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
 
             // 4 and 6. The objects in name order.
             for (model::Routine& routine : reader.Routines(database.DatabaseID)) {
-                try {
+                Guarded(kProcedure, kTask, [&] {
                     const std::string& rawName = routine.Name;
                     const bool isFunction = routine.IsFunction;
                     const RoutineKind& kind = isFunction ? kFunction : kStoredProcedure;
@@ -151,9 +151,7 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                     }
                     ++(isFunction ? functionCount : procedureCount);
                     AdvanceProgress(ctx, 1);
-                } catch (const std::exception& e) {
-                    ReportFailure(kProcedure, e, kTask);
-                }
+                });
             }
 
             // 7 and 8.
@@ -188,9 +186,7 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                 AppendFile(DocFolderPath, textFile, procedureText.Text());
                 AppendFile(DocFolderPath, textFile, functionText.Text());
             }
-        } catch (const std::exception& e) {
-            ReportFailure(kProcedure, e, kTask);
-        }
+        });
         firstDatabase = false;
     }
 }

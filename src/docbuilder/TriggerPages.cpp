@@ -29,7 +29,7 @@ void DocBuilderClass::CreateTriggersListAndTablesPages() {
     model::NameLookup lookup = reader.Names();
 
     for (const DocDatabase& database : reader.Databases()) {
-        try {
+        Guarded(kProcedure, kTask, [&] {
             const std::string databaseName = HtmlEscape(database.DatabaseName);
             const render::PageContext page{project, render::TableColours::Of(project),
                                            database.DatabaseID};
@@ -42,7 +42,7 @@ void DocBuilderClass::CreateTriggersListAndTablesPages() {
                                              : model::DependencyRows{};
             // 2 and 3
             for (const model::Trigger& trigger : reader.Triggers(database.DatabaseID)) {
-                try {
+                Guarded(kProcedure, kTask, [&] {
                     const std::string fileName = PageNames::Object(
                         database.DatabaseID, PageNames::Kind::Trigger, trigger.TriggerID);
                     text.AddObject(trigger.TriggerName);
@@ -62,9 +62,7 @@ void DocBuilderClass::CreateTriggersListAndTablesPages() {
                     CreatePage(title, DocFolderPath, fileName, title, body, true);
                     ++count;
                     AdvanceProgress(ctx, 1);
-                } catch (const std::exception& e) {
-                    ReportFailure(kProcedure, e, kTask);
-                }
+                });
             }
             // 4
             std::string listText = list.Text();
@@ -80,9 +78,7 @@ void DocBuilderClass::CreateTriggersListAndTablesPages() {
             // 6
             if (MakeTextFile)
                 AppendFile(DocFolderPath, TextReportFileName(database.DatabaseName), text.Text());
-        } catch (const std::exception& e) {
-            ReportFailure(kProcedure, e, kTask);
-        }
+        });
     }
 }
 
