@@ -195,17 +195,17 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
         Announce(ctx, "Building project HTML Help documentation");
         AdvanceProgress(ctx, step);
 
-        const std::string hhp = ProjectFileName(".hhp");
+        const std::string hhp = HelpFileName(".hhp");
         Announce(ctx, "Building content for HTML Help project file " + hhp);
         CreateFile(DocFolderPath, hhp, GetHTMLHelpProjectFile());
         AdvanceProgress(ctx, step);
 
-        const std::string hhk = ProjectFileName(".hhk");
+        const std::string hhk = HelpFileName(".hhk");
         Announce(ctx, "Building content for HTML Help index file " + hhk);
         CreateFile(DocFolderPath, hhk, GetHTMLHelpIndexFile());
         AdvanceProgress(ctx, step);
 
-        const std::string hhc = ProjectFileName(".hhc");
+        const std::string hhc = HelpFileName(".hhc");
         Announce(ctx, "Building content for HTML Help table of contents file " + hhc);
         CreateFile(DocFolderPath, hhc, GetHTMLHelpTableOfContentsFile());
         AdvanceProgress(ctx, step);
