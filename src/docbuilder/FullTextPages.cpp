@@ -7,6 +7,7 @@
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
 
 namespace vellumark {
@@ -35,8 +36,8 @@ void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
                     const std::string idText = std::to_string(catalog.CatalogID);
                     const std::string& rawName = catalog.Name;
                     const std::string name = HtmlEscape(rawName);
-                    const std::string fileName =
-                        "Database_" + databaseId + "_FullTextCatalog_" + idText + ".htm";
+                    const std::string fileName = PageNames::Object(
+                        database.DatabaseID, PageNames::Kind::FullTextCatalog, idText);
                     // 1 to 3
                     text.AddObject(rawName);
                     UpdateCurrentItem(ctx, database.DatabaseName + ".." + rawName);
@@ -97,7 +98,8 @@ void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
             }
             // 5
             const std::string title = "Full-Text Catalogs in Database " + databaseName;
-            CreatePage(title, DocFolderPath, "Database_" + databaseId + "_FullTextCatalogs.htm",
+            CreatePage(title, DocFolderPath,
+                       PageNames::List(database.DatabaseID, PageNames::Kind::FullTextCatalog),
                        title, listText, true);
             // 6
             if (MakeTextFile)

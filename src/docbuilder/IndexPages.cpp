@@ -8,6 +8,7 @@
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
 
 namespace vellumark {
@@ -37,7 +38,7 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
                     const std::string& rawName = index.IndexName;
                     const std::string name = HtmlEscape(rawName);
                     const std::string fileName =
-                        "Database_" + databaseId + "_Index_" + idText + ".htm";
+                        PageNames::Object(database.DatabaseID, PageNames::Kind::Index, idText);
                     // 1 to 3
                     text.AddObject(rawName);
                     UpdateCurrentItem(ctx, database.DatabaseName + ".." + rawName);
@@ -83,7 +84,8 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
             }
             // 5
             const std::string title = "Indexes in Database " + databaseName;
-            CreatePage(title, DocFolderPath, "Database_" + databaseId + "_Indexes.htm", title,
+            CreatePage(title, DocFolderPath,
+                       PageNames::List(database.DatabaseID, PageNames::Kind::Index), title,
                        listText, true);
             // 6
             if (MakeTextFile)

@@ -10,6 +10,7 @@
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/PageNames.h"
 
 namespace vellumark {
 
@@ -34,7 +35,6 @@ bool DocBuilderClass::CreateJobsPages() {
 
     for (const DocServerGroup& server : reader.ServerGroups()) {
         Guarded(kProcedure, kTask, [&] {
-            const std::string connectionId = std::to_string(server.ConnectionID);
             const std::string serverName = HtmlEscape(server.DatabaseServer);
             const std::int32_t firstDatabaseId = server.FirstDatabaseID();
             // 1
@@ -43,11 +43,9 @@ bool DocBuilderClass::CreateJobsPages() {
             // 2
             for (model::Job& job : reader.Jobs(server.ConnectionID)) {
                 Guarded(kProcedure, kTask, [&] {
-                    const std::string idText = std::to_string(job.JobID);
                     const std::string& rawName = job.Name;
                     const std::string name = HtmlEscape(rawName);
-                    const std::string fileName =
-                        "Connection_" + connectionId + "_Job_" + idText + ".htm";
+                    const std::string fileName = PageNames::Job(server.ConnectionID, job.JobID);
                     list << "<a href=\"" << fileName << "\">" << name << "</a><br>";
                     UpdateCurrentItem(ctx, server.DatabaseServer + ".." + rawName);
                     StoreHTMLHelpIndexContent(rawName, "Job", fileName, "", firstDatabaseId, 0, 0);
@@ -122,7 +120,7 @@ bool DocBuilderClass::CreateJobsPages() {
             const std::string listText =
                 count == 0 ? "There are no Jobs in this database." : list.Text();
             const std::string title = "Jobs in SQL Server " + serverName;
-            CreatePage(title, DocFolderPath, "Connection_" + connectionId + "_Jobs.htm", title,
+            CreatePage(title, DocFolderPath, PageNames::JobList(server.ConnectionID), title,
                        listText, true);
         });
     }

@@ -7,6 +7,7 @@
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/PageNames.h"
 
 namespace vellumark {
 
@@ -22,7 +23,6 @@ bool DocBuilderClass::CreateDTSPackagePages() {
 
     for (const DocServerGroup& server : reader.ServerGroups()) {
         Guarded(kProcedure, kTask, [&] {
-            const std::string connectionId = std::to_string(server.ConnectionID);
             const std::string serverName = HtmlEscape(server.DatabaseServer);
             const std::int32_t firstDatabaseId = server.FirstDatabaseID();
             // 1
@@ -31,11 +31,10 @@ bool DocBuilderClass::CreateDTSPackagePages() {
             // 2
             for (const model::Package& package : reader.Packages(server.ConnectionID)) {
                 Guarded(kProcedure, kTask, [&] {
-                    const std::string idText = std::to_string(package.PackageID);
                     const std::string& rawName = package.Name;
                     const std::string name = HtmlEscape(rawName);
                     const std::string fileName =
-                        "Connection_" + connectionId + "_Package_" + idText + ".htm";
+                        PageNames::Package(server.ConnectionID, package.PackageID);
                     list << "<a href=\"" << fileName << "\">" << name << "</a><br>";
                     UpdateCurrentItem(ctx, server.DatabaseServer + ".." + rawName);
                     StoreHTMLHelpIndexContent(rawName, "DTS Package", fileName, "", firstDatabaseId,
@@ -65,8 +64,8 @@ bool DocBuilderClass::CreateDTSPackagePages() {
             const std::string listText =
                 count == 0 ? "There are no DTS packages in this database." : list.Text();
             const std::string title = "DTS Packages in SQL Server " + serverName;
-            CreatePage(title, DocFolderPath, "Connection_" + connectionId + "_DTSPackages.htm",
-                       title, listText, true);
+            CreatePage(title, DocFolderPath, PageNames::PackageList(server.ConnectionID), title,
+                       listText, true);
         });
     }
     return true;
