@@ -111,66 +111,45 @@ std::string ShortTime(const LocalTime& t) {
 
 void DocBuilderClass::CreateDatabasePages() {
     const ProjectSettings& project = ctx_.CurrentProject;
-    const SqlNumber parse = Num(DocParseID);
+    model::ParseReader reader = Reader();
     std::string summary = "<h2>Database Documentation Summary</h2>\r\n";
 
-    for (const DocDatabase& database : GetParseDatabases()) {
+    for (const DocDatabase& database : reader.Databases()) {
         const std::string id = std::to_string(database.DatabaseID);
-        const SqlNumber databaseId = Num(database.DatabaseID);
         const std::string databaseName = HtmlEscape(database.DatabaseName);
         std::string page = "<p>" + HtmlEscape(database.DatabaseDescription) + "</p>\r\n";
         summary +=
             "<h3>Database <a href=\"Database_" + id + ".htm\">" + databaseName + "</a></h3>\r\n";
 
-        auto simpleKind = [&](const Kind& kind, Sql query, const char* idField,
-                              const char* nameField) {
+        auto simpleKind = [&](const Kind& kind, std::vector<model::ObjectName> (
+                                                    model::ParseReader::*read)(std::int32_t)) {
             if (!(project.*kind.option)) return;
             Section section(kind, id);
-            RecordSet rows = DataStore.GetRecordSet(query);
-            for (; !rows.AtEnd(); rows.MoveNext())
-                section.Add(std::to_string(rows.Int(idField)), rows.Text(nameField));
+            for (const model::ObjectName& object : (reader.*read)(database.DatabaseID))
+                section.Add(std::to_string(object.ID), object.Name);
             section.AppendTo(page, summary);
         };
 
-        simpleKind(kTables,
-                   Sql("SELECT t_Tables.* ") + "FROM t_Tables " + "WHERE " +
-                       "fk_ParseID = " + parse + " AND fk_DatabaseID = " + databaseId,
-                   "TableID", "TableName");
-        simpleKind(kViews,
-                   Sql("SELECT t_Views.* ") + "FROM t_Views " + "WHERE " + "fk_ParseID = " + parse +
-                       " AND fk_DatabaseID = " + databaseId,
-                   "ViewID", "ViewName");
+        simpleKind(kTables, &model::ParseReader::TableNames);
+        simpleKind(kViews, &model::ParseReader::ViewNames);
         if (project.DocumentStoredProcedures) {
             Section procedures(kProcedures, id);
             Section functions(kFunctions, id);
-            RecordSet rows = DataStore.GetRecordSet(
-                Sql("SELECT t_StoredProcedures.* ") + "FROM t_StoredProcedures " + "WHERE " +
-                "fk_ParseID = " + parse + " AND fk_DatabaseID = " + databaseId);
-            for (; !rows.AtEnd(); rows.MoveNext()) {
-                Section& target = rows.Bool("StoredProcedureIsFunction") ? functions : procedures;
-                target.Add(std::to_string(rows.Int("StoredProcedureID")),
-                           rows.Text("StoredProcedureName"));
-            }
+            for (const model::ObjectName& routine : reader.RoutineNames(database.DatabaseID))
+                (routine.IsFunction ? functions : procedures)
+                    .Add(std::to_string(routine.ID), routine.Name);
             procedures.AppendTo(page, summary);
             functions.AppendTo(page, summary);
         }
-        simpleKind(kTriggers,
-                   Sql("SELECT t_Triggers.*, t_Tables.* ") + "FROM t_Triggers " +
-                       "INNER JOIN t_Tables ON t_Tables.TableID = t_Triggers.fk_TableID " +
-                       "WHERE " + "t_Tables.fk_ParseID = " + parse +
-                       " AND t_Tables.fk_DatabaseID = " + databaseId,
-                   "TriggerID", "TriggerName");
-        simpleKind(kIndexes,
-                   Sql("SELECT t_TableIndexes.* ") + "FROM t_TableIndexes " +
-                       "INNER JOIN t_Tables ON t_Tables.TableID = t_TableIndexes.fk_TableID " +
-                       "WHERE " + "t_Tables.fk_ParseID = " + parse +
-                       " AND t_Tables.fk_DatabaseID = " + databaseId,
-                   "IndexID", "IndexName");
-        simpleKind(kFullText,
-                   Sql("SELECT t_FullTextCatalogs.* ") + "FROM t_FullTextCatalogs " + "WHERE " +
-                       "t_FullTextCatalogs.fk_ParseID = " + parse +
-                       " AND t_FullTextCatalogs.fk_DatabaseID = " + databaseId,
-                   "FullTextCatalogID", "FullTextCatalogName");
+        simpleKind(kTriggers, &model::ParseReader::TriggerNames);
+        simpleKind(kIndexes, &model::ParseReader::IndexNames);
+        if (project.DocumentFullTextCatalogs) {
+            Section catalogs(kFullText, id);
+            for (const model::FullTextCatalog& catalog :
+                 reader.FullTextCatalogs(database.DatabaseID))
+                catalogs.Add(std::to_string(catalog.CatalogID), catalog.Name);
+            catalogs.AppendTo(page, summary);
+        }
 
         CreatePage("Database " + databaseName, DocFolderPath, "Database_" + id + ".htm",
                    "Database " + databaseName, page, true);

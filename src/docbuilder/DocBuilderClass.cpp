@@ -79,49 +79,6 @@ std::string DocBuilderClass::FileHref(const std::string& fileName) {
     return HtmlEscape(encoded);
 }
 
-std::vector<DocDatabase> DocBuilderClass::GetParseDatabases() {
-    std::vector<DocDatabase> databases;
-    RecordSet rows = DataStore.GetRecordSet(
-        Sql("SELECT t_Databases.* ") + "FROM t_Parses " +
-        "INNER JOIN t_Databases on t_Parses.fk_ProjectID = t_Databases.fk_ProjectID " +
-        "WHERE t_Parses.ParseID = " + Num(DocParseID));
-    for (; !rows.AtEnd(); rows.MoveNext()) {
-        DocDatabase d;
-        d.DatabaseID = static_cast<std::int32_t>(rows.Int("DatabaseID"));
-        d.DatabaseName = rows.Text("DatabaseName");
-        d.DatabaseDescription = rows.Text("DatabaseDescription");
-        databases.push_back(std::move(d));
-    }
-    return databases;
-}
-
-std::vector<DocServerGroup> DocBuilderClass::GetParseServerGroups() {
-    std::vector<DocServerGroup> groups;
-    RecordSet rows = DataStore.GetRecordSet(
-        Sql("SELECT t_Databases.*, t_Connections.ConnectionID, t_Connections.DatabaseServer ") +
-        "FROM (t_Parses " +
-        "INNER JOIN t_Databases on t_Parses.fk_ProjectID = t_Databases.fk_ProjectID) " +
-        "INNER JOIN t_Connections on t_Databases.fk_ConnectionID = t_Connections.ConnectionID " +
-        "WHERE t_Parses.ParseID = " + Num(DocParseID) + " " +
-        "ORDER BY t_Connections.DatabaseServer");
-    for (; !rows.AtEnd(); rows.MoveNext()) {
-        std::string server = rows.Text("DatabaseServer");
-        // A new group starts with the first row and wherever the name changes (exact text).
-        if (groups.empty() || groups.back().DatabaseServer != server) {
-            DocServerGroup g;
-            g.DatabaseServer = server;
-            g.ConnectionID = static_cast<std::int32_t>(rows.Int("ConnectionID"));
-            groups.push_back(std::move(g));
-        }
-        DocDatabase d;
-        d.DatabaseID = static_cast<std::int32_t>(rows.Int("DatabaseID"));
-        d.DatabaseName = rows.Text("DatabaseName");
-        d.DatabaseDescription = rows.Text("DatabaseDescription");
-        groups.back().Databases.push_back(std::move(d));
-    }
-    return groups;
-}
-
 void DocBuilderClass::ReportFailure(const std::string& procedure, int number,
                                     const std::string& description, const std::string& task,
                                     const std::string& argumentNames,

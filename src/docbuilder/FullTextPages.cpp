@@ -7,6 +7,7 @@
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
 
 namespace vellumark {
@@ -19,8 +20,10 @@ constexpr const char* kTask = "Building HTML";
 void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
     AppContext& ctx = Context();
 
-    for (const DocDatabase& database : GetParseDatabases()) {
-        try {
+    model::ParseReader reader = Reader();
+
+    for (const DocDatabase& database : reader.Databases()) {
+        Guarded(kProcedure, kTask, [&] {
             const std::string databaseId = std::to_string(database.DatabaseID);
             const std::string databaseName = HtmlEscape(database.DatabaseName);
             // 1
@@ -28,18 +31,13 @@ void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
             CConCat list;
             int count = 0;
             // 2 and 3
-            RecordSet catalogs = DataStore.GetRecordSet(
-                Sql("SELECT t_FullTextCatalogs.* ") + "FROM t_FullTextCatalogs " + "WHERE " +
-                "t_FullTextCatalogs.fk_ParseID = " + Num(DocParseID) +
-                " AND t_FullTextCatalogs.fk_DatabaseID = " + Num(database.DatabaseID));
-            for (; !catalogs.AtEnd(); catalogs.MoveNext()) {
-                try {
-                    const std::int64_t id = catalogs.Int("FullTextCatalogID");
-                    const std::string idText = std::to_string(id);
-                    const std::string rawName = catalogs.Text("FullTextCatalogName");
+            for (model::FullTextCatalog& catalog : reader.FullTextCatalogs(database.DatabaseID)) {
+                Guarded(kProcedure, kTask, [&] {
+                    const std::string idText = std::to_string(catalog.CatalogID);
+                    const std::string& rawName = catalog.Name;
                     const std::string name = HtmlEscape(rawName);
-                    const std::string fileName =
-                        "Database_" + databaseId + "_FullTextCatalog_" + idText + ".htm";
+                    const std::string fileName = PageNames::Object(
+                        database.DatabaseID, PageNames::Kind::FullTextCatalog, idText);
                     // 1 to 3
                     text.AddObject(rawName);
                     UpdateCurrentItem(ctx, database.DatabaseName + ".." + rawName);
@@ -55,36 +53,20 @@ void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
                           << GetHTMLTableRowCloser();
                     // 5
                     int tableCount = 0;
-                    RecordSet tables = DataStore.GetRecordSet(
-                        Sql("SELECT t_FullTextCatalogsTables.*, t_Tables.* ") +
-                        "FROM t_FullTextCatalogsTables " +
-                        "INNER JOIN t_Tables ON t_Tables.TableID = "
-                        "t_FullTextCatalogsTables.fk_TableID " +
-                        "WHERE " + "t_FullTextCatalogsTables.fk_FullTextCatalogID = " + Num(id));
-                    for (; !tables.AtEnd(); tables.MoveNext()) {
-                        const std::string tableId = std::to_string(tables.Int("fk_TableID"));
+                    reader.ReadCatalogTables(catalog);
+                    for (const model::FullTextTable& ftTable : catalog.Tables) {
+                        const std::string tableId = std::to_string(ftTable.TableID);
                         std::string columnsText;
-                        RecordSet columns = DataStore.GetRecordSet(
-                            Sql("SELECT t_FullTextCatalogsTableColumns.*, t_TableColumns.* ") +
-                            "FROM t_FullTextCatalogsTableColumns " +
-                            "INNER JOIN t_TableColumns ON "
-                            "t_FullTextCatalogsTableColumns.fk_ColumnID = "
-                            "t_TableColumns.ColumnID " +
-                            "WHERE " + "t_FullTextCatalogsTableColumns.fk_TableID = " +
-                            Num(tables.Int("fk_TableID")));
-                        for (; !columns.AtEnd(); columns.MoveNext())
-                            columnsText +=
-                                "<a href=\"Database_" + databaseId + "_Table_" + tableId + ".htm#" +
-                                std::to_string(columns.Int("ColumnID")) + "\">" +
-                                HtmlEscape(columns.Text("ColumnName")) + "</a>" + "<br>" + "\r\n";
+                        for (const model::ObjectName& column : ftTable.Columns)
+                            columnsText += "<a href=\"Database_" + databaseId + "_Table_" +
+                                           tableId + ".htm#" + std::to_string(column.ID) + "\">" +
+                                           HtmlEscape(column.Name) + "</a>" + "<br>" + "\r\n";
                         table << GetHTMLTableRowOpener() << GetHTMLTableBodyCell("&nbsp;", false)
-                              << GetHTMLTableBodyCell(
-                                     "<a href=\"Database_" + databaseId + "_Table_" + tableId +
-                                         ".htm\">" + HtmlEscape(tables.Text("TableName")) + "</a>",
-                                     false)
-                              << GetHTMLTableBodyCell(
-                                     HtmlEscape(tables.Text("FullTextCatalogTableIndexName")),
-                                     false)
+                              << GetHTMLTableBodyCell("<a href=\"Database_" + databaseId +
+                                                          "_Table_" + tableId + ".htm\">" +
+                                                          HtmlEscape(ftTable.TableName) + "</a>",
+                                                      false)
+                              << GetHTMLTableBodyCell(HtmlEscape(ftTable.IndexName), false)
                               << GetHTMLTableBodyCell(columnsText, false)
                               << GetHTMLTableRowCloser();
                         ++tableCount;
@@ -106,9 +88,7 @@ void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
                     // 9
                     AdvanceProgress(ctx, 1);
                     ++count;
-                } catch (const std::exception& e) {
-                    ReportFailure(kProcedure, e, kTask);
-                }
+                });
             }
             // 4
             std::string listText = list.Text();
@@ -118,14 +98,13 @@ void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
             }
             // 5
             const std::string title = "Full-Text Catalogs in Database " + databaseName;
-            CreatePage(title, DocFolderPath, "Database_" + databaseId + "_FullTextCatalogs.htm",
+            CreatePage(title, DocFolderPath,
+                       PageNames::List(database.DatabaseID, PageNames::Kind::FullTextCatalog),
                        title, listText, true);
             // 6
             if (MakeTextFile)
                 AppendFile(DocFolderPath, TextReportFileName(database.DatabaseName), text.Text());
-        } catch (const std::exception& e) {
-            ReportFailure(kProcedure, e, kTask);
-        }
+        });
     }
 }
 

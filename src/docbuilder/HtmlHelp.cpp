@@ -234,34 +234,28 @@ std::string DocBuilderClass::GetHTMLHelpTableOfContentsFile() {
         };
 
         // The DTS Packages and Jobs parts of a server, from the rows of its first connection.
+        model::ParseReader reader = Reader();
         auto serverTail = [&](std::int32_t connectionId) {
             CConCat tail;
             const std::string c = std::to_string(connectionId);
             task = "Iterating DTS Packages";
-            RecordSet packages =
-                DataStore.GetRecordSet(Sql("SELECT t_Packages.* ") + "FROM t_Packages " + "WHERE " +
-                                       "t_Packages.fk_ParseID = " + Num(DocParseID) +
-                                       " AND t_Packages.fk_ConnectionID = " + Num(connectionId));
-            if (!packages.AtEnd()) {
+            const std::vector<model::Package> packages = reader.Packages(connectionId);
+            if (!packages.empty()) {
                 Node(tail, "DTS Packages", "Connection_" + c + "_DTSPackages.htm");
-                for (; !packages.AtEnd(); packages.MoveNext())
-                    Item(tail, packages.Text("PackageName"),
-                         "Connection_" + c + "_Package_" +
-                             std::to_string(packages.Int("PackageID")) + ".htm",
+                for (const model::Package& package : packages)
+                    Item(tail, package.Name,
+                         "Connection_" + c + "_Package_" + std::to_string(package.PackageID) +
+                             ".htm",
                          "");
                 Close(tail);
             }
             task = "Iterating Jobs";
-            RecordSet jobs =
-                DataStore.GetRecordSet(Sql("SELECT t_Jobs.* ") + "FROM t_Jobs " + "WHERE " +
-                                       "t_Jobs.fk_ParseID = " + Num(DocParseID) +
-                                       " AND t_Jobs.fk_ConnectionID = " + Num(connectionId));
-            if (!jobs.AtEnd()) {
+            const std::vector<model::Job> jobs = reader.Jobs(connectionId);
+            if (!jobs.empty()) {
                 Node(tail, "Jobs", "Connection_" + c + "_Jobs.htm");
-                for (; !jobs.AtEnd(); jobs.MoveNext())
-                    Item(tail, jobs.Text("JobName"),
-                         "Connection_" + c + "_Job_" + std::to_string(jobs.Int("JobID")) + ".htm",
-                         "");
+                for (const model::Job& job : jobs)
+                    Item(tail, job.Name,
+                         "Connection_" + c + "_Job_" + std::to_string(job.JobID) + ".htm", "");
                 Close(tail);
             }
             return tail.Text();
@@ -292,15 +286,14 @@ std::string DocBuilderClass::GetHTMLHelpTableOfContentsFile() {
         task = "Iterating Databases";
         std::string tail;
         bool first = true;
-        for (const DocServerGroup& server : GetParseServerGroups()) {
+        for (const DocServerGroup& server : reader.ServerGroups()) {
             task = "Iterating Databases";
             if (!first) {
                 out << tail;
                 Close(out);
             }
             first = false;
-            const std::int32_t firstDatabaseId =
-                server.Databases.empty() ? 0 : server.Databases.front().DatabaseID;
+            const std::int32_t firstDatabaseId = server.FirstDatabaseID();
             Node(out, server.DatabaseServer,
                  "Database_" + std::to_string(firstDatabaseId) + ".htm");
             tail = serverTail(server.ConnectionID);
@@ -354,13 +347,30 @@ std::string DocBuilderClass::FindHTMLHelpCompiler() const {
     return FindProgramOnPath(named);
 }
 
-std::string DocBuilderClass::GetHTMLHelpCompileCommand() {
+DocBuilderClass::HTMLHelpCompile DocBuilderClass::GetHTMLHelpCompile() {
+    HTMLHelpCompile compile;
+    // Where no compiler is found, the Windows compiler in the program folder is named; when it
+    // is not there either, nothing is run and nothing is compiled.
     std::string compiler = FindHTMLHelpCompiler();
-    if (compiler.empty()) compiler = ctx_.ProgramFolder + "/hhc.exe";
+    compile.Found = !compiler.empty();
+    if (compiler.empty()) {
+        compiler = ctx_.ProgramFolder + "/hhc.exe";
+        compile.Found = !FindProgramOnPath(compiler).empty();
+    }
+    const std::string project = DocFolderPath + "/" + HelpFileName(".hhp");
+    compile.Arguments.push_back(compiler);
+    if (IsChmcmd(compiler)) compile.Arguments.push_back(kNoHtmlScan);
+    compile.Arguments.push_back(project);
+
     auto quoted = [](const std::string& s) { return "\"" + s + "\""; };
-    return (compiler.find(' ') != std::string::npos ? quoted(compiler) : compiler) + " " +
-           (IsChmcmd(compiler) ? std::string(kNoHtmlScan) + " " : std::string()) +
-           quoted(DocFolderPath + "/" + HelpFileName(".hhp"));
+    compile.CommandLine =
+        (compiler.find(' ') != std::string::npos ? quoted(compiler) : compiler) + " " +
+        (IsChmcmd(compiler) ? std::string(kNoHtmlScan) + " " : std::string()) + quoted(project);
+    return compile;
+}
+
+std::string DocBuilderClass::GetHTMLHelpCompileCommand() {
+    return GetHTMLHelpCompile().CommandLine;
 }
 
 std::int32_t DocBuilderClass::ExecCmd(const std::string& cmdline) {

@@ -8,6 +8,7 @@
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
 
 namespace vellumark {
@@ -20,8 +21,10 @@ constexpr const char* kTask = "Building HTML";
 void DocBuilderClass::CreateIndexesListAndTablesPages() {
     AppContext& ctx = Context();
 
-    for (const DocDatabase& database : GetParseDatabases()) {
-        try {
+    model::ParseReader reader = Reader();
+
+    for (const DocDatabase& database : reader.Databases()) {
+        Guarded(kProcedure, kTask, [&] {
             const std::string databaseId = std::to_string(database.DatabaseID);
             const std::string databaseName = HtmlEscape(database.DatabaseName);
             // 1
@@ -29,19 +32,13 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
             CConCat list;
             int count = 0;
             // 2 and 3
-            RecordSet indexes = DataStore.GetRecordSet(
-                Sql("SELECT t_TableIndexes.*, t_Tables.* ") + "FROM t_TableIndexes " +
-                "INNER JOIN t_Tables ON t_Tables.TableID = t_TableIndexes.fk_TableID " + "WHERE " +
-                "t_Tables.fk_ParseID = " + Num(DocParseID) + " AND t_Tables.fk_DatabaseID = " +
-                Num(database.DatabaseID) + " ORDER BY IndexName");
-            for (; !indexes.AtEnd(); indexes.MoveNext()) {
-                try {
-                    const std::int64_t id = indexes.Int("IndexID");
-                    const std::string idText = std::to_string(id);
-                    const std::string rawName = indexes.Text("IndexName");
+            for (model::Index& index : reader.Indexes(database.DatabaseID)) {
+                Guarded(kProcedure, kTask, [&] {
+                    const std::string idText = std::to_string(index.IndexID);
+                    const std::string& rawName = index.IndexName;
                     const std::string name = HtmlEscape(rawName);
                     const std::string fileName =
-                        "Database_" + databaseId + "_Index_" + idText + ".htm";
+                        PageNames::Object(database.DatabaseID, PageNames::Kind::Index, idText);
                     // 1 to 3
                     text.AddObject(rawName);
                     UpdateCurrentItem(ctx, database.DatabaseName + ".." + rawName);
@@ -49,20 +46,12 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
                                               0, 0);
                     // 4: the key columns as links to the column anchors of the table page.
                     std::string keys;
-                    RecordSet columns = DataStore.GetRecordSet(
-                        Sql("SELECT t_TableIndexColumns.*, t_TableColumns.ColumnID, "
-                            "t_TableColumns.fk_TableID, t_TableColumns.ColumnName, "
-                            "t_Tables.TableName ") +
-                        "FROM (t_TableIndexColumns " +
-                        "INNER JOIN t_TableColumns ON t_TableColumns.ColumnID = "
-                        "t_TableIndexColumns.fk_ColumnID) " +
-                        "INNER JOIN t_Tables ON t_TableColumns.fk_TableID = t_Tables.TableID " +
-                        "WHERE " + "t_TableIndexColumns.fk_IndexID = " + Num(id));
-                    for (; !columns.AtEnd(); columns.MoveNext())
+                    reader.ReadIndexKeys(index);
+                    for (const model::IndexKey& key : index.Keys)
                         keys += "<a href=\"Database_" + databaseId + "_Table_" +
-                                std::to_string(columns.Int("fk_TableID")) + ".htm#" +
-                                std::to_string(columns.Int("ColumnID")) + "\">" +
-                                HtmlEscape(columns.Text("ColumnName")) + "</a>,<br>";
+                                std::to_string(key.TableID) + ".htm#" +
+                                std::to_string(key.ColumnID) + "\">" + HtmlEscape(key.ColumnName) +
+                                "</a>,<br>";
                     if (keys.size() >= 3) keys.resize(keys.size() - 5);
                     // 5
                     const std::string body =
@@ -72,8 +61,8 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
                         GetHTMLTableHeaderCell("Index Description", false) +
                         GetHTMLTableHeaderCell("Index Keys", false) + GetHTMLTableRowCloser() +
                         GetHTMLTableRowOpener() + GetHTMLTableBodyCell("&nbsp;", false) +
-                        GetHTMLTableBodyCell(HtmlEscape(indexes.Text("TableName")), false) +
-                        GetHTMLTableBodyCell(HtmlEscape(indexes.Text("IndexDescription")), false) +
+                        GetHTMLTableBodyCell(HtmlEscape(index.TableName), false) +
+                        GetHTMLTableBodyCell(HtmlEscape(index.IndexDescription), false) +
                         GetHTMLTableBodyCell(keys, false) + GetHTMLTableRowCloser() +
                         GetHTMLTableCloser();
                     // 6
@@ -85,9 +74,7 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
                     CreatePage(title, DocFolderPath, fileName, title, body, true);
                     // 8
                     ++count;
-                } catch (const std::exception& e) {
-                    ReportFailure(kProcedure, e, kTask);
-                }
+                });
             }
             // 4
             std::string listText = list.Text();
@@ -97,14 +84,13 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
             }
             // 5
             const std::string title = "Indexes in Database " + databaseName;
-            CreatePage(title, DocFolderPath, "Database_" + databaseId + "_Indexes.htm", title,
+            CreatePage(title, DocFolderPath,
+                       PageNames::List(database.DatabaseID, PageNames::Kind::Index), title,
                        listText, true);
             // 6
             if (MakeTextFile)
                 AppendFile(DocFolderPath, TextReportFileName(database.DatabaseName), text.Text());
-        } catch (const std::exception& e) {
-            ReportFailure(kProcedure, e, kTask);
-        }
+        });
     }
 }
 

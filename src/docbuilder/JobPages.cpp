@@ -10,6 +10,7 @@
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/PageNames.h"
 
 namespace vellumark {
 
@@ -30,28 +31,21 @@ std::string GetJobScheduleRunsText(const std::string& FrequencyType,
 bool DocBuilderClass::CreateJobsPages() {
     AppContext& ctx = Context();
 
-    for (const DocServerGroup& server : GetParseServerGroups()) {
-        try {
-            const std::string connectionId = std::to_string(server.ConnectionID);
+    model::ParseReader reader = Reader();
+
+    for (const DocServerGroup& server : reader.ServerGroups()) {
+        Guarded(kProcedure, kTask, [&] {
             const std::string serverName = HtmlEscape(server.DatabaseServer);
-            const std::int32_t firstDatabaseId =
-                server.Databases.empty() ? 0 : server.Databases.front().DatabaseID;
+            const std::int32_t firstDatabaseId = server.FirstDatabaseID();
             // 1
             CConCat list;
             int count = 0;
-            RecordSet jobs =
-                DataStore.GetRecordSet(Sql("SELECT t_Jobs.* ") + "FROM t_Jobs " + "WHERE " +
-                                       "t_Jobs.fk_ParseID = " + Num(DocParseID) +
-                                       " AND t_Jobs.fk_ConnectionID = " + Num(server.ConnectionID));
             // 2
-            for (; !jobs.AtEnd(); jobs.MoveNext()) {
-                try {
-                    const std::int64_t jobId = jobs.Int("JobID");
-                    const std::string idText = std::to_string(jobId);
-                    const std::string rawName = jobs.Text("JobName");
+            for (model::Job& job : reader.Jobs(server.ConnectionID)) {
+                Guarded(kProcedure, kTask, [&] {
+                    const std::string& rawName = job.Name;
                     const std::string name = HtmlEscape(rawName);
-                    const std::string fileName =
-                        "Connection_" + connectionId + "_Job_" + idText + ".htm";
+                    const std::string fileName = PageNames::Job(server.ConnectionID, job.JobID);
                     list << "<a href=\"" << fileName << "\">" << name << "</a><br>";
                     UpdateCurrentItem(ctx, server.DatabaseServer + ".." + rawName);
                     StoreHTMLHelpIndexContent(rawName, "Job", fileName, "", firstDatabaseId, 0, 0);
@@ -69,12 +63,12 @@ bool DocBuilderClass::CreateJobsPages() {
                          << GetHTMLTableHeaderCell("Item", false)
                          << GetHTMLTableHeaderCell("Value", false) << GetHTMLTableRowCloser()
                          << row("Job Name", name, true)
-                         << row("Job Description", HtmlEscape(jobs.Text("JobDescription")), true)
-                         << row("Job Category", HtmlEscape(jobs.Text("JobCategory")), true)
-                         << row("Job Owner", HtmlEscape(jobs.Text("JobOwner")), true)
-                         << row("Job Creation Date", HtmlEscape(jobs.Text("JobCreateDate")), true)
-                         << row("Job Modified Date", HtmlEscape(jobs.Text("JobModifiedDate")), true)
-                         << row("Job Is Enabled?", jobs.Bool("JobIsEnabled") ? "Yes" : "No", true)
+                         << row("Job Description", HtmlEscape(job.Description), true)
+                         << row("Job Category", HtmlEscape(job.Category), true)
+                         << row("Job Owner", HtmlEscape(job.Owner), true)
+                         << row("Job Creation Date", HtmlEscape(job.CreateDate), true)
+                         << row("Job Modified Date", HtmlEscape(job.ModifiedDate), true)
+                         << row("Job Is Enabled?", job.IsEnabled ? "Yes" : "No", true)
                          << GetHTMLTableCloser();
                     // 2 and 3. Steps in step order.
                     body << "<h2>Job Steps</h2>\r\n"
@@ -82,39 +76,28 @@ bool DocBuilderClass::CreateJobsPages() {
                          << GetHTMLTableHeaderCell("Job Step", false)
                          << GetHTMLTableHeaderCell("Subsystem", false)
                          << GetHTMLTableHeaderCell("Command", false) << GetHTMLTableRowCloser();
-                    RecordSet steps =
-                        DataStore.GetRecordSet(Sql("SELECT t_JobSteps.* ") + "FROM t_JobSteps " +
-                                               "WHERE " + "t_JobSteps.fk_JobID = " + Num(jobId) +
-                                               " " + "ORDER BY fk_JobID, JobStepSQLID ");
-                    for (; !steps.AtEnd(); steps.MoveNext())
+                    reader.ReadJobDetails(job);
+                    for (const model::JobStep& step : job.Steps)
                         body << GetHTMLTableRowOpener()
-                             << GetHTMLTableBodyCell(HtmlEscape(steps.Text("JobStepName")), false)
-                             << GetHTMLTableBodyCell(HtmlEscape(steps.Text("JobStepSubsystem")),
-                                                     false)
-                             << GetHTMLTableBodyCell(HtmlEscape(steps.Text("JobStepCommand")),
-                                                     false)
+                             << GetHTMLTableBodyCell(HtmlEscape(step.Name), false)
+                             << GetHTMLTableBodyCell(HtmlEscape(step.Subsystem), false)
+                             << GetHTMLTableBodyCell(HtmlEscape(step.Command), false)
                              << GetHTMLTableRowCloser();
                     body << GetHTMLTableCloser();
                     // 4 and 5. One table per schedule, in the order they were stored.
                     body << "<h2>Job Schedule</h2>\r\n";
-                    RecordSet schedules = DataStore.GetRecordSet(
-                        Sql("SELECT t_JobSchedules.* ") + "FROM t_JobSchedules " + "WHERE " +
-                        "t_JobSchedules.fk_JobID = " + Num(jobId) + " " +
-                        "ORDER BY fk_JobID, JobScheduleID ");
-                    for (; !schedules.AtEnd(); schedules.MoveNext()) {
-                        const std::string type = schedules.Text("JobScheduleFrequencyType");
-                        const std::string startDate = schedules.Text("JobScheduleStartDate");
-                        const std::string endDate = schedules.Text("JobScheduleEndDate");
+                    for (const model::JobSchedule& schedule : job.Schedules) {
+                        const std::string& type = schedule.FrequencyType;
+                        const std::string& startDate = schedule.StartDate;
+                        const std::string& endDate = schedule.EndDate;
                         body << GetHTMLTableOpener() << GetHTMLTableRowOpener()
-                             << GetHTMLTableHeaderCell(
-                                    HtmlEscape(schedules.Text("JobScheduleName")), false)
+                             << GetHTMLTableHeaderCell(HtmlEscape(schedule.Name), false)
                              << GetHTMLTableHeaderCell("&nbsp;", false) << GetHTMLTableRowCloser()
-                             << row("Description",
-                                    HtmlEscape(schedules.Text("JobScheduleDescription")), false)
+                             << row("Description", HtmlEscape(schedule.Description), false)
                              << row("Runs",
-                                    HtmlEscape(GetJobScheduleRunsText(
-                                        type, schedules.Text("JobScheduleFrequencyInterval"),
-                                        startDate, schedules.Text("JobScheduleStartTime"))),
+                                    HtmlEscape(
+                                        GetJobScheduleRunsText(type, schedule.FrequencyInterval,
+                                                               startDate, schedule.StartTime)),
                                     false);
                         if (!EqualsIgnoreCase(type, "ONCE"))
                             body << row("Duration",
@@ -123,29 +106,23 @@ bool DocBuilderClass::CreateJobsPages() {
                                                                    : "Start date: " + startDate +
                                                                          " End date: " + endDate),
                                         false);
-                        body << row("Date Created",
-                                    HtmlEscape(schedules.Text("JobScheduleCreateDate")), false)
-                             << row("Is Enabled",
-                                    schedules.Bool("JobScheduleIsEnabled") ? "Yes" : "No", false)
+                        body << row("Date Created", HtmlEscape(schedule.CreateDate), false)
+                             << row("Is Enabled", schedule.IsEnabled ? "Yes" : "No", false)
                              << GetHTMLTableCloser();
                     }
                     const std::string title = "Job " + name + " in SQL Server " + serverName;
                     CreatePage(title, DocFolderPath, fileName, title, body.Text(), true);
                     AdvanceProgress(ctx, 1);
                     ++count;
-                } catch (const std::exception& e) {
-                    ReportFailure(kProcedure, e, kTask);
-                }
+                });
             }
             // 3 and 4
             const std::string listText =
                 count == 0 ? "There are no Jobs in this database." : list.Text();
             const std::string title = "Jobs in SQL Server " + serverName;
-            CreatePage(title, DocFolderPath, "Connection_" + connectionId + "_Jobs.htm", title,
+            CreatePage(title, DocFolderPath, PageNames::JobList(server.ConnectionID), title,
                        listText, true);
-        } catch (const std::exception& e) {
-            ReportFailure(kProcedure, e, kTask);
-        }
+        });
     }
     return true;
 }

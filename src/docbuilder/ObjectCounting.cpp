@@ -5,60 +5,34 @@
 namespace vellumark {
 
 namespace {
-std::int32_t CountRows(RecordSet rows) {
-    std::int32_t count = 0;
-    for (; !rows.AtEnd(); rows.MoveNext()) ++count;
-    return count;
+template <typename T>
+std::int32_t Count(const std::vector<T>& objects) {
+    return static_cast<std::int32_t>(objects.size());
 }
 }  // namespace
 
 std::int32_t DocBuilderClass::CountDatabaseSpecificObjects() {
     const ProjectSettings& project = ctx_.CurrentProject;
-    const SqlNumber parse = Num(DocParseID);
+    model::ParseReader reader = Reader();
     std::int32_t total = 0;
-    for (const DocDatabase& database : GetParseDatabases()) {
-        const SqlNumber databaseId = Num(database.DatabaseID);
-        if (project.DocumentStoredProcedures)
-            total += CountRows(DataStore.GetRecordSet(
-                Sql("SELECT t_StoredProcedures.* ") + "FROM t_StoredProcedures " + "WHERE " +
-                "fk_ParseID = " + parse + " AND fk_DatabaseID = " + databaseId));
-        if (project.DocumentTables)
-            total += CountRows(DataStore.GetRecordSet(Sql("SELECT t_Tables.* ") + "FROM t_Tables " +
-                                                      "WHERE " + "fk_ParseID = " + parse +
-                                                      " AND fk_DatabaseID = " + databaseId));
-        if (project.DocumentViews)
-            total += CountRows(DataStore.GetRecordSet(Sql("SELECT t_Views.* ") + "FROM t_Views " +
-                                                      "WHERE " + "fk_ParseID = " + parse +
-                                                      " AND fk_DatabaseID = " + databaseId));
-        if (project.DocumentTriggers)
-            total += CountRows(DataStore.GetRecordSet(
-                Sql("SELECT t_Triggers.*, t_Tables.* ") + "FROM t_Triggers " +
-                "INNER JOIN t_Tables ON t_Tables.TableID = t_Triggers.fk_TableID " + "WHERE " +
-                "t_Tables.fk_ParseID = " + parse + " AND t_Tables.fk_DatabaseID = " + databaseId));
-        if (project.DocumentFullTextCatalogs)
-            total += CountRows(DataStore.GetRecordSet(
-                Sql("SELECT t_FullTextCatalogs.* ") + "FROM t_FullTextCatalogs " + "WHERE " +
-                "t_FullTextCatalogs.fk_ParseID = " + parse +
-                " AND t_FullTextCatalogs.fk_DatabaseID = " + databaseId));
+    for (const DocDatabase& database : reader.Databases()) {
+        const std::int32_t id = database.DatabaseID;
+        if (project.DocumentStoredProcedures) total += Count(reader.RoutineNames(id));
+        if (project.DocumentTables) total += Count(reader.TableNames(id));
+        if (project.DocumentViews) total += Count(reader.ViewNames(id));
+        if (project.DocumentTriggers) total += Count(reader.TriggerNames(id));
+        if (project.DocumentFullTextCatalogs) total += Count(reader.FullTextCatalogs(id));
     }
     return total;
 }
 
 std::int32_t DocBuilderClass::CountServerSpecificObjects() {
     const ProjectSettings& project = ctx_.CurrentProject;
-    const SqlNumber parse = Num(DocParseID);
+    model::ParseReader reader = Reader();
     std::int32_t total = 0;
-    for (const DocServerGroup& group : GetParseServerGroups()) {
-        const SqlNumber connection = Num(group.ConnectionID);
-        if (project.DocumentDTSPackages)
-            total += CountRows(
-                DataStore.GetRecordSet(Sql("SELECT t_Packages.* ") + "FROM t_Packages " + "WHERE " +
-                                       "t_Packages.fk_ParseID = " + parse +
-                                       " AND t_Packages.fk_ConnectionID = " + connection));
-        if (project.DocumentJobs)
-            total += CountRows(DataStore.GetRecordSet(
-                Sql("SELECT t_Jobs.* ") + "FROM t_Jobs " + "WHERE " +
-                "t_Jobs.fk_ParseID = " + parse + " AND t_Jobs.fk_ConnectionID = " + connection));
+    for (const DocServerGroup& group : reader.ServerGroups()) {
+        if (project.DocumentDTSPackages) total += Count(reader.Packages(group.ConnectionID));
+        if (project.DocumentJobs) total += Count(reader.Jobs(group.ConnectionID));
     }
     return total;
 }

@@ -7,6 +7,7 @@
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/PageNames.h"
 
 namespace vellumark {
 
@@ -18,27 +19,22 @@ constexpr const char* kTask = "Building HTML";
 bool DocBuilderClass::CreateDTSPackagePages() {
     AppContext& ctx = Context();
 
-    for (const DocServerGroup& server : GetParseServerGroups()) {
-        try {
-            const std::string connectionId = std::to_string(server.ConnectionID);
+    model::ParseReader reader = Reader();
+
+    for (const DocServerGroup& server : reader.ServerGroups()) {
+        Guarded(kProcedure, kTask, [&] {
             const std::string serverName = HtmlEscape(server.DatabaseServer);
-            const std::int32_t firstDatabaseId =
-                server.Databases.empty() ? 0 : server.Databases.front().DatabaseID;
+            const std::int32_t firstDatabaseId = server.FirstDatabaseID();
             // 1
             CConCat list;
             int count = 0;
-            RecordSet packages = DataStore.GetRecordSet(
-                Sql("SELECT t_Packages.* ") + "FROM t_Packages " + "WHERE " +
-                "t_Packages.fk_ParseID = " + Num(DocParseID) +
-                " AND t_Packages.fk_ConnectionID = " + Num(server.ConnectionID));
             // 2
-            for (; !packages.AtEnd(); packages.MoveNext()) {
-                try {
-                    const std::string idText = std::to_string(packages.Int("PackageID"));
-                    const std::string rawName = packages.Text("PackageName");
+            for (const model::Package& package : reader.Packages(server.ConnectionID)) {
+                Guarded(kProcedure, kTask, [&] {
+                    const std::string& rawName = package.Name;
                     const std::string name = HtmlEscape(rawName);
                     const std::string fileName =
-                        "Connection_" + connectionId + "_Package_" + idText + ".htm";
+                        PageNames::Package(server.ConnectionID, package.PackageID);
                     list << "<a href=\"" << fileName << "\">" << name << "</a><br>";
                     UpdateCurrentItem(ctx, server.DatabaseServer + ".." + rawName);
                     StoreHTMLHelpIndexContent(rawName, "DTS Package", fileName, "", firstDatabaseId,
@@ -52,31 +48,25 @@ bool DocBuilderClass::CreateDTSPackagePages() {
                         GetHTMLTableHeaderCell("Item", false) +
                         GetHTMLTableHeaderCell("Value", false) + GetHTMLTableRowCloser() +
                         property("Package Name", name) +
-                        property("Package Description",
-                                 HtmlEscape(packages.Text("PackageDescription"))) +
-                        property("Package Owner", HtmlEscape(packages.Text("PackageOwner"))) +
-                        property("Package Size", std::to_string(packages.Int("PackageSize"))) +
-                        property("Package Creation Date",
-                                 HtmlEscape(packages.Text("PackageCreateDate"))) +
+                        property("Package Description", HtmlEscape(package.Description)) +
+                        property("Package Owner", HtmlEscape(package.Owner)) +
+                        property("Package Size", std::to_string(package.Size)) +
+                        property("Package Creation Date", HtmlEscape(package.CreateDate)) +
                         GetHTMLTableCloser();
                     const std::string title =
                         "DTS Package " + name + " in SQL Server " + serverName;
                     CreatePage(title, DocFolderPath, fileName, title, body, true);
                     AdvanceProgress(ctx, 1);
                     ++count;
-                } catch (const std::exception& e) {
-                    ReportFailure(kProcedure, e, kTask);
-                }
+                });
             }
             // 3 and 4
             const std::string listText =
                 count == 0 ? "There are no DTS packages in this database." : list.Text();
             const std::string title = "DTS Packages in SQL Server " + serverName;
-            CreatePage(title, DocFolderPath, "Connection_" + connectionId + "_DTSPackages.htm",
-                       title, listText, true);
-        } catch (const std::exception& e) {
-            ReportFailure(kProcedure, e, kTask);
-        }
+            CreatePage(title, DocFolderPath, PageNames::PackageList(server.ConnectionID), title,
+                       listText, true);
+        });
     }
     return true;
 }

@@ -52,7 +52,7 @@ std::string DocBuilderClass::GetDatabaseListPageHTML() {
     std::string pendingServerLinks;
 
     bool firstGroup = true;
-    for (const DocServerGroup& group : GetParseServerGroups()) {
+    for (const DocServerGroup& group : Reader().ServerGroups()) {
         if (!firstGroup) {
             body += pendingServerLinks;
             body += "</p>\r\n";

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Doc2Fixture.h"
 #include "GoldenTree.h"
 #include "SampleParse.h"
 #include "core/FileNames.h"
@@ -79,6 +81,41 @@ TEST(DocumentationRun, GoldenTablesAndViewsOtherSwitches) {
     EXPECT_TRUE(RunDocumentation(bed.ctx()));
     EXPECT_TRUE(MatchesGoldenTree(bed.OutputFolder(), "doc_tables_views_switches"));
     EXPECT_EQ(bed.view().errors, "");
+}
+
+// The job log of a run with every output and statement logged: which statements the run
+// issues, in which order, between which page writes. Folders are shown as <program> and <out>.
+std::string LogWithEveryStatement(DocTestBed& bed) {
+    bed.ctx().EnhancedLogging = true;
+    bed.ctx().HTMLHelpCompiler = "no-such-help-compiler";  // the compile step finds nothing
+    EXPECT_TRUE(RunDocumentation(bed.ctx()));
+    std::string log = bed.LogText();
+    auto replaceAll = [&log](const std::string& from, const std::string& to) {
+        for (std::size_t at = 0; (at = log.find(from, at)) != std::string::npos; at += to.size())
+            log.replace(at, from.size(), to);
+    };
+    replaceAll(bed.OutputFolder(), "<out>");
+    replaceAll(bed.ctx().ProgramFolder, "<program>");
+    return log;
+}
+
+TEST(DocumentationRun, GoldenLogsWithEveryStatement) {
+    testing::TempFolder received;
+    {
+        DocTestBed bed;  // tables, views, relationships, dependencies of every kind
+        SampleParse(bed);
+        bed.SetAllOptions(true);
+        std::ofstream(received.Path() + "/Demo_DocGeneration_Log.txt", std::ios::binary)
+            << LogWithEveryStatement(bed);
+    }
+    {
+        DocTestBed bed;  // routines, triggers, indexes, full-text catalogs, packages, jobs
+        Doc2Parse(bed);
+        Doc2Options(bed);
+        std::ofstream(received.Path() + "/Ledger_DocGeneration_Log.txt", std::ios::binary)
+            << LogWithEveryStatement(bed);
+    }
+    EXPECT_TRUE(MatchesGoldenTree(received.Path(), "doc_log_every_statement"));
 }
 
 TEST(DocumentationRun, EverythingOffStillWritesTheSiteAndLogsTheSkippedBuilders) {

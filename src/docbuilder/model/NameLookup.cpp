@@ -1,8 +1,8 @@
-#include "docbuilder/ParseLookup.h"
+#include "docbuilder/model/NameLookup.h"
 
-namespace vellumark {
+namespace vellumark::model {
 
-const ParseLookup::ColumnOwner& ParseLookup::TableColumn(std::int64_t columnId) {
+const NameLookup::ColumnOwner& NameLookup::TableColumn(std::int64_t columnId) {
     if (!tableColumnsLoaded_) {
         tableColumnsLoaded_ = true;
         RecordSet rows = dataStore_.GetRecordSet(
@@ -26,7 +26,7 @@ const ParseLookup::ColumnOwner& ParseLookup::TableColumn(std::int64_t columnId) 
     return tableColumns_.emplace(columnId, std::move(owner)).first->second;
 }
 
-const ParseLookup::ColumnOwner& ParseLookup::ViewColumn(std::int64_t columnId) {
+const NameLookup::ColumnOwner& NameLookup::ViewColumn(std::int64_t columnId) {
     if (!viewColumnsLoaded_) {
         viewColumnsLoaded_ = true;
         RecordSet rows = dataStore_.GetRecordSet(
@@ -50,7 +50,7 @@ const ParseLookup::ColumnOwner& ParseLookup::ViewColumn(std::int64_t columnId) {
     return viewColumns_.emplace(columnId, std::move(owner)).first->second;
 }
 
-const ParseLookup::Routine& ParseLookup::StoredProcedure(std::int64_t storedProcedureId) {
+const NameLookup::RoutineName& NameLookup::StoredProcedure(std::int64_t storedProcedureId) {
     if (!routinesLoaded_) {
         routinesLoaded_ = true;
         RecordSet rows = dataStore_.GetRecordSet(
@@ -62,7 +62,7 @@ const ParseLookup::Routine& ParseLookup::StoredProcedure(std::int64_t storedProc
     }
     auto found = routines_.find(storedProcedureId);
     if (found != routines_.end()) return found->second;
-    Routine routine;
+    RoutineName routine;
     routine.Name = dataStore_.ExecuteSQLReturnSingleValue(
         Sql("SELECT StoredProcedureName FROM t_StoredProcedures WHERE StoredProcedureID = ") +
             Num(storedProcedureId),
@@ -75,7 +75,7 @@ const ParseLookup::Routine& ParseLookup::StoredProcedure(std::int64_t storedProc
     return routines_.emplace(storedProcedureId, std::move(routine)).first->second;
 }
 
-const std::string& ParseLookup::ViewName(std::int64_t viewId) {
+const std::string& NameLookup::ViewName(std::int64_t viewId) {
     if (!viewsLoaded_) {
         viewsLoaded_ = true;
         RecordSet rows = dataStore_.GetRecordSet(
@@ -89,7 +89,7 @@ const std::string& ParseLookup::ViewName(std::int64_t viewId) {
     return views_.emplace(viewId, std::move(name)).first->second;
 }
 
-const std::string& ParseLookup::TriggerName(std::int64_t triggerId) {
+const std::string& NameLookup::TriggerName(std::int64_t triggerId) {
     if (!triggersLoaded_) {
         triggersLoaded_ = true;
         RecordSet rows = dataStore_.GetRecordSet(
@@ -107,4 +107,31 @@ const std::string& ParseLookup::TriggerName(std::int64_t triggerId) {
     return triggers_.emplace(triggerId, std::move(name)).first->second;
 }
 
-}  // namespace vellumark
+void NameLookup::Resolve(ObjectRef& ref) {
+    switch (ref.RefKind) {
+        case ObjectRef::Kind::TableColumn:
+        case ObjectRef::Kind::ViewColumn: {
+            const ColumnOwner& owner = ref.RefKind == ObjectRef::Kind::TableColumn
+                                           ? TableColumn(ref.ID)
+                                           : ViewColumn(ref.ID);
+            ref.OwnerID = owner.OwnerID;
+            ref.OwnerName = owner.OwnerName;
+            ref.Name = owner.ColumnName;
+            break;
+        }
+        case ObjectRef::Kind::Routine: {
+            const RoutineName& routine = StoredProcedure(ref.ID);
+            ref.Name = routine.Name;
+            ref.IsFunction = routine.IsFunction;
+            break;
+        }
+        case ObjectRef::Kind::View:
+            ref.Name = ViewName(ref.ID);
+            break;
+        case ObjectRef::Kind::Trigger:
+            ref.Name = TriggerName(ref.ID);
+            break;
+    }
+}
+
+}  // namespace vellumark::model
