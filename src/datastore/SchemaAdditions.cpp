@@ -7,6 +7,11 @@ const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
         {1,
          {"CREATE TABLE x_SchemaVersion (Version INTEGER NOT NULL)",
           "INSERT INTO x_SchemaVersion (Version) VALUES (0)"}},
+        // Project options beyond the t_Projects columns, one row per project and option.
+        {4,
+         {"CREATE TABLE x_ProjectOptions (fk_ProjectID INTEGER NOT NULL, OptionName VARCHAR(255) "
+          "COLLATE NOCASE NOT NULL, OptionValue LONGTEXT, PRIMARY KEY (fk_ProjectID, "
+          "OptionName))"}},
     };
     return additions;
 }

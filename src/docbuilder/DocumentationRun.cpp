@@ -16,6 +16,7 @@
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/site/ModernSiteRun.h"
 
 namespace vellumark {
 
@@ -126,7 +127,8 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
     // Progress: one step per counted object, plus the HTML Help shares.
     const std::int32_t total = CountDatabaseSpecificObjects() + CountServerSpecificObjects();
     if (total > 0)
-        ctx.View->SetProgressMaximum(ProgressMaximumFor(total, BuildHTMLHelpDocumentation));
+        ctx.View->SetProgressMaximum(ProgressMaximumFor(total, BuildHTMLHelpDocumentation) +
+                                     (project.ModernSite ? ModernSiteShare(total) : 0));
 
     UpdateStatus(ctx, "Building documentation for database " + ctx.CurrentDatabase.DatabaseName);
     UpdateCurrentItem(ctx, "");
@@ -219,6 +221,11 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
         ExecCmd(commandLine);
         AdvanceProgress(ctx, compileShare);
     }
+
+    // Beside the described outputs: the modern site, in its own folder.
+    if (project.ModernSite)
+        BuildModernSite(ctx, DataStore, DocParseID, DocFolderPath,
+                        total > 0 ? ModernSiteShare(total) : 0);
 
     Log(ctx,
         "**Documentation generation completed for project '" + project.ProjectName + "'**" + kCrLf);
