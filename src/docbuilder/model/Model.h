@@ -112,7 +112,7 @@ struct Index {
 struct Table {
     std::int64_t TableID = 0;
     std::string TableName, TableDescription, PrimaryKeyName;
-    std::string TableOwner;  // the schema (owner) the table belongs to
+    std::string TableOwner;              // the schema (owner) the table belongs to
     std::vector<Column> Columns;         // in column order
     std::vector<TableTrigger> Triggers;  // in trigger order
     std::vector<Index> Indexes;          // in index order, with their keys
