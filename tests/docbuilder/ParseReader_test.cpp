@@ -125,11 +125,12 @@ TEST(ParseReader, ViewsCarryTheirDependenciesBothWays) {
         (std::vector<std::string>{"Name", "OrderID"}));
     EXPECT_TRUE(customerOrders.Columns[1].IsPrimaryKey);
     // Rows of kind "view" are matched by id alone, as the pages match them: the sample's
-    // procedure and trigger share V_CustomerOrders' id 1, so their rows come along.
+    // procedure and trigger share V_CustomerOrders' id 1, so their rows come along, in the order
+    // the rows were stored.
     EXPECT_EQ(
         NamesOf(customerOrders.Uses,
                 [](const model::Dependency& d) { return d.DependencyObjectType; }),
-        (std::vector<std::string>{"stored procedure", "trigger", "table column", "table column"}));
+        (std::vector<std::string>{"table column", "table column", "stored procedure", "trigger"}));
     // Used by V_Big (through a column and as a whole), a procedure and a trigger, in row order.
     EXPECT_EQ(NamesOf(customerOrders.UsedBy,
                       [](const model::Dependency& d) { return d.DependencyObjectType; }),
