@@ -105,7 +105,23 @@ std::string DiagramRenderer::Render(const std::vector<DiagramBox>& boxes,
     }
     agclose(graph);
     const std::size_t start = svg.find("<svg");
-    return start == std::string::npos ? std::string() : svg.substr(start);
+    if (start == std::string::npos) return "";
+    // Graphviz's comments (node ids, its version) are of no use on a page.
+    std::string out;
+    out.reserve(svg.size() - start);
+    for (std::size_t at = start; at < svg.size();) {
+        const std::size_t comment = svg.find("<!--", at);
+        const std::size_t end =
+            comment == std::string::npos ? std::string::npos : svg.find("-->", comment);
+        if (end == std::string::npos) {
+            out.append(svg, at, std::string::npos);
+            break;
+        }
+        out.append(svg, at, comment - at);
+        at = end + 3;
+        if (at < svg.size() && svg[at] == '\n') ++at;
+    }
+    return out;
 }
 
 #else

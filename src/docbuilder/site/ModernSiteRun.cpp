@@ -58,8 +58,14 @@ bool BuildModernSite(AppContext& ctx, DataStoreClass& dataStore, std::int32_t pa
     content.Jobs = project.DocumentJobs;
     content.Packages = project.DocumentDTSPackages;
     content.ColourCode = project.ColourCodeSource;
-    const site::SiteParse parse =
-        site::LoadSiteParse(dataStore, parseId, project.ProjectName, content);
+    site::SiteParse parse;
+    try {
+        parse = site::LoadSiteParse(dataStore, parseId, project.ProjectName, content);
+    } catch (const std::exception& e) {
+        Fail(ctx, std::string("The modern site could not read the parse (") + e.what() + ")",
+             outputFolder + "/site");
+        return false;
+    }
     AdvanceProgress(ctx, loadStep);
 
     site::DiagramRenderer renderer;

@@ -51,9 +51,10 @@ p.desc { white-space: pre-wrap; }
 .scroll { overflow-x: auto; }
 table { border-collapse: collapse; width: 100%; margin: .3rem 0 1rem; font-size: .93rem; }
 th, td { text-align: left; vertical-align: top; padding: .3rem .55rem;
-  border-bottom: 1px solid var(--line); overflow-wrap: anywhere; }
-th { background: var(--head); font-weight: 600; }
-td.desc { white-space: pre-wrap; min-width: 12rem; }
+  border-bottom: 1px solid var(--line); overflow-wrap: break-word; }
+th { background: var(--head); font-weight: 600; white-space: nowrap; }
+td .badge { white-space: nowrap; }
+td.desc { white-space: pre-wrap; min-width: 10rem; }
 tr:target, li:target { background: var(--mark); }
 ul.objects { columns: 18rem; column-gap: 2rem; padding-left: 1.1rem; }
 ul.objects li { break-inside: avoid; overflow-wrap: anywhere; }

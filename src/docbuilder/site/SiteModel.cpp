@@ -3,76 +3,38 @@
 #include <algorithm>
 
 #include "core/Text.h"
-#include "docbuilder/model/ParseReader.h"
+#include "docbuilder/model/ParseLoad.h"
 
 namespace vellumark::site {
 
-namespace {
-
-// The owners of a database's objects: one query per kind.
-void ReadOwners(DataStoreClass& ds, std::int32_t parseId, SiteDatabase& d) {
-    struct Kind {
-        const char* table;
-        const char* id;
-        const char* owner;
-        std::unordered_map<std::int64_t, std::string>* into;
-    };
-    const Kind kinds[] = {
-        {"t_Tables", "TableID", "TableOwner", &d.TableSchema},
-        {"t_Views", "ViewID", "ViewOwner", &d.ViewSchema},
-        {"t_StoredProcedures", "StoredProcedureID", "StoredProcedureOwner", &d.RoutineSchema},
-    };
-    for (const Kind& k : kinds) {
-        RecordSet rows =
-            ds.GetRecordSet(Sql::Raw(std::string("SELECT ") + k.id + ", " + k.owner + " FROM " +
-                                     k.table + " WHERE fk_ParseID = ") +
-                            Num(parseId) + " AND fk_DatabaseID = " + Num(d.Info.DatabaseID));
-        for (; !rows.AtEnd(); rows.MoveNext()) (*k.into)[rows.Int(k.id)] = rows.Text(k.owner);
-    }
-    RecordSet rows =
-        ds.GetRecordSet(Sql("SELECT t_Triggers.TriggerID, t_Triggers.TriggerOwner FROM t_Triggers "
-                            "INNER JOIN t_Tables ON t_Tables.TableID = t_Triggers.fk_TableID "
-                            "WHERE t_Tables.fk_ParseID = ") +
-                        Num(parseId) + " AND t_Tables.fk_DatabaseID = " + Num(d.Info.DatabaseID));
-    for (; !rows.AtEnd(); rows.MoveNext())
-        d.TriggerSchema[rows.Int("TriggerID")] = rows.Text("TriggerOwner");
-}
-
-}  // namespace
-
 SiteParse LoadSiteParse(DataStoreClass& ds, std::int32_t parseId, const std::string& projectName,
                         const SiteContent& content) {
+    model::Parse whole = model::LoadParse(ds, parseId);
     SiteParse parse;
-    parse.ProjectName = projectName;
-    model::ParseReader reader(ds, parseId);
-    parse.ParseDate = reader.ParseDate();
-    for (model::ServerGroup& group : reader.ServerGroups()) {
+    parse.ProjectName = projectName.empty() ? whole.ProjectName : projectName;
+    parse.ParseDate = whole.ParseDate;
+    for (model::ServerParse& group : whole.Servers) {
         SiteServer server;
         server.Name = group.DatabaseServer;
-        for (model::Database& info : group.Databases) {
+        for (model::DatabaseParse& db : group.Databases) {
             SiteDatabase d;
-            d.Info = std::move(info);
-            const std::int32_t id = d.Info.DatabaseID;
-            if (content.Tables) d.Tables = reader.Tables(id, content.Dependencies);
-            if (content.Views) d.Views = reader.Views(id, content.Dependencies);
-            if (content.Routines) {
-                d.Routines = reader.Routines(id);
-                for (model::Routine& r : d.Routines) reader.ReadParameters(r);
-            }
-            if (content.Triggers) d.Triggers = reader.Triggers(id);
-            if (content.FullText) {
-                d.Catalogs = reader.FullTextCatalogs(id);
-                for (model::FullTextCatalog& c : d.Catalogs) reader.ReadCatalogTables(c);
-            }
-            if (content.Dependencies) d.Dependencies = reader.Dependencies(id);
-            ReadOwners(ds, parseId, d);
+            d.Info = std::move(db.Info);
+            if (content.Tables) d.Tables = std::move(db.Tables);
+            if (content.Views) d.Views = std::move(db.Views);
+            if (content.Routines) d.Routines = std::move(db.Routines);
+            if (content.Triggers) d.Triggers = std::move(db.Triggers);
+            if (content.FullText) d.Catalogs = std::move(db.FullTextCatalogs);
+            if (content.Dependencies)
+                for (model::Dependency& row : db.DependencyRows) d.Dependencies.Add(std::move(row));
+            for (const model::Table& t : d.Tables) d.TableSchema[t.TableID] = t.TableOwner;
+            for (const model::View& v : d.Views) d.ViewSchema[v.ViewID] = v.ViewOwner;
+            for (const model::Routine& r : d.Routines) d.RoutineSchema[r.RoutineID] = r.Owner;
+            for (const model::Trigger& t : d.Triggers)
+                d.TriggerSchema[t.TriggerID] = t.TriggerOwner;
             server.Databases.push_back(std::move(d));
         }
-        if (content.Jobs) {
-            server.Jobs = reader.Jobs(group.ConnectionID);
-            for (model::Job& job : server.Jobs) reader.ReadJobDetails(job);
-        }
-        if (content.Packages) server.Packages = reader.Packages(group.ConnectionID);
+        if (content.Jobs) server.Jobs = std::move(group.Jobs);
+        if (content.Packages) server.Packages = std::move(group.Packages);
         parse.Servers.push_back(std::move(server));
     }
     return parse;

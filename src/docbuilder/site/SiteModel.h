@@ -1,6 +1,6 @@
 #pragma once
 // What the modern site is written from: one parse as model structs, grouped by server, with the
-// schema (owner) of each object. LoadSiteParse reads it through the parse reader.
+// schema (owner) of each object. LoadSiteParse reads it with the model's whole-parse loader.
 
 #include <cstdint>
 #include <string>
@@ -44,7 +44,8 @@ struct SiteParse {
     std::vector<SiteServer> Servers;  // in server name order
 };
 
-// Reads parse `parseId` of the project with what `content` asks for.
+// Reads parse `parseId` and keeps what `content` asks for ("" for `projectName`: the stored
+// name). Throws std::runtime_error when there is no such parse.
 SiteParse LoadSiteParse(DataStoreClass& dataStore, std::int32_t parseId,
                         const std::string& projectName, const SiteContent& content);
 
@@ -60,8 +61,8 @@ struct Use {
     std::int64_t UsedColumnID = 0;  // 0 unless a column is used
 };
 
-// The uses in a database's dependency rows; rows naming an unknown type are left out.
-// `columnOwner` gives the table or view of a column id for "table column" and "view column".
+// The uses in a database's dependency rows; rows naming an unknown type or an object that was
+// not read are left out.
 std::vector<Use> UsesOf(const SiteDatabase& database);
 
 }  // namespace vellumark::site

@@ -10,6 +10,7 @@
 
 #include "core/Text.h"
 #include "docbuilder/ColourCoding.h"
+#include "docbuilder/model/ParseLoad.h"
 #include "docbuilder/site/SearchIndex.h"
 #include "docbuilder/site/SiteAssets.h"
 #include "docbuilder/site/SitePaths.h"
@@ -936,17 +937,6 @@ void Writer::DatabasePage(const DatabasePlan& p) {
         b);
 }
 
-std::string ScheduleInWords(const model::JobSchedule& s) {
-    std::string words;
-    if (EqualsIgnoreCase(s.FrequencyType, "ONCE"))
-        return "Once, on " + s.StartDate + " at " + s.StartTime;
-    words = Trim(s.FrequencyType + s.FrequencyInterval);
-    if (words.empty()) words = "No frequency recorded";
-    if (!s.StartDate.empty()) words += ", from " + s.StartDate;
-    if (!s.EndDate.empty() && s.EndDate.compare(0, 4, "9999") != 0) words += " until " + s.EndDate;
-    return words;
-}
-
 void Writer::JobPage(const std::string& serverUrl, const std::string& serverName,
                      const std::string& url, const model::Job& job) {
     const int page = search_.AddPage(url, job.Name, "job on " + serverName);
@@ -971,7 +961,7 @@ void Writer::JobPage(const std::string& serverUrl, const std::string& serverName
     b += "<h2 id=\"schedules\">Schedules</h2>\n";
     if (job.Schedules.empty()) b += "<p class=\"note\">None.</p>\n";
     for (const model::JobSchedule& s : job.Schedules) {
-        b += "<h3>" + E(s.Name) + "</h3>\n<p>" + E(ScheduleInWords(s)) + ".</p>\n";
+        b += "<h3>" + E(s.Name) + "</h3>\n<p>" + E(model::ScheduleWording(s)) + "</p>\n";
         b += "<dl class=\"props\"><dt>Enabled</dt><dd>" + std::string(s.IsEnabled ? "yes" : "no") +
              "</dd>";
         if (!s.Description.empty()) b += "<dt>Description</dt><dd>" + E(s.Description) + "</dd>";
