@@ -9,9 +9,8 @@ const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
           "INSERT INTO x_SchemaVersion (Version) VALUES (0)"}},
         // Project options beyond the t_Projects columns, one row per project and option.
         {4,
-         {"CREATE TABLE x_ProjectOptions (fk_ProjectID INTEGER NOT NULL, OptionName VARCHAR(255) "
-          "COLLATE NOCASE NOT NULL, OptionValue LONGTEXT, PRIMARY KEY (fk_ProjectID, "
-          "OptionName))"}},
+         {"CREATE TABLE x_ProjectOptions (fk_ProjectID INTEGER NOT NULL, OptionName TEXT NOT NULL, "
+          "OptionValue LONGTEXT, PRIMARY KEY (fk_ProjectID, OptionName))"}},
     };
     return additions;
 }

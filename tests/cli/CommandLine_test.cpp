@@ -25,13 +25,23 @@ int LineCount(const std::string& text) {
 }
 
 TEST(CommandLine, EveryCommandHasHelp) {
-    const std::vector<std::vector<std::string>> commands = {
-        {"init"},          {"connection", "add"},    {"connection", "list"},
-        {"connection", "test"}, {"connection", "remove"}, {"project", "add"},
-        {"project", "list"}, {"project", "show"},    {"project", "set"},
-        {"project", "remove"}, {"database", "add"},  {"extract"},
-        {"parses"},        {"document"},             {"delete-parse"},
-        {"purge"},         {"demo"}};
+    const std::vector<std::vector<std::string>> commands = {{"init"},
+                                                            {"connection", "add"},
+                                                            {"connection", "list"},
+                                                            {"connection", "test"},
+                                                            {"connection", "remove"},
+                                                            {"project", "add"},
+                                                            {"project", "list"},
+                                                            {"project", "show"},
+                                                            {"project", "set"},
+                                                            {"project", "remove"},
+                                                            {"database", "add"},
+                                                            {"extract"},
+                                                            {"parses"},
+                                                            {"document"},
+                                                            {"delete-parse"},
+                                                            {"purge"},
+                                                            {"demo"}};
     TempFolder home;
     for (std::vector<std::string> command : commands) {
         command.push_back("--help");
@@ -48,13 +58,12 @@ TEST(CommandLine, EveryCommandHasHelp) {
 
 TEST(CommandLine, BadUsageExitsWithTwo) {
     TempFolder home;
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"no-such-command"},
-                                               {"project", "add"},
-                                               {"document"},
-                                               {"purge", "--data", "--everything", "--yes"},
-                                               {"connection", "add", "--server", "s", "--password",
-                                                "secret"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"no-such-command"},
+             {"project", "add"},
+             {"document"},
+             {"purge", "--data", "--everything", "--yes"},
+             {"connection", "add", "--server", "s", "--password", "secret"}}) {
         CliResult r = RunVellumark(home.Path(), args);
         EXPECT_EQ(r.status, 2) << args[0];
         EXPECT_FALSE(r.err.empty()) << args[0];
@@ -64,15 +73,15 @@ TEST(CommandLine, BadUsageExitsWithTwo) {
 
 TEST(CommandLine, WithoutADataStoreEveryCommandSaysWhichCommandMakesOne) {
     TempFolder home;
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"project", "list"},
-             {"project", "add", "P"},
-             {"connection", "list"},
-             {"extract", "P"},
-             {"parses", "P"},
-             {"document", "P"},
-             {"delete-parse", "1", "--yes"},
-             {"purge", "--data", "--yes"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"project", "list"},
+                                               {"project", "add", "P"},
+                                               {"connection", "list"},
+                                               {"extract", "P"},
+                                               {"parses", "P"},
+                                               {"document", "P"},
+                                               {"delete-parse", "1", "--yes"},
+                                               {"purge", "--data", "--yes"}}) {
         CliResult r = RunVellumark(home.Path(), args);
         EXPECT_EQ(r.status, 1) << args[0];
         EXPECT_NE(r.err.find("init"), std::string::npos) << args[0] << ": " << r.err;
@@ -105,11 +114,11 @@ TEST_F(WithDataStore, UnknownProjectsAndParsesAreNamedInOneLine) {
     ASSERT_EQ(first.status, 0) << first.err;
     const std::string salesParse = first.out.substr(0, first.out.find('\n'));
 
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"extract", "Nowhere"},
-             {"document", "Nowhere"},
-             {"parses", "Nowhere"},
-             {"project", "show", "Nowhere"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"extract", "Nowhere"},
+                                               {"document", "Nowhere"},
+                                               {"parses", "Nowhere"},
+                                               {"project", "show", "Nowhere"}}) {
         CliResult r = Run(args);
         EXPECT_EQ(r.status, 1) << args[0];
         EXPECT_NE(r.err.find("Nowhere"), std::string::npos) << args[0];
@@ -167,7 +176,11 @@ TEST(Demo, RunsTwiceAndWritesEveryOutput) {
         CliResult demo = RunVellumark(home.Path(), {"demo"});
         ASSERT_EQ(demo.status, 0) << demo.err;
         const std::string page = demo.out.substr(0, demo.out.find('\n'));
-        EXPECT_EQ(demo.out, page + "\n");
+        // Default.htm, then the modern site's index page.
+        const std::string site =
+            std::filesystem::path(page).parent_path().string() + "/site/index.html";
+        EXPECT_EQ(demo.out, page + "\n" + site + "\n");
+        EXPECT_TRUE(std::filesystem::exists(site)) << site;
         EXPECT_TRUE(std::filesystem::exists(page)) << page;
         if (run == 0) firstPage = page;
         EXPECT_EQ(page, firstPage);
