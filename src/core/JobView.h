@@ -35,6 +35,26 @@ public:
     virtual void UnlockAfterJob() {}
 };
 
+// Holds the window locked for a job: locked when made, unlocked with the progress bar back at 0
+// when the scope ends, whether the job returns or throws.
+class JobLock {
+  public:
+    explicit JobLock(JobView& view) : view_(view) { view_.LockForJob(); }
+    ~JobLock() {
+        try {
+            view_.UnlockAfterJob();
+            view_.SetProgressValue(0);
+        } catch (...) {
+            // A window that cannot be unlocked has nothing more to say at this point.
+        }
+    }
+    JobLock(const JobLock&) = delete;
+    JobLock& operator=(const JobLock&) = delete;
+
+  private:
+    JobView& view_;
+};
+
 // A view that remembers everything in memory and shows nothing: the default for headless use and
 // the base of the test recorder.
 class MemoryJobView : public JobView {

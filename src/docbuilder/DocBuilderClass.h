@@ -4,21 +4,24 @@
 // text reports and the HTML Help project. It owns the lists of pages written and of HTML Help
 // index items for that run.
 //
+// The run is read -> model -> render -> build -> write; README.md in this folder walks it.
 // Ownership of the implementation files (one page builder per file):
-//   DocBuilderClass.cpp        set-up, BuildDocumentation, helpers shared by the builders
+//   model/                     the parse as structs and the reader, the only DataStore user
+//   render/, PageNames         page bodies, links and page file names as pure functions
+//   DocBuilderClass.cpp        set-up and the helpers shared by the builders
+//   DocumentationRun.cpp       RunDocumentation (the job) and BuildDocumentation
 //   PageWriter.cpp             CreatePage, CreateFile, AppendFile and the seven table functions
 //   SiteSkeleton.cpp           GetDefaultPageHTML, GetDatabaseListPageHTML
 //   DatabasePages.cpp          CreateDatabasePages
 //   TablePages.cpp             CreateTablesListAndTablesPages
 //   ViewPages.cpp              CreateViewsListAndTablesPages
 //   ObjectCounting.cpp         CountDatabaseSpecificObjects, CountServerSpecificObjects
-//   [D2] RtfReport.cpp         the GetRTF... pieces of the RTF report
-//   [D2] StoredProcedurePages.cpp, TriggerPages.cpp, IndexPages.cpp, FullTextPages.cpp,
-//        PackagePages.cpp, JobPages.cpp (and JobPages.h: the schedule runs text),
-//        HtmlHelp.cpp (index store, .hhp/.hhk/.hhc, the compile step)
+//   RtfReport.cpp              the GetRTF... pieces of the RTF report
+//   StoredProcedurePages.cpp, TriggerPages.cpp, IndexPages.cpp, FullTextPages.cpp,
+//   PackagePages.cpp, JobPages.cpp (and JobPages.h: the schedule runs text),
+//   HtmlHelp.cpp (index store, .hhp/.hhk/.hhc, the compile step)
 // The T-SQL converters (ColorCodeHTML, CodeHTML, CodeHTMLBasic, ColorCodeRTF) live in
-// ColourCoding.h [D2].
-// Members marked [D2] are implemented by the other half of the builder work.
+// ColourCoding.h.
 
 #include <cstdint>
 #include <stdexcept>
@@ -105,61 +108,56 @@ class DocBuilderClass {
     void CreateDatabasePages();
     void CreateTablesListAndTablesPages();
     void CreateViewsListAndTablesPages();
-    void CreateStoredProceduresListAndTablesPages();  // [D2]
-    void CreateTriggersListAndTablesPages();          // [D2]
-    void CreateIndexesListAndTablesPages();           // [D2]
-    void CreateFullTextCatalogsListAndTablesPages();  // [D2]
-    bool CreateDTSPackagePages();                     // [D2]
-    bool CreateJobsPages();                           // [D2]
+    void CreateStoredProceduresListAndTablesPages();
+    void CreateTriggersListAndTablesPages();
+    void CreateIndexesListAndTablesPages();
+    void CreateFullTextCatalogsListAndTablesPages();
+    bool CreateDTSPackagePages();
+    bool CreateJobsPages();
 
     // ------------------------------------------------------------------ object counting
     std::int32_t CountDatabaseSpecificObjects();
     std::int32_t CountServerSpecificObjects();
 
-    // ------------------------------------------------------------------ RTF report pieces [D2]
+    // ------------------------------------------------------------------ RTF report pieces
     // Each returns the exact piece of the report, line ends included where the format has them.
     // Callers hand over plain catalogue text (names, types, descriptions, the stored length);
     // the pieces do the RTF escaping.
-    std::string GetRTFDocumentHeader();  // [D2] four lines
-    std::string GetRTFDocumentEnd();     // [D2] "}" CR LF
+    std::string GetRTFDocumentHeader();  // four lines
+    std::string GetRTFDocumentEnd();     // "}" CR LF
     // "\page " line unless FirstDatabase, heading lines, DatabaseName + KindTitle
     // (" Tables \par", " Views \par", " Stored Procedures \par", " Functions \par").
     std::string GetRTFSectionHeading(const std::string& DatabaseName, const std::string& KindTitle,
-                                     bool FirstDatabase);  // [D2]
+                                     bool FirstDatabase);
     // NoneFoundText such as "No tables were found. \par".
-    std::string GetRTFNoneFoundBlock(const std::string& NoneFoundText);  // [D2]
+    std::string GetRTFNoneFoundBlock(const std::string& NoneFoundText);
     // Object headings; each follows UseRTFDescriptions.
-    std::string GetRTFTableHeading(const std::string& Name,
-                                   const std::string& Description);                          // [D2]
-    std::string GetRTFViewHeading(const std::string& Name, const std::string& Description);  // [D2]
+    std::string GetRTFTableHeading(const std::string& Name, const std::string& Description);
+    std::string GetRTFViewHeading(const std::string& Name, const std::string& Description);
     std::string GetRTFStoredProcedureHeading(const std::string& Name,
-                                             const std::string& Description);  // [D2]
+                                             const std::string& Description);
     // Column rows: H5 (tables without descriptions, views) and H6 (tables with descriptions).
     // Length is the stored text; the cell is blank unless it is a number above 0.
     std::string GetRTFColumnRow(const std::string& Flags, const std::string& ColumnName,
                                 const std::string& TypeName, const std::string& Length,
-                                const std::string& Nullable);  // [D2]
-    std::string GetRTFColumnRowWithDescription(const std::string& Flags,
-                                               const std::string& ColumnName,
-                                               const std::string& Description,
-                                               const std::string& TypeName,
-                                               const std::string& Length,
-                                               const std::string& Nullable);  // [D2]
+                                const std::string& Nullable);
+    std::string GetRTFColumnRowWithDescription(
+        const std::string& Flags, const std::string& ColumnName, const std::string& Description,
+        const std::string& TypeName, const std::string& Length, const std::string& Nullable);
     std::string GetRTFParameterRow(const std::string& ParameterName, const std::string& TypeName,
-                                   const std::string& Length,
-                                   const std::string& ColumnType);  // [D2]
-    std::string GetRTFSourceRow(const std::string& Source);         // [D2]
-    std::string GetRTFObjectEnd();                                  // [D2] "\pard\par" CR LF
+                                   const std::string& Length, const std::string& ColumnType);
+    std::string GetRTFSourceRow(const std::string& Source);
+    std::string GetRTFObjectEnd();  // "\pard\par" CR LF
 
-    // ------------------------------------------------------------------ HTML Help [D2]
+    // ------------------------------------------------------------------ HTML Help
     void StoreHTMLHelpIndexContent(const std::string& ItemName, const std::string& ItemType,
                                    const std::string& ItemFileName, const std::string& ItemBookmark,
                                    std::int32_t ItemDatabaseID, std::int32_t ItemTableID,
-                                   std::int32_t ItemViewID);  // [D2]
-    std::string GetHTMLHelpProjectFile();                     // [D2]
-    std::string GetHTMLHelpIndexFile();                       // [D2]
-    std::string GetHTMLHelpTableOfContentsFile();             // [D2]
-    std::int32_t ExecCmd(const std::string& cmdline);         // [D2]
+                                   std::int32_t ItemViewID);
+    std::string GetHTMLHelpProjectFile();
+    std::string GetHTMLHelpIndexFile();
+    std::string GetHTMLHelpTableOfContentsFile();
+    std::int32_t ExecCmd(const std::string& cmdline);
 
     // ------------------------------------------------------------------ shared helpers
     AppContext& Context() { return ctx_; }
@@ -187,17 +185,35 @@ class DocBuilderClass {
     // with number 5.
     void ReportFailure(const std::string& procedure, const std::exception& failure,
                        const std::string& task);
+    // One piece of a builder's work (a database, an object): a failure is reported as above and
+    // the builder goes on with the next piece.
+    template <typename Work>
+    void Guarded(const char* procedure, const char* task, Work&& work) {
+        try {
+            work();
+        } catch (const std::exception& failure) {
+            ReportFailure(procedure, failure, task);
+        }
+    }
 
-    // ------------------------------------------------------------------ [D2] added members
-    // The source display of an object page (ColorCodeHTML when UseColourCoding, else CodeHTML)
-    // and the copy-and-paste encoding (CodeHTMLBasic). A converter failure is reported with the
-    // converter's name and task, and gives "".
+    // ------------------------------------------------------------------ source display and help
+    // compile The source display of an object page (ColorCodeHTML when UseColourCoding, else
+    // CodeHTML) and the copy-and-paste encoding (CodeHTMLBasic). A converter failure is reported
+    // with the converter's name and task, and gives "".
     std::string SourceDisplayHTML(const std::string& Source);
     std::string SourceCopyText(const std::string& Source);
     // The HTML Help compiler: ctx.HTMLHelpCompiler when set, else $VELLUMARK_HHC, else
     // "chmcmd" on PATH; "" when none is found.
     std::string FindHTMLHelpCompiler() const;
-    // The compile command line for the log and ExecCmd: the compiler and the quoted .hhp path.
+    // The compile step, with the compiler looked up once: the argument list to run and the
+    // command line the log shows (the compiler and the quoted .hhp path).
+    struct HTMLHelpCompile {
+        std::vector<std::string> Arguments;
+        std::string CommandLine;
+        bool Found = false;  // the compiler is there to run
+    };
+    HTMLHelpCompile GetHTMLHelpCompile();
+    // The command line alone; ExecCmd(string) splits it again.
     std::string GetHTMLHelpCompileCommand();
     // Runs the compiler with an argument list (no shell) in DocFolderPath, its messages going to
     // project name + "_HTMLHelpLog.txt", waiting at most ctx.HTMLHelpCompileTimeLimitSeconds.

@@ -47,7 +47,7 @@ bool RunDocumentation(AppContext& ctx) {
     view.ClearErrors();
     view.SetProgressValue(0);
     ctx.JobObjectCount = 0;
-    view.LockForJob();
+    const JobLock lock(view);
 
     bool built = ctx.CurrentParseID != 0;
     if (built) {
@@ -78,8 +78,6 @@ bool RunDocumentation(AppContext& ctx) {
         UpdateStatus(ctx, "");
     }
 
-    view.UnlockAfterJob();
-    view.SetProgressValue(0);
     return built;
 }
 
@@ -102,6 +100,7 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
     DataStore.SetConnectionString(DatabaseStoreConnectionString);
     DocParseID = ParseID;
     DocFolderPath = FolderPath;
+    // From here on the outputs are read from these members only.
     MakeRTFFile = BuildRTFDocumentation;
     UseRTFDescriptions = UseDescriptionsInRTF;
     MakeTextFile = BuildTextDocumentation;
@@ -119,15 +118,15 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
                       "BuildHTMLHelpDocumentation As Boolean, BuildTextDocumentation As Boolean, "
                       "BuildRTFDocumentation As Boolean, ColourCodeSource As Boolean",
                       std::to_string(ParseID) + ", \"" + FolderPath + "\", True, " +
-                          (BuildHTMLHelpDocumentation ? "True" : "False") + ", " +
-                          (BuildTextDocumentation ? "True" : "False") + ", " +
-                          (BuildRTFDocumentation ? "True" : "False") + ", " +
-                          (ColourCodeSource ? "True" : "False"));
+                          (MakeHTMLHelp ? "True" : "False") + ", " +
+                          (MakeTextFile ? "True" : "False") + ", " +
+                          (MakeRTFFile ? "True" : "False") + ", " +
+                          (UseColourCoding ? "True" : "False"));
 
     // Progress: one step per counted object, plus the HTML Help shares.
     const std::int32_t total = CountDatabaseSpecificObjects() + CountServerSpecificObjects();
     if (total > 0)
-        ctx.View->SetProgressMaximum(ProgressMaximumFor(total, BuildHTMLHelpDocumentation) +
+        ctx.View->SetProgressMaximum(ProgressMaximumFor(total, MakeHTMLHelp) +
                                      (project.ModernSite ? ModernSiteShare(total) : 0));
 
     UpdateStatus(ctx, "Building documentation for database " + ctx.CurrentDatabase.DatabaseName);
@@ -193,7 +192,7 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
     UpdateCurrentItem(ctx, "");
     if (MakeRTFFile) AppendFile(DocFolderPath, ProjectFileName(".rtf"), GetRTFDocumentEnd());
 
-    if (BuildHTMLHelpDocumentation) {
+    if (MakeHTMLHelp) {
         const std::int32_t step = HTMLHelpStep(total);
         const std::int32_t compileShare = HTMLHelpCompileShare(total);
         Announce(ctx, "Building project HTML Help documentation");
@@ -215,10 +214,11 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
         AdvanceProgress(ctx, step);
 
         UpdateStatus(ctx, "Compiling project HTML Help documentation");
-        const std::string commandLine = GetHTMLHelpCompileCommand();
-        Log(ctx, "Compiling project HTML Help documentation. Command used: " + commandLine + kCrLf);
+        const HTMLHelpCompile compile = GetHTMLHelpCompile();
+        Log(ctx, "Compiling project HTML Help documentation. Command used: " + compile.CommandLine +
+                     kCrLf);
         AdvanceProgress(ctx, step);
-        ExecCmd(commandLine);
+        if (compile.Found) ExecCmd(compile.Arguments);
         AdvanceProgress(ctx, compileShare);
     }
 

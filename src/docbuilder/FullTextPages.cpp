@@ -22,7 +22,7 @@ void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
     model::ParseReader reader = Reader();
 
     for (const DocDatabase& database : reader.Databases()) {
-        try {
+        Guarded(kProcedure, kTask, [&] {
             const std::string databaseId = std::to_string(database.DatabaseID);
             const std::string databaseName = HtmlEscape(database.DatabaseName);
             // 1
@@ -31,7 +31,7 @@ void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
             int count = 0;
             // 2 and 3
             for (model::FullTextCatalog& catalog : reader.FullTextCatalogs(database.DatabaseID)) {
-                try {
+                Guarded(kProcedure, kTask, [&] {
                     const std::string idText = std::to_string(catalog.CatalogID);
                     const std::string& rawName = catalog.Name;
                     const std::string name = HtmlEscape(rawName);
@@ -87,9 +87,7 @@ void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
                     // 9
                     AdvanceProgress(ctx, 1);
                     ++count;
-                } catch (const std::exception& e) {
-                    ReportFailure(kProcedure, e, kTask);
-                }
+                });
             }
             // 4
             std::string listText = list.Text();
@@ -104,9 +102,7 @@ void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
             // 6
             if (MakeTextFile)
                 AppendFile(DocFolderPath, TextReportFileName(database.DatabaseName), text.Text());
-        } catch (const std::exception& e) {
-            ReportFailure(kProcedure, e, kTask);
-        }
+        });
     }
 }
 

@@ -345,13 +345,30 @@ std::string DocBuilderClass::FindHTMLHelpCompiler() const {
     return FindProgramOnPath(named);
 }
 
-std::string DocBuilderClass::GetHTMLHelpCompileCommand() {
+DocBuilderClass::HTMLHelpCompile DocBuilderClass::GetHTMLHelpCompile() {
+    HTMLHelpCompile compile;
+    // Where no compiler is found, the Windows compiler in the program folder is named; when it
+    // is not there either, nothing is run and nothing is compiled.
     std::string compiler = FindHTMLHelpCompiler();
-    if (compiler.empty()) compiler = ctx_.ProgramFolder + "/hhc.exe";
+    compile.Found = !compiler.empty();
+    if (compiler.empty()) {
+        compiler = ctx_.ProgramFolder + "/hhc.exe";
+        compile.Found = !FindProgramOnPath(compiler).empty();
+    }
+    const std::string project = DocFolderPath + "/" + ProjectFileName(".hhp");
+    compile.Arguments.push_back(compiler);
+    if (IsChmcmd(compiler)) compile.Arguments.push_back(kNoHtmlScan);
+    compile.Arguments.push_back(project);
+
     auto quoted = [](const std::string& s) { return "\"" + s + "\""; };
-    return (compiler.find(' ') != std::string::npos ? quoted(compiler) : compiler) + " " +
-           (IsChmcmd(compiler) ? std::string(kNoHtmlScan) + " " : std::string()) +
-           quoted(DocFolderPath + "/" + ProjectFileName(".hhp"));
+    compile.CommandLine =
+        (compiler.find(' ') != std::string::npos ? quoted(compiler) : compiler) + " " +
+        (IsChmcmd(compiler) ? std::string(kNoHtmlScan) + " " : std::string()) + quoted(project);
+    return compile;
+}
+
+std::string DocBuilderClass::GetHTMLHelpCompileCommand() {
+    return GetHTMLHelpCompile().CommandLine;
 }
 
 std::int32_t DocBuilderClass::ExecCmd(const std::string& cmdline) {

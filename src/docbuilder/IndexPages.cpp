@@ -23,7 +23,7 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
     model::ParseReader reader = Reader();
 
     for (const DocDatabase& database : reader.Databases()) {
-        try {
+        Guarded(kProcedure, kTask, [&] {
             const std::string databaseId = std::to_string(database.DatabaseID);
             const std::string databaseName = HtmlEscape(database.DatabaseName);
             // 1
@@ -32,7 +32,7 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
             int count = 0;
             // 2 and 3
             for (model::Index& index : reader.Indexes(database.DatabaseID)) {
-                try {
+                Guarded(kProcedure, kTask, [&] {
                     const std::string idText = std::to_string(index.IndexID);
                     const std::string& rawName = index.IndexName;
                     const std::string name = HtmlEscape(rawName);
@@ -73,9 +73,7 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
                     CreatePage(title, DocFolderPath, fileName, title, body, true);
                     // 8
                     ++count;
-                } catch (const std::exception& e) {
-                    ReportFailure(kProcedure, e, kTask);
-                }
+                });
             }
             // 4
             std::string listText = list.Text();
@@ -90,9 +88,7 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
             // 6
             if (MakeTextFile)
                 AppendFile(DocFolderPath, TextReportFileName(database.DatabaseName), text.Text());
-        } catch (const std::exception& e) {
-            ReportFailure(kProcedure, e, kTask);
-        }
+        });
     }
 }
 

@@ -33,7 +33,7 @@ bool DocBuilderClass::CreateJobsPages() {
     model::ParseReader reader = Reader();
 
     for (const DocServerGroup& server : reader.ServerGroups()) {
-        try {
+        Guarded(kProcedure, kTask, [&] {
             const std::string connectionId = std::to_string(server.ConnectionID);
             const std::string serverName = HtmlEscape(server.DatabaseServer);
             const std::int32_t firstDatabaseId = server.FirstDatabaseID();
@@ -42,7 +42,7 @@ bool DocBuilderClass::CreateJobsPages() {
             int count = 0;
             // 2
             for (model::Job& job : reader.Jobs(server.ConnectionID)) {
-                try {
+                Guarded(kProcedure, kTask, [&] {
                     const std::string idText = std::to_string(job.JobID);
                     const std::string& rawName = job.Name;
                     const std::string name = HtmlEscape(rawName);
@@ -116,9 +116,7 @@ bool DocBuilderClass::CreateJobsPages() {
                     CreatePage(title, DocFolderPath, fileName, title, body.Text(), true);
                     AdvanceProgress(ctx, 1);
                     ++count;
-                } catch (const std::exception& e) {
-                    ReportFailure(kProcedure, e, kTask);
-                }
+                });
             }
             // 3 and 4
             const std::string listText =
@@ -126,9 +124,7 @@ bool DocBuilderClass::CreateJobsPages() {
             const std::string title = "Jobs in SQL Server " + serverName;
             CreatePage(title, DocFolderPath, "Connection_" + connectionId + "_Jobs.htm", title,
                        listText, true);
-        } catch (const std::exception& e) {
-            ReportFailure(kProcedure, e, kTask);
-        }
+        });
     }
     return true;
 }

@@ -21,7 +21,7 @@ bool DocBuilderClass::CreateDTSPackagePages() {
     model::ParseReader reader = Reader();
 
     for (const DocServerGroup& server : reader.ServerGroups()) {
-        try {
+        Guarded(kProcedure, kTask, [&] {
             const std::string connectionId = std::to_string(server.ConnectionID);
             const std::string serverName = HtmlEscape(server.DatabaseServer);
             const std::int32_t firstDatabaseId = server.FirstDatabaseID();
@@ -30,7 +30,7 @@ bool DocBuilderClass::CreateDTSPackagePages() {
             int count = 0;
             // 2
             for (const model::Package& package : reader.Packages(server.ConnectionID)) {
-                try {
+                Guarded(kProcedure, kTask, [&] {
                     const std::string idText = std::to_string(package.PackageID);
                     const std::string& rawName = package.Name;
                     const std::string name = HtmlEscape(rawName);
@@ -59,9 +59,7 @@ bool DocBuilderClass::CreateDTSPackagePages() {
                     CreatePage(title, DocFolderPath, fileName, title, body, true);
                     AdvanceProgress(ctx, 1);
                     ++count;
-                } catch (const std::exception& e) {
-                    ReportFailure(kProcedure, e, kTask);
-                }
+                });
             }
             // 3 and 4
             const std::string listText =
@@ -69,9 +67,7 @@ bool DocBuilderClass::CreateDTSPackagePages() {
             const std::string title = "DTS Packages in SQL Server " + serverName;
             CreatePage(title, DocFolderPath, "Connection_" + connectionId + "_DTSPackages.htm",
                        title, listText, true);
-        } catch (const std::exception& e) {
-            ReportFailure(kProcedure, e, kTask);
-        }
+        });
     }
     return true;
 }
