@@ -510,7 +510,7 @@ std::string Writer::TableDiagram(const DatabasePlan& p, const model::Table& t,
         if (c.IsPrimaryKey) row(self, c, t);
     for (const model::Column& c : t.Columns) {
         for (const model::Relationship& r : c.References) {
-            auto other = p.ColumnByID.find(r.OtherColumnID);
+            auto other = p.ColumnByID.find(r.Other.ID);
             if (other == p.ColumnByID.end()) continue;
             const std::size_t box = boxFor(*other->second.first);
             if (box == SIZE_MAX) {
@@ -520,10 +520,10 @@ std::string Writer::TableDiagram(const DatabasePlan& p, const model::Table& t,
             row(self, c, t);
             row(box, *other->second.second, *other->second.first);
             edges.push_back({self, box, "c" + std::to_string(c.ColumnID),
-                             "c" + std::to_string(r.OtherColumnID)});
+                             "c" + std::to_string(r.Other.ID)});
         }
         for (const model::Relationship& r : c.ReferencedBy) {
-            auto other = p.ColumnByID.find(r.OtherColumnID);
+            auto other = p.ColumnByID.find(r.Other.ID);
             if (other == p.ColumnByID.end()) continue;
             const std::size_t box = boxFor(*other->second.first);
             if (box == SIZE_MAX) {
@@ -533,7 +533,7 @@ std::string Writer::TableDiagram(const DatabasePlan& p, const model::Table& t,
             row(self, c, t);
             row(box, *other->second.second, *other->second.first);
             if (box != self)  // a self-reference is drawn once, from its References side
-                edges.push_back({box, self, "c" + std::to_string(r.OtherColumnID),
+                edges.push_back({box, self, "c" + std::to_string(r.Other.ID),
                                  "c" + std::to_string(c.ColumnID)});
         }
     }
@@ -569,7 +569,7 @@ std::string Writer::SchemaDiagram(const DatabasePlan& p, const SchemaPlan& schem
     for (std::int64_t id : tables)
         for (const model::Column& c : p.TableByID.at(id)->Columns)
             for (const model::Relationship& r : c.References) {
-                auto other = p.ColumnByID.find(r.OtherColumnID);
+                auto other = p.ColumnByID.find(r.Other.ID);
                 if (other == p.ColumnByID.end()) continue;
                 auto to = boxOf.find(other->second.first->TableID);
                 if (to == boxOf.end()) continue;
@@ -620,18 +620,18 @@ void Writer::TablePage(const DatabasePlan& p, const model::Table& t) {
         if (c.IsIdentity) b += "<span class=\"badge\">identity</span>";
         b += "</td><td>";
         for (const model::Relationship& r : c.References) {
-            const std::string target = ColumnUrl(p, r.OtherColumnID);
+            const std::string target = ColumnUrl(p, r.Other.ID);
             if (target.empty()) continue;
-            b += "<div>\xE2\x86\x92 " + Link(url, target, ColumnLabel(p, r.OtherColumnID)) +
+            b += "<div>\xE2\x86\x92 " + Link(url, target, ColumnLabel(p, r.Other.ID)) +
                  (r.ForeignKeyName.empty()
                       ? ""
                       : " <span class=\"badge\">" + E(r.ForeignKeyName) + "</span>") +
                  "</div>";
         }
         for (const model::Relationship& r : c.ReferencedBy) {
-            const std::string target = ColumnUrl(p, r.OtherColumnID);
+            const std::string target = ColumnUrl(p, r.Other.ID);
             if (target.empty()) continue;
-            b += "<div>\xE2\x86\x90 " + Link(url, target, ColumnLabel(p, r.OtherColumnID)) +
+            b += "<div>\xE2\x86\x90 " + Link(url, target, ColumnLabel(p, r.Other.ID)) +
                  (r.ForeignKeyName.empty()
                       ? ""
                       : " <span class=\"badge\">" + E(r.ForeignKeyName) + "</span>") +
