@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/Clock.h"
+#include "core/ConnectionEncryption.h"
 #include "core/JobView.h"
 
 namespace vellumark {
@@ -61,6 +62,7 @@ struct DatabaseSettings {
     bool UseTrustedConnection = false;
     bool UseConnectionString = false;
     std::string ConnectionString;
+    ConnectionEncryption Encryption;  // x_ConnectionSettings of the connection
 };
 
 struct AppContext {
@@ -98,6 +100,9 @@ struct AppContext {
     DatabaseSettings CurrentDatabase;
     std::array<bool, 5> ServerVersionFlags{};
     int JobObjectCount = 0;
+    // The errors the running job met: every reported error, and each database the extraction
+    // could not open. Set to 0 when a job starts.
+    int JobErrorCount = 0;
     std::string EditMode;
     std::map<int, int> DatabaseListMap;
     std::map<int, int> ConnectionListMap;

@@ -7,9 +7,27 @@ const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
         {1,
          {"CREATE TABLE x_SchemaVersion (Version INTEGER NOT NULL)",
           "INSERT INTO x_SchemaVersion (Version) VALUES (0)"}},
+        // How each parse's extraction ended. A parse without a row (made before this table, or
+        // by a run that was killed) has not finished. The row goes with its parse.
+        {2,
+         {"CREATE TABLE IF NOT EXISTS x_ParseOutcomes (ParseID INTEGER PRIMARY KEY NOT NULL, "
+          "Outcome TEXT NOT NULL CHECK (Outcome IN ('complete', 'errors', 'interrupted')), "
+          "ErrorCount INTEGER NOT NULL DEFAULT 0)",
+          "CREATE TRIGGER IF NOT EXISTS x_ParseOutcomes_Delete AFTER DELETE ON t_Parses BEGIN "
+          "DELETE FROM x_ParseOutcomes WHERE ParseID = old.ParseID; END"}},
+        // How each saved connection asks for encryption; a connection without a row takes the
+        // defaults. The row goes with its connection.
+        {3,
+         {"CREATE TABLE IF NOT EXISTS x_ConnectionSettings (ConnectionID INTEGER PRIMARY KEY, "
+          "Encrypt TEXT NOT NULL DEFAULT 'request', "
+          "TrustServerCertificate INTEGER NOT NULL DEFAULT 0)",
+          "CREATE TRIGGER IF NOT EXISTS x_ConnectionSettings_Forget AFTER DELETE ON t_Connections "
+          "BEGIN "
+          "DELETE FROM x_ConnectionSettings WHERE ConnectionID = OLD.ConnectionID; END"}},
         // Project options beyond the t_Projects columns, one row per project and option.
         {4,
-         {"CREATE TABLE x_ProjectOptions (fk_ProjectID INTEGER NOT NULL, OptionName TEXT NOT NULL, "
+         {"CREATE TABLE IF NOT EXISTS x_ProjectOptions (fk_ProjectID INTEGER NOT NULL, OptionName "
+          "TEXT NOT NULL, "
           "OptionValue LONGTEXT, PRIMARY KEY (fk_ProjectID, OptionName))"}},
     };
     return additions;

@@ -7,6 +7,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/LogFile.h"
+#include "core/PasswordMask.h"
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "datastore/Sql.h"
@@ -14,7 +15,6 @@
 #include "extract/JobSchedule.h"
 #include "server/ConnectionAnnouncement.h"
 #include "server/ConnectionString.h"
-#include "server/PasswordMask.h"
 #include "server/ServerConnection.h"
 
 namespace vellumark {
@@ -125,7 +125,9 @@ void ServerContentExtraction::Run() {
     task_ = "Opening Database";
     // msdb is opened with the access layer's default time-outs.
     Guarded([&] {
-        if (connection_.Open(connectionString, ServerConnection::Options{})) return;
+        ServerConnection::Options options;
+        options.encryption = ctx_.CurrentDatabase.Encryption;
+        if (connection_.Open(connectionString, options)) return;
         const auto& errors = connection_.Errors();
         Report(ErrorNumbers::ServerAccess,
                errors.empty() ? "Cannot open the SQL Server database msdb" : errors.front());

@@ -6,10 +6,13 @@
 
 #include "core/ErrorReporter.h"
 #include "core/FileNames.h"
+#include "core/JobStop.h"
 #include "core/LogFile.h"
 #include "core/Progress.h"
 #include "core/Text.h"
+#include "datastore/ConnectionSettings.h"
 #include "datastore/DataStoreClass.h"
+#include "datastore/ProjectStatements.h"
 #include "extract/DataExtractClass.h"
 
 namespace vellumark {
@@ -35,7 +38,8 @@ struct DatabaseRow {
     int connectionVersionID = 0;
 };
 
-std::vector<DatabaseRow> ReadDatabaseList(DataStoreClass& dataStore, int projectID) {
+std::vector<DatabaseRow> ReadDatabaseList(AppContext& ctx, DataStoreClass& dataStore,
+                                          int projectID) {
     std::vector<DatabaseRow> list;
     RecordSet rows = dataStore.GetRecordSet(
         Sql("SELECT t_Databases.DatabaseID, t_Databases.DatabaseName, t_Connections.ConnectionID, "
@@ -61,16 +65,21 @@ std::vector<DatabaseRow> ReadDatabaseList(DataStoreClass& dataStore, int project
         row.connectionVersionID = static_cast<int>(rows.Int("fk_ConnectionVersionID"));
         list.push_back(std::move(row));
     }
+    rows.Close();
+    for (DatabaseRow& row : list)
+        row.database.Encryption =
+            ReadConnectionEncryption(ctx, dataStore, row.database.ConnectionID);
     return list;
 }
 
 void RunPass(AppContext& ctx, DataExtractClass& extract, DataStoreClass& dataStore,
              bool countOnly) {
     std::vector<DatabaseRow> list;
-    Reported(ctx, [&] { list = ReadDatabaseList(dataStore, ctx.CurrentProject.ProjectID); });
+    Reported(ctx, [&] { list = ReadDatabaseList(ctx, dataStore, ctx.CurrentProject.ProjectID); });
     // Server texts compare exactly: SRV1 and srv1 are two servers.
     std::set<std::string> seenServers;
     for (const DatabaseRow& row : list) {
+        if (JobStopRequested()) return;  // between databases: every row written is whole
         ctx.CurrentDatabase = row.database;
         const DatabaseSettings& d = ctx.CurrentDatabase;
         Reported(ctx, [&] {
@@ -83,7 +92,7 @@ void RunPass(AppContext& ctx, DataExtractClass& extract, DataStoreClass& dataSto
                                 d.DatabasePassword, d.UseTrustedConnection, d.UseConnectionString,
                                 d.ConnectionString, countOnly);
         });
-        if (seenServers.count(d.DatabaseServer)) continue;
+        if (seenServers.count(d.DatabaseServer) || JobStopRequested()) continue;
         Reported(ctx, [&] {
             LogBatch batch(ctx);
             if (!countOnly)
@@ -111,6 +120,7 @@ int RunExtraction(AppContext& ctx, DataExtractClass& extract) {
     Reported(ctx, [&] { view.LockForJob(); });
     Reported(ctx, [&] { view.ClearErrors(); });
     ctx.JobObjectCount = 0;
+    ctx.JobErrorCount = 0;
     Reported(ctx, [&] { view.SetProgressValue(0); });
 
     DataStoreClass dataStore(ctx);
@@ -135,6 +145,16 @@ int RunExtraction(AppContext& ctx, DataExtractClass& extract) {
         Reported(ctx,
                  [&] { view.SetProgressMaximum(ctx.JobObjectCount < 1 ? 1 : ctx.JobObjectCount); });
         RunPass(ctx, extract, dataStore, false);
+        // How the run ended, for the parse lists and for choosing what to document.
+        ParseOutcomeRecord outcome;
+        outcome.errorCount = ctx.JobErrorCount;
+        outcome.outcome = JobStopRequested()      ? ParseOutcome::Interrupted
+                          : ctx.JobErrorCount > 0 ? ParseOutcome::EndedWithErrors
+                                                  : ParseOutcome::Complete;
+        if (outcome.outcome == ParseOutcome::Interrupted)
+            Log(ctx, "**Data extraction interrupted; parse " + std::to_string(ctx.CurrentParseID) +
+                         " is incomplete**" + kCrLf);
+        Reported(ctx, [&] { RecordParseOutcome(ctx, ctx.CurrentParseID, outcome); });
     } else {
         // Rows stored under parse 0 would belong to no parse: nothing is extracted.
         Log(ctx, "ERROR: Cannot create a new parse for project '" + ctx.CurrentProject.ProjectName +

@@ -11,6 +11,7 @@
 #include "Bytes.h"
 #include "Collation.h"
 #include "SqlLexer.h"
+#include "Tls.h"
 
 namespace vellumark::standin {
 
@@ -206,13 +207,19 @@ TypeSpec ParseTypeSpec(const std::string& textIn, const std::map<std::string, Ty
             throw CatalogueError("bad type '" + textIn + "'");
         }
     }
+    // Every system type of SQL Server 2005 to 2022 (sys.types with is_user_defined = 0).
     static const std::set<std::string> known = {
-        "int",     "smallint",   "tinyint",  "bigint",   "bit",       "decimal",        "numeric",
-        "money",   "smallmoney", "float",    "real",     "datetime",  "smalldatetime",  "char",
-        "varchar", "nchar",      "nvarchar", "text",     "ntext",     "image",          "binary",
-        "varbinary", "timestamp", "uniqueidentifier", "sql_variant", "xml", "sysname", "date",
-        "time", "datetime2", "datetimeoffset"};
+        "int",       "smallint",  "tinyint",        "bigint",      "bit",         "decimal",
+        "numeric",   "money",     "smallmoney",     "float",       "real",        "datetime",
+        "smalldatetime", "char",  "varchar",        "nchar",       "nvarchar",    "text",
+        "ntext",     "image",     "binary",         "varbinary",   "timestamp",   "rowversion",
+        "uniqueidentifier", "sql_variant", "xml",   "sysname",     "date",        "time",
+        "datetime2", "datetimeoffset", "hierarchyid", "geometry",  "geography"};
     if (!known.count(base)) throw CatalogueError("unknown type '" + textIn + "'");
+    if (base == "rowversion") t.base = t.name = "timestamp";  // sp_columns shows the old name
+    if ((base == "time" || base == "datetime2" || base == "datetimeoffset") &&
+        (t.length < -1 || t.length > 7))
+        throw CatalogueError("bad type '" + textIn + "'");
     if (base == "sysname") {
         t.base = "nvarchar";
         t.name = "sysname";
@@ -440,6 +447,10 @@ public:
         s.version = ParseVersion(v);
         s.systemObjects = GetBool(j, "system_objects", true);
         s.versionString = GetStr(j, "version_string", DefaultVersionString(s.version));
+        s.encryption = GetStr(j, "encryption");
+        if (!s.encryption.empty() && !ParseEncryptionSetting(s.encryption))
+            throw CatalogueError("server '" + s.name +
+                                 "': encryption must be off, on or not-supported");
         if (j.contains("logins")) {
             for (const auto& l : j["logins"]) {
                 Login login;
@@ -498,6 +509,8 @@ public:
                     m.text = GetStr(e, "message");
                     fault.error = m;
                 }
+                if (f.contains("ends_batch") && f["ends_batch"].is_boolean())
+                    fault.endsBatch = f["ends_batch"].get<bool>();
                 s.faults.push_back(fault);
             }
         }
