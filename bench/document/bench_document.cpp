@@ -3,6 +3,10 @@
 //   bench_document [TABLES VIEWS]
 // Prints seconds, bytes written, files, and the ratio to the copy; then the growth from the
 // small to the large parse. Targets: within 3x of the copy; 4x the parse in at most 4.5x the time.
+// The same runs compile the HTML Help project (chmcmd) and write the modern site with its
+// diagrams; the Activity line's changes time both: the site must take less than the compile, and
+// 4x the parse at most 4.5x the site's time. The size of the site's search index is printed.
+// The first line's seconds (and its ratio to the copy) leave the compile and the site out.
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ParseGenerator.h"
 #include "core/AppContext.h"
@@ -34,8 +40,27 @@ double CpuSeconds(const timeval& t) {
 
 struct Result {
     double seconds = 0, copySeconds = 0, userSeconds = 0, systemSeconds = 0;
-    std::uintmax_t bytes = 0;
-    int files = 0;
+    double helpCompileSeconds = 0, siteSeconds = 0;
+    std::uintmax_t bytes = 0, siteBytes = 0, searchIndexBytes = 0;
+    int files = 0, siteFiles = 0;
+};
+
+// Notes when each Activity text appeared, to time the steps of the run.
+struct TimingView : vellumark::MemoryJobView {
+    void UpdateStatus(const std::string& s) override {
+        marks.push_back({s, std::chrono::steady_clock::now()});
+        MemoryJobView::UpdateStatus(s);
+    }
+    // Seconds from the first status starting with `from` to the next status after it (or `end`).
+    double Between(const std::string& from, std::chrono::steady_clock::time_point end) const {
+        for (std::size_t i = 0; i < marks.size(); ++i)
+            if (marks[i].first.rfind(from, 0) == 0) {
+                const auto until = i + 1 < marks.size() ? marks[i + 1].second : end;
+                return std::chrono::duration<double>(until - marks[i].second).count();
+            }
+        return 0;
+    }
+    std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> marks;
 };
 
 // Runs cp -r without a shell.
@@ -74,7 +99,10 @@ bool RunOnce(int tables, int views, Result& r) {
     p.DocumentTableColumnDescriptions = p.DocumentJobs = p.DocumentDTSPackages = true;
     p.DocumentStoredProcedures = p.DocumentFullTextCatalogs = p.DocumentTriggers = true;
     p.DocumentIndexes = p.DocumentTables = p.DocumentViews = p.DocumentDependencies = true;
+    p.HTMLHelpOutput = p.ModernSite = true;
     row.Close();
+    TimingView view;
+    ctx.SetView(&view);
     vellumark::SetOutputFolder(ctx);
     ctx.CurrentParseID = static_cast<int>(parse.parseId);
 
@@ -82,20 +110,43 @@ bool RunOnce(int tables, int views, Result& r) {
     ::getrusage(RUSAGE_SELF, &before);
     auto start = std::chrono::steady_clock::now();
     vellumark::RunDocumentation(ctx);
+    const auto end = std::chrono::steady_clock::now();
     r.seconds = Seconds(start);
+    r.helpCompileSeconds = view.Between("Compiling project HTML Help documentation", end);
+    // The site's own steps: from its announcement to the end of the run (its last status is
+    // the empty one the run ends with).
+    r.siteSeconds = view.Between("Building modern site documentation", end);
+    // The described outputs alone, as before the help compile and the site were added here.
+    r.seconds -= r.helpCompileSeconds + r.siteSeconds;
+    for (std::size_t i = 0; i < view.marks.size(); ++i)
+        if (view.marks[i].first.rfind("The modern site is written without", 0) == 0)
+            std::fprintf(stderr, "bench_document: no diagrams\n");
     ::getrusage(RUSAGE_SELF, &after);
     r.userSeconds = CpuSeconds(after.ru_utime) - CpuSeconds(before.ru_utime);
     r.systemSeconds = CpuSeconds(after.ru_stime) - CpuSeconds(before.ru_stime);
 
+    for (const auto& entry : fs::recursive_directory_iterator(p.OutputFolder)) {
+        if (!entry.is_regular_file()) continue;
+        const bool inSite = entry.path().string().rfind(p.OutputFolder + "/site/", 0) == 0;
+        (inSite ? r.siteBytes : r.bytes) += entry.file_size();
+        ++(inSite ? r.siteFiles : r.files);
+    }
+    r.searchIndexBytes = fs::file_size(p.OutputFolder + "/site/assets/search-index.js");
+    // The copy compares with the described outputs alone, as the first line's seconds do.
+    std::error_code removed;
+    fs::remove_all(p.OutputFolder + "/site", removed);
     for (const auto& entry : fs::directory_iterator(p.OutputFolder)) {
-        r.bytes += entry.file_size();
-        ++r.files;
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".chm" || ext == ".hhp" || ext == ".hhk" || ext == ".hhc" ||
+            entry.path().filename().string().ends_with("_HTMLHelpLog.txt"))
+            fs::remove(entry.path(), removed);
     }
     start = std::chrono::steady_clock::now();
     if (!CopyFolder(p.OutputFolder, home + "/copy")) return false;
     r.copySeconds = Seconds(start);
-    if (!ctx.View || !static_cast<vellumark::MemoryJobView*>(ctx.View)->errors.empty())
-        std::fprintf(stderr, "bench_document: the run reported errors\n");
+    if (!view.errors.empty())
+        std::fprintf(stderr, "bench_document: the run reported errors:\n%s\n", view.errors.c_str());
+    ctx.SetView(nullptr);
 
     std::error_code ec;
     fs::remove_all(home, ec);
@@ -108,6 +159,11 @@ void Print(const char* label, int tables, int views, const Result& r) {
         "files; cp -r %6.3f s; ratio %.2f (target <= 3)\n",
         label, tables, views, r.seconds, r.userSeconds, r.systemSeconds, r.bytes / 1024.0, r.files,
         r.copySeconds, r.seconds / r.copySeconds);
+    std::printf(
+        "       modern site %7.3f s (%d files, %.1f KB, search index %.1f KB); HTML Help compile "
+        "%7.3f s; site / compile %.2f (target < 1)\n",
+        r.siteSeconds, r.siteFiles, r.siteBytes / 1024.0, r.searchIndexBytes / 1024.0,
+        r.helpCompileSeconds, r.siteSeconds / r.helpCompileSeconds);
 }
 
 }  // namespace
@@ -122,5 +178,7 @@ int main(int argc, char** argv) {
     Print("4x", tables * 4, views * 4, large);
     std::printf("growth: 4x the parse took %.2fx the time (target <= 4.5)\n",
                 large.seconds / small.seconds);
+    std::printf("modern site growth: 4x the parse took %.2fx the time (target <= 4.5)\n",
+                large.siteSeconds / small.siteSeconds);
     return 0;
 }

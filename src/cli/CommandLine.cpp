@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "cli/HistoryCommands.h"
 #include "cli/TerminalJobView.h"
 #include "core/AppContext.h"
 #include "core/FileNames.h"
@@ -51,6 +52,8 @@ int RunCommandLine(int argc, char** argv) {
     AddDeleteCommands(app, state);
     AddParsesCommand(app, state);
     AddDemoCommand(app, state);
+    AddChangesCommand(app, state);
+    AddExportCommand(app, state);
 
     try {
         app.parse(argc, argv);

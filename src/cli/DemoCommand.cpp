@@ -20,6 +20,7 @@
 #include "datastore/DataStoreSession.h"
 #include "datastore/ProjectStatements.h"
 #include "docbuilder/DocumentationRun.h"
+#include "docbuilder/site/ModernSiteRun.h"
 #include "extract/ExtractionRun.h"
 
 namespace vellumark {
@@ -140,7 +141,7 @@ void AddDemoCommand(CLI::App& app, CliState& state) {
         "demo",
         "Start the SQL Server stand-in on the bundled sample catalogue, extract and document a "
         "sample project in a demo home folder (default: the folder 'demo' beside the executable, "
-        "or --home), and print the path of Default.htm");
+        "or --home), and print the path of Default.htm and of the modern site's index.html");
     cmd->add_option("--catalog", *catalog, "Catalogue file to serve instead of the bundled sample");
     cmd->add_flag("--encrypted", *encrypted,
                   "The stand-in forces encryption with a certificate made for this run; the "
@@ -217,6 +218,8 @@ void AddDemoCommand(CLI::App& app, CliState& state) {
         }
         if (terminal && !terminal->Errors().empty()) state.exitStatus = kExitJobErrors;
         std::cout << page << "\n";
+        const std::string site = ModernSiteIndexPath(ctx.CurrentProject.OutputFolder);
+        if (ctx.CurrentProject.ModernSite && FileExists(site)) std::cout << site << "\n";
     });
 }
 

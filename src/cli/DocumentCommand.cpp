@@ -14,6 +14,7 @@
 #include "datastore/NameCollation.h"
 #include "datastore/ProjectStatements.h"
 #include "docbuilder/DocumentationRun.h"
+#include "docbuilder/site/ModernSiteRun.h"
 
 namespace vellumark {
 
@@ -59,7 +60,8 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
     auto* cmd =
         app.add_subcommand("document",
                            "Create Documentation for a parse of a project (by default the newest "
-                           "whose extraction was complete); prints the path of Default.htm");
+                           "whose extraction was complete); prints the path of Default.htm (and "
+                           "of the modern site's index.html)");
     auto projectName = std::make_shared<std::string>();
     auto parse = std::make_shared<int>(0);
     auto compileLimit = std::make_shared<double>(0);
@@ -142,10 +144,14 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
         // The page's path only when there is a page (an output folder that cannot be written
         // to gives none).
         const std::string page = ctx.CurrentProject.OutputFolder + "/Default.htm";
-        if (built && FileExists(page))
+        if (built && FileExists(page)) {
             std::cout << page << "\n";
-        else
+            // Then the modern site's index page, when the project writes one.
+            const std::string site = ModernSiteIndexPath(ctx.CurrentProject.OutputFolder);
+            if (ctx.CurrentProject.ModernSite && FileExists(site)) std::cout << site << "\n";
+        } else {
             state.exitStatus = kExitJobErrors;
+        }
     });
 }
 

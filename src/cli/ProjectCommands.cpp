@@ -47,6 +47,7 @@ constexpr BoolOption kBoolOptions[] = {
     {"DocumentTables", &ProjectSettings::DocumentTables},
     {"DocumentViews", &ProjectSettings::DocumentViews},
     {"DocumentDependencies", &ProjectSettings::DocumentDependencies},
+    {"ModernSite", &ProjectSettings::ModernSite},  // kept in x_ProjectOptions
 };
 
 constexpr TextOption kTextOptions[] = {
@@ -64,7 +65,7 @@ constexpr const char* kSetHelp =
     "TextOutput, RTFOutput, RTFShowDescriptions, ColourCodeSource, "
     "DocumentTableColumnDescriptions, DocumentJobs, DocumentDTSPackages, "
     "DocumentStoredProcedures, DocumentFullTextCatalogs, DocumentTriggers, DocumentIndexes, "
-    "DocumentTables, DocumentViews, DocumentDependencies; a text for ProjectName, "
+    "DocumentTables, DocumentViews, DocumentDependencies, ModernSite; a text for ProjectName, "
     "ReportTableHeaderFGColour, ReportTableHeaderBGColour, ReportTableBodyFGColour, "
     "ReportTableBodyBGColour, ReportHeaderHTML, ReportFooterHTML";
 

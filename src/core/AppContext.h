@@ -36,6 +36,9 @@ struct ProjectSettings {
     bool DocumentTables = false;
     bool DocumentViews = false;
     bool DocumentDependencies = false;
+    // Kept in x_ProjectOptions: the modern site (site/ beside the classic pages). On for
+    // projects made by CreateProjectWithDefaults, off for older ones.
+    bool ModernSite = false;
 
     std::string ReportTableHeaderBGColour;
     std::string ReportTableBodyBGColour;

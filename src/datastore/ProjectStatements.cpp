@@ -87,7 +87,25 @@ int LoadProjectByName(AppContext& ctx, const std::string& name, ProjectSettings&
         p.ReportHeaderHTML = rows.Text("ReportHeaderHTML");
         p.ReportFooterHTML = rows.Text("ReportFooterHTML");
     }
+    if (count > 0) p.ModernSite = ReadProjectOption(ctx, p.ProjectID, "ModernSite") == "True";
     return count;
+}
+
+std::string ReadProjectOption(AppContext& ctx, int projectId, const std::string& option) {
+    DataStoreClass store = Store(ctx);
+    RecordSet rows =
+        store.GetRecordSet(Sql("SELECT OptionValue FROM x_ProjectOptions WHERE fk_ProjectID = ") +
+                           Num(projectId) + " AND OptionName = " + Str(option));
+    return rows.AtEnd() ? std::string() : rows.Text("OptionValue");
+}
+
+bool SaveProjectOption(AppContext& ctx, int projectId, const std::string& option,
+                       const std::string& value) {
+    DataStoreClass store = Store(ctx);
+    return store.ExecuteSQL(
+        Sql("INSERT OR REPLACE INTO x_ProjectOptions (fk_ProjectID, OptionName, OptionValue) "
+            "VALUES (") +
+        Num(projectId) + ", " + Str(option) + ", " + Str(value) + ")");
 }
 
 std::string MakeNewProjectName(const LocalTime& when) {
@@ -112,7 +130,9 @@ int CreateProjectWithDefaults(AppContext& ctx, const std::string& name) {
         Str("") + ", " + Str("#000000") + ", " + Str("#8888DD") + ", " + Str("#000000") + ", " +
         Str("#BBBBDD") + " )";
     DataStoreClass store = Store(ctx);
-    return store.ExecuteSQLReturnIdentity(insert);
+    const int id = store.ExecuteSQLReturnIdentity(insert);
+    if (id > 0) SaveProjectOption(ctx, id, "ModernSite", "True");
+    return id;
 }
 
 bool SaveProjectSettings(AppContext& ctx, const ProjectSettings& p) {
@@ -144,7 +164,8 @@ bool SaveProjectSettings(AppContext& ctx, const ProjectSettings& p) {
     update = update + "ColourCodeSource = " + Bool(p.ColourCodeSource) +
              " where ProjectID = " + Num(p.ProjectID);
     DataStoreClass store = Store(ctx);
-    return store.ExecuteSQL(update);
+    return store.ExecuteSQL(update) &&
+           SaveProjectOption(ctx, p.ProjectID, "ModernSite", p.ModernSite ? "True" : "False");
 }
 
 // ---- Parses ----

@@ -48,6 +48,12 @@ std::vector<std::string> ListProjectNames(AppContext& ctx, bool* opened = nullpt
 // Loads every row named `name` into `into` (the last row wins): ProjectID, the sixteen options
 // and the six texts (Null reads empty). Returns the number of rows read.
 int LoadProjectByName(AppContext& ctx, const std::string& name, ProjectSettings& into);
+// An option kept in x_ProjectOptions ("" when the project has none of that name), and saving it.
+// LoadProjectByName reads, CreateProjectWithDefaults and SaveProjectSettings write "ModernSite"
+// ("True" or "False"; a project made before the option has none and reads as off).
+std::string ReadProjectOption(AppContext& ctx, int projectId, const std::string& option);
+bool SaveProjectOption(AppContext& ctx, int projectId, const std::string& option,
+                       const std::string& value);
 // "NewProject 5 Dec 9-7-3": day, short month, hour-minute-second without leading zeros.
 std::string MakeNewProjectName(const LocalTime& when);
 // Inserts a project with the default options; the new ProjectID, 0 on failure.

@@ -24,6 +24,11 @@ const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
           "CREATE TRIGGER IF NOT EXISTS x_ConnectionSettings_Forget AFTER DELETE ON t_Connections "
           "BEGIN "
           "DELETE FROM x_ConnectionSettings WHERE ConnectionID = OLD.ConnectionID; END"}},
+        // Project options beyond the t_Projects columns, one row per project and option.
+        {4,
+         {"CREATE TABLE IF NOT EXISTS x_ProjectOptions (fk_ProjectID INTEGER NOT NULL, OptionName "
+          "TEXT NOT NULL, "
+          "OptionValue LONGTEXT, PRIMARY KEY (fk_ProjectID, OptionName))"}},
     };
     return additions;
 }

@@ -17,6 +17,7 @@
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/site/ModernSiteRun.h"
 
 namespace vellumark {
 
@@ -125,7 +126,9 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
 
     // Progress: one step per counted object, plus the HTML Help shares.
     const std::int32_t total = CountDatabaseSpecificObjects() + CountServerSpecificObjects();
-    if (total > 0) ctx.View->SetProgressMaximum(ProgressMaximumFor(total, MakeHTMLHelp));
+    if (total > 0)
+        ctx.View->SetProgressMaximum(ProgressMaximumFor(total, MakeHTMLHelp) +
+                                     (project.ModernSite ? ModernSiteShare(total) : 0));
 
     UpdateStatus(ctx, "Building documentation for database " + ctx.CurrentDatabase.DatabaseName);
     UpdateCurrentItem(ctx, "");
@@ -238,6 +241,11 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
         if (compile.Found) ExecCmd(compile.Arguments);
         AdvanceProgress(ctx, compileShare);
     }
+
+    // Beside the described outputs: the modern site, in its own folder.
+    if (project.ModernSite)
+        BuildModernSite(ctx, DataStore, DocParseID, DocFolderPath,
+                        total > 0 ? ModernSiteShare(total) : 0);
 
     Log(ctx,
         "**Documentation generation completed for project '" + project.ProjectName + "'**" + kCrLf);

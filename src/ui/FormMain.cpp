@@ -27,6 +27,7 @@
 #include "datastore/DeleteAndPurge.h"
 #include "datastore/ProjectStatements.h"
 #include "docbuilder/DocumentationRun.h"
+#include "docbuilder/site/ModernSiteRun.h"
 #include "extract/ExtractionRun.h"
 #include "ui/DesktopServices.h"
 #include "ui/FormAbout.h"
@@ -687,7 +688,11 @@ void FormMain::CommandViewOutputFolder_Click() {
 }
 
 void FormMain::CommandViewOutputHTML_Click() {
-    const std::string path = ctx_.CurrentProject.OutputFolder + "/Default.htm";
+    // The modern site when the project writes one and it is there, else the classic site.
+    const std::string site = ModernSiteIndexPath(ctx_.CurrentProject.OutputFolder);
+    const std::string path = ctx_.CurrentProject.ModernSite && FileExists(site)
+                                 ? site
+                                 : ctx_.CurrentProject.OutputFolder + "/Default.htm";
     OpenChecked("CommandViewOutputHTML_Click", path, false,
                 "The HTML output file " + path + " could not be found", "Viewing file " + path);
 }

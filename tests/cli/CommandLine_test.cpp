@@ -344,7 +344,11 @@ TEST(Demo, RunsTwiceAndWritesEveryOutput) {
         CliResult demo = RunVellumark(home.Path(), {"demo"});
         ASSERT_EQ(demo.status, 0) << demo.err;
         const std::string page = demo.out.substr(0, demo.out.find('\n'));
-        EXPECT_EQ(demo.out, page + "\n");
+        // Default.htm, then the modern site's index page.
+        const std::string site =
+            std::filesystem::path(page).parent_path().string() + "/site/index.html";
+        EXPECT_EQ(demo.out, page + "\n" + site + "\n");
+        EXPECT_TRUE(std::filesystem::exists(site)) << site;
         EXPECT_TRUE(std::filesystem::exists(page)) << page;
         if (run == 0) firstPage = page;
         EXPECT_EQ(page, firstPage);

@@ -409,6 +409,47 @@ TEST_F(HostileCatalogue, PagesShowCatalogueTextAsTextAndNoMarkupOfIt) {
         EXPECT_NE(packagePage.find(NoBlanks(text)), std::string::npos) << Short(text);
 }
 
+// The modern site (on for a new project) also shows the catalogue's texts only as text: its
+// pages hold one script element each (the site's own), its search index no "<" at all, and the
+// names and descriptions of every table can be read on the site's table pages.
+TEST_F(HostileCatalogue, ModernSiteShowsCatalogueTextAsTextAndNoMarkupOfIt) {
+    const std::string site = R().output + "/site";
+    ASSERT_TRUE(fs::exists(site + "/index.html"));
+    EXPECT_NE(R().document.out.find(site + "/index.html\n"), std::string::npos) << R().document.out;
+    std::size_t pages = 0;
+    std::string tablePages;
+    for (const std::string& path : FilesBelow(site)) {
+        const std::string text = ReadFile(path);
+        if (path.ends_with(".js")) {
+            if (path.ends_with("search-index.js") || path.ends_with("search-source.js")) {
+                EXPECT_EQ(text.find('<'), std::string::npos) << path;
+            }
+            continue;
+        }
+        if (!path.ends_with(".html")) continue;
+        ++pages;
+        for (const char* marker :
+             {"<b onmouseover", "<i>", "<!--", "<a name=\"x\"", "</textarea><"})
+            EXPECT_EQ(text.find(marker), std::string::npos) << path << " holds " << marker;
+        std::size_t scripts = 0;
+        for (std::size_t at = 0; (at = text.find("<script", at)) != std::string::npos; ++at) {
+            ++scripts;
+            EXPECT_EQ(text.compare(at, 13, "<script src=\""), 0) << path;
+        }
+        EXPECT_EQ(scripts, 1u) << path;
+        if (path.find("/tables/") != std::string::npos) tablePages += NoBlanks(VisibleText(text));
+    }
+    EXPECT_GT(pages, 20u);
+    for (const json& db : R().server.at("databases"))
+        for (const json& table : db.at("tables")) {
+            std::vector<std::string> promised = {NameOf(table), Text(table, "description")};
+            for (const json& c : table.at("columns")) promised.push_back(NameOf(c));
+            for (const std::string& text : promised)
+                EXPECT_NE(tablePages.find(NoBlanks(text)), std::string::npos)
+                    << "the site's table pages lack " << Short(text);
+        }
+}
+
 TEST_F(HostileCatalogue, LinksAndAnchorsResolve) {
     const std::vector<std::string> broken = BrokenLinks(R().output);
     EXPECT_TRUE(broken.empty()) << broken.size() << " broken, first: " << broken.front();

@@ -77,6 +77,11 @@ std::vector<std::string> StrayEntries(const Scratch& scratch) {
         if (p.parent_path().parent_path() == "a/b/home/Reports" &&
             fs::is_regular_file(scratch.Sandbox() + "/" + entry))
             continue;
+        // The modern site: one folder, site/, inside the output folder.
+        auto it = p.begin();
+        std::vector<std::string> parts;
+        for (; it != p.end(); ++it) parts.push_back(it->string());
+        if (parts.size() >= 6 && parts[3] == "Reports" && parts[5] == "site") continue;
         stray.push_back(entry);
     }
     if (outputFolders != 1) stray.push_back(std::to_string(outputFolders) + " output folders");

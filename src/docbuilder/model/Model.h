@@ -94,6 +94,7 @@ struct TableTrigger {
     std::int64_t TriggerID = 0;
     std::string TriggerName;
     bool IsInsert = false, IsUpdate = false, IsDelete = false;
+    std::string TriggerOwner;
 };
 
 struct IndexKey {
@@ -111,6 +112,7 @@ struct Index {
 struct Table {
     std::int64_t TableID = 0;
     std::string TableName, TableDescription, PrimaryKeyName;
+    std::string TableOwner;              // the schema (owner) the table belongs to
     std::vector<Column> Columns;         // in column order
     std::vector<TableTrigger> Triggers;  // in trigger order
     std::vector<Index> Indexes;          // in index order, with their keys
@@ -128,6 +130,7 @@ struct ViewColumn {
 struct View {
     std::int64_t ViewID = 0;
     std::string ViewName, ViewDescription, ViewText;
+    std::string ViewOwner;
     std::vector<ViewColumn> Columns;
     std::vector<Dependency> Uses;    // rows with the view as ObjectID
     std::vector<Dependency> UsedBy;  // rows with the view as DependsOnObjectID
@@ -144,6 +147,7 @@ struct Routine {
     std::int64_t RoutineID = 0;
     std::string Name, Description, Source;
     bool IsFunction = false;
+    std::string Owner;
     std::vector<Parameter> Parameters;  // read per routine (ReadParameters)
 };
 
@@ -153,6 +157,7 @@ struct Trigger {
     bool IsInsert = false, IsUpdate = false, IsDelete = false;
     std::int64_t TableID = 0;
     std::string TableName;
+    std::string TriggerOwner, TableOwner;
 };
 
 // A database's dependency rows in row order, as the routine and trigger pages walk them.

@@ -169,6 +169,7 @@ std::vector<Table> ParseReader::Tables(std::int32_t databaseId, bool withDepende
         t.TableName = rows.Text("TableName");
         t.TableDescription = rows.Text("TableDescription");
         t.PrimaryKeyName = rows.Text("PrimaryKeyName");
+        t.TableOwner = rows.Text("TableOwner");
         tables.push_back(std::move(t));
     }
     if (tables.empty()) return tables;
@@ -228,7 +229,7 @@ std::vector<Table> ParseReader::Tables(std::int32_t databaseId, bool withDepende
         if (Table* table = Find(tableByID, rows.Int("fk_TableID")))
             table->Triggers.push_back({rows.Int("TriggerID"), rows.Text("TriggerName"),
                                        rows.Bool("IsInsert"), rows.Bool("IsUpdate"),
-                                       rows.Bool("IsDelete")});
+                                       rows.Bool("IsDelete"), rows.Text("TriggerOwner")});
 
     rows = ds_.GetRecordSet(Sql("SELECT t_TableIndexes.* FROM t_TableIndexes ") +
                             "INNER JOIN t_Tables ON t_Tables.TableID = t_TableIndexes.fk_TableID " +
@@ -289,6 +290,7 @@ std::vector<View> ParseReader::Views(std::int32_t databaseId, bool withDependenc
         v.ViewName = rows.Text("ViewName");
         v.ViewDescription = rows.Text("ViewDescription");
         v.ViewText = rows.Text("ViewText");
+        v.ViewOwner = rows.Text("ViewOwner");
         views.push_back(std::move(v));
     }
     if (views.empty()) return views;
@@ -350,6 +352,7 @@ std::vector<Routine> ParseReader::Routines(std::int32_t databaseId) {
         r.Description = rows.Text("StoredProcedureDescription");
         r.Source = rows.Text("StoredProcedureText");
         r.IsFunction = rows.Bool("StoredProcedureIsFunction");
+        r.Owner = rows.Text("StoredProcedureOwner");
         routines.push_back(std::move(r));
     }
     return routines;
@@ -388,6 +391,8 @@ std::vector<Trigger> ParseReader::Triggers(std::int32_t databaseId) {
         t.IsDelete = rows.Bool("IsDelete");
         t.TableID = rows.Int("TableID");
         t.TableName = rows.Text("TableName");
+        t.TriggerOwner = rows.Text("TriggerOwner");
+        t.TableOwner = rows.Text("TableOwner");
         triggers.push_back(std::move(t));
     }
     return triggers;

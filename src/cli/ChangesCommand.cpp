@@ -1,0 +1,97 @@
+// vellumark changes PROJECT [--from ID] [--to ID] [--format text|json|html] [--out FILE]: what
+// changed between two parses. Exit status 0 when nothing changed, 3 when something did.
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "cli/CommandLine.h"
+#include "cli/HistoryCommands.h"
+#include "core/AppContext.h"
+#include "datastore/ProjectStatements.h"
+#include "docbuilder/changes/ChangeReport.h"
+#include "docbuilder/changes/ParsePair.h"
+
+namespace vellumark {
+
+namespace {
+
+struct ChangesOptions {
+    std::string project, format = "text", out;
+    int from = 0, to = 0;
+};
+
+// Writes `text` to the file, or to standard output when there is none.
+bool WriteOut(const std::string& path, const std::string& text) {
+    if (path.empty()) {
+        std::cout << text << std::flush;
+        return true;
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (file) return true;
+    PrintError("cannot write " + path);
+    return false;
+}
+
+void RunChanges(CliState& state, const ChangesOptions& o) {
+    state.prepare();
+    AppContext& ctx = *state.ctx;
+    if (!RequireDataStore(ctx)) {
+        state.exitStatus = kExitJobErrors;
+        return;
+    }
+    ProjectSettings project;
+    if (LoadProjectByName(ctx, o.project, project) <= 0) {
+        PrintError("no project named \"" + o.project + "\" (see: vellumark project list)");
+        state.exitStatus = kExitJobErrors;
+        return;
+    }
+    const changes::ParsePair pair = changes::ChooseParses(ctx, project.ProjectID, o.from, o.to);
+    if (!pair.Error.empty()) {
+        PrintError(pair.Error + " (see: vellumark parses \"" + o.project + "\")");
+        state.exitStatus = kExitJobErrors;
+        return;
+    }
+    try {
+        const changes::ChangeSet set = changes::CompareStoredParses(ctx, pair.From, pair.To);
+        for (const changes::ParseSide* side : {&set.From, &set.To})
+            if (!side->Outcome.empty())
+                PrintError("warning: parse " + std::to_string(side->ParseID) +
+                           " did not complete (" + side->Outcome +
+                           "); objects it did not reach show as removed or added");
+        const std::string text = o.format == "json"   ? changes::ChangesJson(set)
+                                 : o.format == "html" ? changes::ChangesHtml(set)
+                                                      : changes::ChangesText(set);
+        if (!WriteOut(o.out, text)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        state.exitStatus = set.Empty() ? kExitOk : kExitDifferences;
+    } catch (const std::exception& e) {
+        PrintError(e.what());
+        state.exitStatus = kExitJobErrors;
+    }
+}
+
+}  // namespace
+
+void AddChangesCommand(CLI::App& app, CliState& state) {
+    auto o = std::make_shared<ChangesOptions>();
+    auto* cmd = app.add_subcommand(
+        "changes",
+        "What changed between two parses of a project (by default the newest complete parse and "
+        "the complete parse before it); exit status 3 when something changed");
+    cmd->add_option("PROJECT", o->project, "Project name")->required();
+    cmd->add_option("--from", o->from, "The earlier parse id (see: vellumark parses PROJECT)")
+        ->check(CLI::PositiveNumber);
+    cmd->add_option("--to", o->to, "The later parse id")->check(CLI::PositiveNumber);
+    cmd->add_option("--format", o->format, "text (default), json or html")
+        ->check(CLI::IsMember({"text", "json", "html"}));
+    cmd->add_option("--out", o->out, "Write the report to this file instead of standard output");
+    cmd->callback([&state, o] { RunChanges(state, *o); });
+}
+
+}  // namespace vellumark

@@ -1,0 +1,70 @@
+#include "docbuilder/changes/ParsePair.h"
+
+#include <vector>
+
+#include "datastore/DataStoreClass.h"
+#include "datastore/ProjectStatements.h"
+#include "docbuilder/model/ParseLoad.h"
+
+namespace vellumark::changes {
+
+std::string ParseOutcome(AppContext&, int) {
+    // Every parse counts as complete until the DataStore records how a parse ended.
+    return "";
+}
+
+ParsePair ChooseParses(AppContext& ctx, int projectId, int from, int to) {
+    ParsePair pair;
+    for (int id : {from, to}) {
+        if (id == 0) continue;
+        const int owner = ParseProjectID(ctx, id);
+        if (owner == 0) {
+            pair.Error = "no parse " + std::to_string(id);
+            return pair;
+        }
+        if (owner != projectId) {
+            pair.Error = "parse " + std::to_string(id) + " belongs to another project";
+            return pair;
+        }
+    }
+    const std::vector<ParseRow> parses = ListParses(ctx, projectId);  // newest first
+    auto complete = [&](const ParseRow& row) { return ParseOutcome(ctx, row.ParseID).empty(); };
+    if (to == 0) {
+        for (const ParseRow& row : parses)
+            if (complete(row)) {
+                to = row.ParseID;
+                break;
+            }
+        if (to == 0) {
+            pair.Error = "the project has no complete parse";
+            return pair;
+        }
+    }
+    if (from == 0) {
+        for (const ParseRow& row : parses)
+            if (row.ParseID < to && complete(row)) {
+                from = row.ParseID;
+                break;
+            }
+        if (from == 0) {
+            pair.Error = "there is no complete parse before parse " + std::to_string(to);
+            return pair;
+        }
+    }
+    pair.From = from;
+    pair.To = to;
+    return pair;
+}
+
+ChangeSet CompareStoredParses(AppContext& ctx, int from, int to) {
+    DataStoreClass store(ctx);
+    store.SetConnectionString(ctx.DataStoreConnectionString);
+    const model::Parse before = model::LoadParse(store, from);
+    const model::Parse after = model::LoadParse(store, to);
+    ChangeSet set = CompareParses(before, after);
+    set.From.Outcome = ParseOutcome(ctx, from);
+    set.To.Outcome = ParseOutcome(ctx, to);
+    return set;
+}
+
+}  // namespace vellumark::changes

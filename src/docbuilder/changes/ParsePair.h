@@ -1,0 +1,29 @@
+#pragma once
+// Which two parses of a project a comparison takes, and the comparison of two stored parses.
+
+#include <string>
+
+#include "core/AppContext.h"
+#include "docbuilder/changes/ChangeSet.h"
+
+namespace vellumark::changes {
+
+// How a parse ended: "" when it completed, else a word for what happened ("failed",
+// "interrupted").
+std::string ParseOutcome(AppContext& ctx, int parseId);
+
+struct ParsePair {
+    int From = 0, To = 0;
+    std::string Error;  // set when no pair could be chosen; From and To are then 0
+};
+
+// The parses to compare for a project. `to` 0: the newest complete parse; `from` 0: the newest
+// complete parse older than `to`. A parse given by id is taken whatever its outcome, but must
+// exist and belong to the project.
+ParsePair ChooseParses(AppContext& ctx, int projectId, int from, int to);
+
+// Loads both parses from the context's DataStore and compares them; the sides carry their
+// outcomes. Throws std::runtime_error when a parse cannot be read.
+ChangeSet CompareStoredParses(AppContext& ctx, int from, int to);
+
+}  // namespace vellumark::changes

@@ -1,0 +1,195 @@
+#include "docbuilder/model/ParseLoad.h"
+
+#include <cctype>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+
+#include "core/Clock.h"
+#include "core/Text.h"
+#include "docbuilder/JobPages.h"
+#include "docbuilder/model/ParseReader.h"
+
+namespace vellumark::model {
+
+const char* KindName(ObjectKind kind) {
+    switch (kind) {
+        case ObjectKind::Table:
+            return "table";
+        case ObjectKind::TableColumn:
+            return "table column";
+        case ObjectKind::View:
+            return "view";
+        case ObjectKind::ViewColumn:
+            return "view column";
+        case ObjectKind::StoredProcedure:
+            return "procedure";
+        case ObjectKind::Function:
+            return "function";
+        case ObjectKind::Trigger:
+            return "trigger";
+        case ObjectKind::Unknown:
+            break;
+    }
+    return "unknown";
+}
+
+namespace {
+
+// The names behind the ids of one database's objects, from what was loaded.
+class DatabaseNames {
+  public:
+    explicit DatabaseNames(const DatabaseParse& db) {
+        for (const Table& table : db.Tables) {
+            tables_.emplace(table.TableID,
+                            Named(ObjectKind::Table, table.TableOwner, table.TableName));
+            for (const Column& column : table.Columns) {
+                ObjectPath path = Named(ObjectKind::TableColumn, table.TableOwner, table.TableName);
+                path.Column = column.ColumnName;
+                tableColumns_.emplace(column.ColumnID, std::move(path));
+            }
+        }
+        for (const View& view : db.Views) {
+            views_.emplace(view.ViewID, Named(ObjectKind::View, view.ViewOwner, view.ViewName));
+            for (const ViewColumn& column : view.Columns) {
+                ObjectPath path = Named(ObjectKind::ViewColumn, view.ViewOwner, view.ViewName);
+                path.Column = column.ColumnName;
+                viewColumns_.emplace(column.ColumnID, std::move(path));
+            }
+        }
+        for (const Routine& routine : db.Routines)
+            routines_.emplace(
+                routine.RoutineID,
+                Named(routine.IsFunction ? ObjectKind::Function : ObjectKind::StoredProcedure,
+                      routine.Owner, routine.Name));
+        for (const Trigger& trigger : db.Triggers) {
+            ObjectPath path = Named(ObjectKind::Trigger, trigger.TriggerOwner, trigger.TriggerName);
+            path.Table = trigger.TableName;
+            triggers_.emplace(trigger.TriggerID, std::move(path));
+        }
+    }
+
+    // The object of a stored type text ("table", "stored procedure", "view column", ...).
+    ObjectPath Of(const std::string& type, std::int64_t id) const {
+        const std::string kind = ToLowerAscii(type);
+        if (kind == "table") return Find(tables_, id, ObjectKind::Table);
+        if (kind == "table column") return Find(tableColumns_, id, ObjectKind::TableColumn);
+        if (kind == "view") return Find(views_, id, ObjectKind::View);
+        if (kind == "view column") return Find(viewColumns_, id, ObjectKind::ViewColumn);
+        if (kind == "stored procedure") return Find(routines_, id, ObjectKind::StoredProcedure);
+        if (kind == "trigger") return Find(triggers_, id, ObjectKind::Trigger);
+        return {};
+    }
+
+  private:
+    using Map = std::unordered_map<std::int64_t, ObjectPath>;
+    static ObjectPath Named(ObjectKind kind, const std::string& owner, const std::string& name) {
+        ObjectPath path;
+        path.Kind = kind;
+        path.Owner = owner;
+        path.Name = name;
+        return path;
+    }
+    static ObjectPath Find(const Map& map, std::int64_t id, ObjectKind kind) {
+        auto found = map.find(id);
+        if (found != map.end()) return found->second;
+        ObjectPath none;
+        none.Kind = kind;
+        return none;
+    }
+    Map tables_, tableColumns_, views_, viewColumns_, routines_, triggers_;
+};
+
+// A dependency row names its two ends with two type texts. A row of an object on a column it
+// reads gives the object's own type in ObjectType and the column's in DependencyObjectType; a row
+// of an object found among another's dependents gives the depended-on object's type in
+// ObjectType and the dependent's in DependencyObjectType. ObjectID is the dependent either way.
+DependencyLink LinkOf(const DatabaseNames& names, const Dependency& row) {
+    const std::string usedType = ToLowerAscii(row.DependencyObjectType);
+    const bool onColumn = usedType == "table column" || usedType == "view column";
+    DependencyLink link;
+    link.User = names.Of(onColumn ? row.ObjectType : row.DependencyObjectType, row.ObjectID);
+    link.Used =
+        names.Of(onColumn ? row.DependencyObjectType : row.ObjectType, row.DependsOnObjectID);
+    return link;
+}
+
+std::string ProjectOf(DataStoreClass& ds, std::int32_t parseId, std::int64_t& projectId) {
+    RecordSet rows =
+        ds.GetRecordSet(Sql("SELECT t_Projects.ProjectID, t_Projects.ProjectName FROM t_Parses "
+                            "INNER JOIN t_Projects ON t_Projects.ProjectID = t_Parses.fk_ProjectID "
+                            "WHERE t_Parses.ParseID = ") +
+                        Num(parseId));
+    if (!rows.IsOpen() || rows.AtEnd())
+        throw std::runtime_error("There is no parse " + std::to_string(parseId) + ".");
+    projectId = rows.Int("ProjectID");
+    return rows.Text("ProjectName");
+}
+
+}  // namespace
+
+Parse LoadParse(DataStoreClass& dataStore, std::int32_t parseId) {
+    Parse parse;
+    parse.ParseID = parseId;
+    parse.ProjectName = ProjectOf(dataStore, parseId, parse.ProjectID);
+    ParseReader reader(dataStore, parseId);
+    parse.ParseDate = reader.ParseDate();
+    LocalTime when{};
+    if (ParseGeneralDate(parse.ParseDate, when)) parse.ParseDateIso = FormatIsoDateTime(when);
+
+    for (ServerGroup& group : reader.ServerGroups()) {
+        ServerParse server;
+        server.DatabaseServer = group.DatabaseServer;
+        server.ConnectionID = group.ConnectionID;
+        for (Database& database : group.Databases) {
+            DatabaseParse db;
+            db.Info = std::move(database);
+            const std::int32_t id = db.Info.DatabaseID;
+            db.Tables = reader.Tables(id, true);
+            db.Views = reader.Views(id, true);
+            db.Routines = reader.Routines(id);
+            for (Routine& routine : db.Routines) reader.ReadParameters(routine);
+            db.Triggers = reader.Triggers(id);
+            db.FullTextCatalogs = reader.FullTextCatalogs(id);
+            for (FullTextCatalog& catalog : db.FullTextCatalogs) reader.ReadCatalogTables(catalog);
+            db.DependencyRows = reader.Dependencies(id).Rows;
+            const DatabaseNames names(db);
+            db.Dependencies.reserve(db.DependencyRows.size());
+            for (const Dependency& row : db.DependencyRows)
+                db.Dependencies.push_back(LinkOf(names, row));
+            server.Databases.push_back(std::move(db));
+        }
+        server.Jobs = reader.Jobs(group.ConnectionID);
+        for (Job& job : server.Jobs) reader.ReadJobDetails(job);
+        server.Packages = reader.Packages(group.ConnectionID);
+        parse.Servers.push_back(std::move(server));
+    }
+    return parse;
+}
+
+std::string ScheduleWording(const JobSchedule& schedule) {
+    std::string words = GetJobScheduleRunsText(schedule.FrequencyType, schedule.FrequencyInterval,
+                                               schedule.StartDate, schedule.StartTime);
+    if (!EqualsIgnoreCase(schedule.FrequencyType, "ONCE"))
+        words += schedule.EndDate.empty()
+                     ? ". Start date: " + schedule.StartDate + ". No end date."
+                     : ". Start date: " + schedule.StartDate + " End date: " + schedule.EndDate;
+    return words;
+}
+
+bool IsUniqueIndex(const Index& index) {
+    const std::string description = ToLowerAscii(index.IndexDescription);
+    for (std::size_t at = description.find("unique"); at != std::string::npos;
+         at = description.find("unique", at + 1)) {
+        // "unique" as a word, not part of "nonunique" or a longer word
+        const bool startsWord =
+            at == 0 || !std::isalpha(static_cast<unsigned char>(description[at - 1]));
+        const std::size_t end = at + 6;
+        const bool endsWord = end >= description.size() ||
+                              !std::isalpha(static_cast<unsigned char>(description[end]));
+        if (startsWord && endsWord) return true;
+    }
+    return false;
+}
+
+}  // namespace vellumark::model
