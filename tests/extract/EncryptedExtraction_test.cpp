@@ -31,7 +31,10 @@ RunResult ExtractSample(const std::vector<std::string>& standinArgs,
                         ConnectionEncryption encryption) {
     Standin standin(SampleCatalogue(), "", 0, standinArgs);
     EXPECT_EQ(standin.Problem(), "");
-    Harness h("encrypted-extraction-run");
+    // A folder of this test's own: ctest runs the tests of this file side by side, and the log
+    // names the folder, so it must be the same for both runs of one test.
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    Harness h(std::string("encrypted-extraction-") + test->name());
     const int c = h.AddConnection(standin.Server(), 3, "vellumark", "Lighthouse#2006");
     EXPECT_TRUE(SaveConnectionEncryption(h.ctx, c, encryption));
     h.AddProject("Sample", [](ProjectSettings& p) {

@@ -188,11 +188,17 @@ bool PasswordIn(const std::string& wire, const std::string& password) {
     return Has(wire, password) || Has(wire, utf16) || Has(wire, login7);
 }
 
+// A file name of this process's own: ctest runs the tests of this file side by side, each starting
+// its own stand-ins with certificates of their own.
+std::string OwnTempFile(const std::string& name) {
+    return ::testing::TempDir() + std::to_string(::getpid()) + "_" + name;
+}
+
 // A stand-in serving the sample catalogue with one encryption setting.
 struct TlsStandin {
     explicit TlsStandin(const std::string& setting)
-        : record(::testing::TempDir() + "enc_received_" + setting + ".bin"),
-          certificate(::testing::TempDir() + "enc_cert_" + setting + ".pem"),
+        : record(OwnTempFile("enc_received_" + setting + ".bin")),
+          certificate(OwnTempFile("enc_cert_" + setting + ".pem")),
           child(SampleCatalogue(), "", 0,
                 {"--encryption", setting, "--record-received", record, "--write-certificate",
                  certificate}) {}
