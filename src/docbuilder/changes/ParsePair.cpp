@@ -1,9 +1,14 @@
 #include "docbuilder/changes/ParsePair.h"
 
+#include <algorithm>
+#include <exception>
+#include <fstream>
 #include <vector>
 
+#include "core/FileNames.h"
 #include "datastore/DataStoreClass.h"
 #include "datastore/ProjectStatements.h"
+#include "docbuilder/changes/ChangeReport.h"
 #include "docbuilder/model/ParseLoad.h"
 
 namespace vellumark::changes {
@@ -65,6 +70,28 @@ ChangeSet CompareStoredParses(AppContext& ctx, int from, int to) {
     set.From.Outcome = ParseOutcome(ctx, from);
     set.To.Outcome = ParseOutcome(ctx, to);
     return set;
+}
+
+std::string WriteChangesPage(AppContext& ctx, int parseA, int parseB, std::string* error) {
+    const int from = std::min(parseA, parseB), to = std::max(parseA, parseB);
+    try {
+        const ChangeSet set = CompareStoredParses(ctx, from, to);
+        const std::string folder =
+            ctx.ReportsFolder() + "/" + MakeSafeFileName(set.ProjectName, " changes");
+        if (!EnsureFolder(folder)) throw std::runtime_error("cannot create the folder " + folder);
+        const std::string path =
+            folder + "/" +
+            MakeSafeFileName("Changes " + std::to_string(from) + " to " + std::to_string(to),
+                             ".htm");
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << ChangesHtml(set);
+        file.close();
+        if (!file) throw std::runtime_error("cannot write " + path);
+        return path;
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return "";
+    }
 }
 
 }  // namespace vellumark::changes

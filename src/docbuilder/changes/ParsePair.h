@@ -26,4 +26,9 @@ ParsePair ChooseParses(AppContext& ctx, int projectId, int from, int to);
 // outcomes. Throws std::runtime_error when a parse cannot be read.
 ChangeSet CompareStoredParses(AppContext& ctx, int from, int to);
 
+// Compares two parses of the context's current project (the earlier id first, whichever order
+// they come in) and writes the HTML report to "<reports folder>/<project> changes/Changes
+// <from> to <to>.htm". The file's path, or "" with `error` set.
+std::string WriteChangesPage(AppContext& ctx, int parseA, int parseB, std::string* error);
+
 }  // namespace vellumark::changes

@@ -1,4 +1,4 @@
-// vellumark-catgen --tables N [--seed S] [--databases D] --out FILE
+// vellumark-catgen --tables N [--seed S] [--databases D] [--mutate N [--mutate-seed M]] --out FILE
 // Writes a large synthetic stand-in catalogue for the benchmarks: about 8 columns per table,
 // N/4 views, N/4 procedures, N/10 triggers, N/20 functions, indexes, foreign keys,
 // dependencies, descriptions, a full-text catalog, and SQL Agent jobs. The same seed always
@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+
+#include "Mutate.h"
 #include <string>
 #include <vector>
 
@@ -190,7 +192,7 @@ json Database(const std::string& name, int tables, Rng& rng, int& jobCounter) {
 
 int Usage(const char* msg) {
     if (msg) std::cerr << "vellumark-catgen: " << msg << "\n";
-    std::cerr << "usage: vellumark-catgen --tables N [--seed S] [--databases D] --out FILE\n";
+    std::cerr << "usage: vellumark-catgen --tables N [--seed S] [--databases D] [--mutate N [--mutate-seed M]] --out FILE\n";
     return 2;
 }
 
@@ -199,6 +201,8 @@ int Usage(const char* msg) {
 int main(int argc, char** argv) {
     long tables = -1, databases = 1;
     std::uint64_t seed = 1;
+    long mutate = 0;  // objects to edit after generating
+    std::uint64_t mutateSeed = 1;
     std::string out;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -208,6 +212,8 @@ int main(int argc, char** argv) {
             else if (a == "--seed") seed = std::stoull(argv[++i]);
             else if (a == "--databases") databases = std::stol(argv[++i]);
             else if (a == "--out") out = argv[++i];
+            else if (a == "--mutate") mutate = std::stol(argv[++i]);
+            else if (a == "--mutate-seed") mutateSeed = std::stoull(argv[++i]);
             else return Usage(("unknown argument " + a).c_str());
         } catch (const std::exception&) {
             return Usage(("bad value for " + a).c_str());
@@ -258,6 +264,7 @@ int main(int argc, char** argv) {
     server["jobs"] = jobs;
     server["dts_packages"] = json::array({json{{"name", "Bench import"}, {"description", "Synthetic package"}, {"size", 1234}}});
     json root = {{"servers", json::array({server})}};
+    if (mutate > 0) MutateCatalogue(root, mutate, mutateSeed);
     std::ofstream f(out, std::ios::binary);
     if (!f) {
         std::cerr << "vellumark-catgen: cannot write " << out << "\n";
