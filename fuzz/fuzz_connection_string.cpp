@@ -24,9 +24,9 @@
 #include "core/AppContext.h"
 #include "core/Text.h"
 #include "server/ConnectionString.h"
-#include "server/ConnectionStringSyntax.h"
+#include "core/ConnectionStringSyntax.h"
 #include "server/OdbcConnectionString.h"
-#include "server/PasswordMask.h"
+#include "core/PasswordMask.h"
 
 using namespace vellumark;
 

@@ -10,12 +10,18 @@
 
 namespace vellumark {
 
-void PrintError(const std::string& message) { std::cerr << "vellumark: " << message << "\n"; }
+void PrintError(const std::string& message) {
+    std::cerr << "vellumark: " << message << "\n";
+}
+
+void PrintNoProject(const std::string& name) {
+    PrintError("no project named \"" + name + "\" (see: vellumark project list)");
+}
 
 bool RequireDataStore(AppContext& ctx) {
     if (FileExists(ctx.DataStorePath())) return true;
-    PrintError("no DataStore at " + ctx.DataStorePath() +
-               "; create one with: vellumark --home " + ctx.ProgramFolder + " init");
+    PrintError("no DataStore at " + ctx.DataStorePath() + "; create one with: vellumark --home " +
+               ctx.ProgramFolder + " init");
     return false;
 }
 
@@ -52,8 +58,11 @@ int RunCommandLine(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        int rc = app.exit(e);
-        return rc == 0 ? kExitOk : kExitUsage;
+        // --help and its kin print what was asked for; a mistake is one line like every other
+        // error of the program.
+        if (e.get_exit_code() == 0) return app.exit(e) == 0 ? kExitOk : kExitUsage;
+        PrintError(std::string(e.what()) + " (see: vellumark --help)");
+        return kExitUsage;
     }
     if (app.get_subcommands().empty()) {
         std::cout << app.help();

@@ -17,6 +17,8 @@ struct AppContext;
 constexpr int kExitOk = 0;
 constexpr int kExitJobErrors = 1;
 constexpr int kExitUsage = 2;
+// A job stopped by Ctrl-C or SIGTERM (128 + SIGINT, as shells report it).
+constexpr int kExitInterrupted = 130;
 
 // What every command gets: the context (settings fixed for the program folder) and the place
 // to put its exit status.
@@ -36,7 +38,7 @@ int RunCommandLine(int argc, char** argv);
 void AddInitCommand(CLI::App& app, CliState& state);
 void AddDocumentCommand(CLI::App& app, CliState& state);
 void AddConnectionCommands(CLI::App& app, CliState& state);
-// project add|list|show|set|remove, database add.
+// project add|list|show|set|remove, database add|list|remove.
 void AddProjectCommands(CLI::App& app, CliState& state);
 void AddExtractCommand(CLI::App& app, CliState& state);
 void AddDeleteCommands(CLI::App& app, CliState& state);  // delete-parse, purge
@@ -47,6 +49,9 @@ void AddParsesCommand(CLI::App& app, CliState& state);
 
 // Prints one clear line on standard error.
 void PrintError(const std::string& message);
+
+// The one line for a project name that finds no project.
+void PrintNoProject(const std::string& name);
 
 // True when `ctx`'s DataStore file exists; otherwise prints which command makes one.
 bool RequireDataStore(AppContext& ctx);

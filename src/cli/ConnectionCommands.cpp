@@ -7,16 +7,16 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/CommandLine.h"
 #include "core/AppContext.h"
+#include "core/PasswordMask.h"
 #include "core/Text.h"
-#include "datastore/DataStoreClass.h"
+#include "datastore/ProjectStatements.h"
 #include "server/ConnectionString.h"
 #include "server/ConnectionTest.h"
-#include "server/PasswordMask.h"
 
 namespace vellumark {
 
@@ -32,28 +32,21 @@ Passwords never go on the command line, where other users could read them:
                              standard input
 With --trusted the user name and password are not kept. Prints the new connection's id.
 Versions: 0 SQL Server 6.5, 1 SQL Server 7.0, 2 SQL Server 2000, 3 SQL Server 2005,
-4 SQL Server 2008 or later.)";
+4 SQL Server 2008 or later. Without --version the server is asked which version it runs;
+when it cannot be reached the connection is not added and --version must name it.)";
+
+constexpr const char* kVersionNames =
+    "0 SQL Server 6.5, 1 SQL Server 7.0, 2 SQL Server 2000, 3 SQL Server 2005, "
+    "4 SQL Server 2008 or later";
 
 struct AddOptions {
     std::string server;
     std::string user;
     bool passwordStdin = false;
     bool trusted = false;
-    int version = 2;
+    int version = -1;  // -1: ask the server
     std::string connectionString;
     bool connectionStringStdin = false;
-};
-
-// One saved connection, as the list statement returns it.
-struct SavedConnection {
-    int id = 0;
-    std::string server;
-    std::string userName;
-    std::string password;
-    bool trusted = false;
-    bool useConnectionString = false;
-    std::string connectionString;
-    int version = 0;
 };
 
 std::string WithoutLineEnd(std::string text) {
@@ -87,59 +80,50 @@ std::string TerminalText(const std::string& message) {
     return out;
 }
 
-std::vector<SavedConnection> ReadConnections(AppContext& ctx, bool* ok) {
-    std::vector<SavedConnection> out;
-    DataStoreClass store(ctx);
-    RecordSet rows = store.GetRecordSet("SELECT * FROM t_Connections ORDER BY DatabaseServer");
-    *ok = rows.IsOpen();
-    for (; !rows.AtEnd(); rows.MoveNext()) {
-        SavedConnection c;
-        c.id = static_cast<int>(rows.Int("ConnectionID"));
-        c.server = rows.Text("DatabaseServer");
-        c.userName = rows.Text("DatabaseUserName");
-        c.password = rows.Text("DatabasePassword");
-        c.trusted = rows.Bool("UseTrustedConnection");
-        c.useConnectionString = rows.Bool("UseConnectionString");
-        c.connectionString = rows.Text("ConnectionString");
-        c.version = static_cast<int>(rows.Int("fk_ConnectionVersionID"));
-        out.push_back(std::move(c));
-    }
-    return out;
-}
-
-// Reads the connection with `id`; prints why not and sets the exit status when there is none.
-std::optional<SavedConnection> FindConnection(CliState& state, int id) {
-    bool ok = false;
-    auto all = ReadConnections(*state.ctx, &ok);
-    if (!ok) {
+// True when a saved connection has this id; prints why not and sets the exit status otherwise.
+bool ConnectionExists(CliState& state, int id) {
+    bool opened = false;
+    const std::vector<IdAndName> all = ListConnections(*state.ctx, &opened);
+    if (!opened) {
         state.exitStatus = kExitJobErrors;
-        return std::nullopt;
+        return false;
     }
-    for (SavedConnection& c : all)
-        if (c.id == id) return std::move(c);
+    for (const IdAndName& c : all)
+        if (c.id == id) return true;
     PrintError("there is no connection with id " + std::to_string(id));
     state.exitStatus = kExitJobErrors;
-    return std::nullopt;
+    return false;
 }
 
-std::string LoginDescription(const SavedConnection& c) {
-    if (c.useConnectionString) return "connection string " + MaskPasswords(c.connectionString);
-    if (c.trusted) return "trusted connection";
-    return "SQL login '" + c.userName + "'";
+std::string LoginDescription(const ConnectionRow& c) {
+    if (c.UseConnectionString) return "connection string " + MaskPasswords(c.ConnectionString);
+    if (c.UseTrustedConnection) return "trusted connection";
+    return "SQL login '" + c.DatabaseUserName + "'";
+}
+
+// What a connection to be added lacks before anything is read or written; "" when nothing.
+std::string MissingLogin(const AddOptions& o, bool passwordFromEnvironment) {
+    if (o.passwordStdin && o.connectionStringStdin)
+        return "--password-stdin and --connection-string-stdin both read standard input; use one "
+               "of them";
+    if (!o.connectionString.empty() && MaskPasswords(o.connectionString) != o.connectionString)
+        return "the connection string holds a password; pass it on standard input with "
+               "--connection-string-stdin";
+    if (!o.connectionString.empty() || o.connectionStringStdin || o.trusted) return "";
+    if (o.user.empty())
+        return "connection add needs a login: --user NAME with a password, --trusted, or a "
+               "connection string (--connection-string or --connection-string-stdin)";
+    if (!o.passwordStdin && !passwordFromEnvironment)
+        return "no password for --user " + o.user +
+               ": give it with --password-stdin or in VELLUMARK_PASSWORD";
+    return "";
 }
 
 void RunAdd(CliState& state, const AddOptions& o) {
-    if (o.passwordStdin && o.connectionStringStdin) {
-        PrintError(
-            "--password-stdin and --connection-string-stdin both read standard input; "
-            "use one of them");
-        state.exitStatus = kExitUsage;
-        return;
-    }
-    if (!o.connectionString.empty() && MaskPasswords(o.connectionString) != o.connectionString) {
-        PrintError(
-            "the connection string holds a password; pass it on standard input with "
-            "--connection-string-stdin");
+    const char* environmentPassword = std::getenv("VELLUMARK_PASSWORD");
+    if (const std::string missing = MissingLogin(o, environmentPassword != nullptr);
+        !missing.empty()) {
+        PrintError(missing);
         state.exitStatus = kExitUsage;
         return;
     }
@@ -150,35 +134,52 @@ void RunAdd(CliState& state, const AddOptions& o) {
         return;
     }
 
-    std::string userName = o.user;
-    std::string password;
-    if (o.passwordStdin) {
-        password = ReadPasswordLine();
-    } else if (const char* env = std::getenv("VELLUMARK_PASSWORD")) {
-        password = env;
-    }
-    std::string connectionString = o.connectionString;
+    ConnectionRow row;
+    row.DatabaseServer = o.server;
+    row.DatabaseUserName = o.user;
+    if (o.passwordStdin)
+        row.DatabasePassword = ReadPasswordLine();
+    else if (environmentPassword)
+        row.DatabasePassword = environmentPassword;
+    row.ConnectionString = o.connectionString;
     if (o.connectionStringStdin) {
         std::string all((std::istreambuf_iterator<char>(std::cin)),
                         std::istreambuf_iterator<char>());
-        connectionString = Trim(all);
+        row.ConnectionString = Trim(all);
+        if (row.ConnectionString.empty()) {
+            PrintError("--connection-string-stdin read no connection string");
+            state.exitStatus = kExitUsage;
+            return;
+        }
     }
-    const bool useConnectionString = !connectionString.empty();
+    row.UseConnectionString = !row.ConnectionString.empty();
+    row.UseTrustedConnection = o.trusted;
     if (o.trusted) {
-        userName.clear();
-        password.clear();
+        row.DatabaseUserName.clear();
+        row.DatabasePassword.clear();
     }
 
-    DataStoreClass store(ctx);
-    const Sql insert =
-        Sql("INSERT INTO t_Connections ") + "( " + "DatabaseServer, " + "DatabaseUserName, " +
-        "DatabasePassword, " + "fk_ConnectionVersionID, " + "UseTrustedConnection, " +
-        "UseConnectionString, " + "ConnectionString " + ") " + "VALUES " + "( " + Str(o.server) +
-        ", " + Str(userName) + ", " + Secret(password) + ", " + Num(o.version) + ", " +
-        Bool(o.trusted, BoolForm::OneZero) + ", " + Bool(useConnectionString, BoolForm::OneZero) +
-        ", " + Secret(connectionString, MaskPasswords(connectionString)) + " " + ") ";
-    std::int32_t id = store.ExecuteSQLReturnIdentity(insert);
-    if (id == 0) {
+    row.fk_ConnectionVersionID = o.version;
+    if (row.fk_ConnectionVersionID < 0) {
+        SetServerVersion(ctx, 2);
+        const std::string connectionString =
+            row.UseConnectionString
+                ? row.ConnectionString
+                : BuildConnectionString(ctx, row.DatabaseServer, "", row.DatabaseUserName,
+                                        row.DatabasePassword, row.UseTrustedConnection);
+        std::vector<std::string> errors;
+        row.fk_ConnectionVersionID = AskServerConnectionVersion(connectionString, errors);
+        if (row.fk_ConnectionVersionID < 0) {
+            PrintError("cannot ask " + o.server + " which SQL Server version it runs (" +
+                       (errors.empty() ? std::string("no answer") : errors.front()) +
+                       "); name it with --version (" + kVersionNames + ")");
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+    }
+
+    const int id = AddConnection(ctx, row);
+    if (id <= 0) {
         state.exitStatus = kExitJobErrors;
         return;
     }
@@ -193,22 +194,17 @@ void RunList(CliState& state) {
         return;
     }
     std::map<int, std::string> versions;
-    {
-        DataStoreClass store(ctx);
-        RecordSet rows = store.GetRecordSet("SELECT * FROM t_ConnectionVersions");
-        for (; !rows.AtEnd(); rows.MoveNext())
-            versions[static_cast<int>(rows.Int("ConnectionVersionID"))] =
-                rows.Text("ConnectionVersionName") + " " + rows.Text("ConnectionVersionNumber");
+    for (const IdAndName& v : ListConnectionVersions(ctx)) versions[v.id] = v.name;
+    bool opened = false;
+    for (const IdAndName& listed : ListConnections(ctx, &opened)) {
+        const ConnectionRow c = ReadConnection(ctx, listed.id);
+        auto v = versions.find(c.fk_ConnectionVersionID);
+        const std::string version =
+            v != versions.end() ? v->second : "version " + std::to_string(c.fk_ConnectionVersionID);
+        std::cout << c.ConnectionID << "\t" << c.DatabaseServer << "\t" << version << "\t"
+                  << LoginDescription(c) << "\n";
     }
-    bool ok = false;
-    for (const SavedConnection& c : ReadConnections(ctx, &ok)) {
-        auto v = versions.find(c.version);
-        std::string version =
-            v != versions.end() ? v->second : "version " + std::to_string(c.version);
-        std::cout << c.id << "\t" << c.server << "\t" << version << "\t" << LoginDescription(c)
-                  << "\n";
-    }
-    if (!ok) state.exitStatus = kExitJobErrors;
+    if (!opened) state.exitStatus = kExitJobErrors;
 }
 
 void RunTest(CliState& state, int id) {
@@ -218,14 +214,14 @@ void RunTest(CliState& state, int id) {
         state.exitStatus = kExitJobErrors;
         return;
     }
-    auto c = FindConnection(state, id);
-    if (!c) return;
-    SetServerVersion(ctx, c->version);
+    if (!ConnectionExists(state, id)) return;
+    const ConnectionRow c = ReadConnection(ctx, id);
+    SetServerVersion(ctx, c.fk_ConnectionVersionID);
     const std::string connectionString =
-        c->useConnectionString
-            ? c->connectionString
-            : BuildConnectionString(ctx, c->server, "", c->userName, c->password, c->trusted);
-    ConnectionTestResult result = TestConnection(connectionString, c->useConnectionString);
+        c.UseConnectionString ? c.ConnectionString
+                              : BuildConnectionString(ctx, c.DatabaseServer, "", c.DatabaseUserName,
+                                                      c.DatabasePassword, c.UseTrustedConnection);
+    ConnectionTestResult result = TestConnection(connectionString, c.UseConnectionString);
     if (result.outcome == ConnectionTestResult::Outcome::Failed) {
         std::cerr << TerminalText(result.message);
         state.exitStatus = kExitJobErrors;
@@ -241,32 +237,23 @@ void RunRemove(CliState& state, int id, bool yes) {
         state.exitStatus = kExitJobErrors;
         return;
     }
-    if (!FindConnection(state, id)) return;
+    if (!ConnectionExists(state, id)) return;
 
-    DataStoreClass store(ctx);
-    RecordSet users = store.GetRecordSet(
-        Sql("SELECT t_Databases.DatabaseName, ") + "t_Projects.ProjectName " + "FROM t_Databases " +
-        "INNER JOIN t_Projects ON t_Databases.fk_ProjectID = t_Projects.ProjectID " +
-        "WHERE t_Databases.fk_ConnectionID = " + Num(id));
-    if (!users.IsOpen()) {
-        state.exitStatus = kExitJobErrors;
-        return;
-    }
-    if (!users.AtEnd()) {
+    const std::vector<ConnectionUse> users = ConnectionUsers(ctx, id);
+    if (!users.empty()) {
         std::string message = std::string(
                                   "This connection cannot be deleted because it is in use by "
                                   "these project connections: ") +
                               kCrLf + kCrLf;
-        for (; !users.AtEnd(); users.MoveNext())
-            message += "  Database '" + users.Text("DatabaseName") + "' in project " + "'" +
-                       users.Text("ProjectName") + "'" + kCrLf;
+        for (const ConnectionUse& u : users)
+            message +=
+                "  Database '" + u.DatabaseName + "' in project '" + u.ProjectName + "'" + kCrLf;
         message += std::string(kCrLf) +
                    "You will need to delete these projects before the connection can be deleted.";
         std::cerr << TerminalText(message);
         state.exitStatus = kExitJobErrors;
         return;
     }
-    users.Close();
 
     if (!yes) {
         std::cerr << "Are you sure you want to remove this database connection? [y/N] "
@@ -280,8 +267,7 @@ void RunRemove(CliState& state, int id, bool yes) {
             return;
         }
     }
-    if (!store.ExecuteSQL(Sql("DELETE FROM t_Connections WHERE ConnectionID = ") + Num(id)))
-        state.exitStatus = kExitJobErrors;
+    if (!DeleteConnection(ctx, id)) state.exitStatus = kExitJobErrors;
 }
 
 }  // namespace
@@ -300,7 +286,10 @@ void AddConnectionCommands(CLI::App& app, CliState& state) {
     addCmd->add_flag("--password-stdin", add->passwordStdin,
                      "Read the login's password from the first line of standard input");
     addCmd->add_flag("--trusted", add->trusted, "Log in with the current account");
-    addCmd->add_option("--version", add->version, "Server version id, 0 to 4 (default 2)")
+    addCmd
+        ->add_option("--version", add->version,
+                     "Server version id, 0 to 4 (default: asked of the server)")
+        ->default_str("")
         ->check(CLI::Range(0, 4));
     auto* cs = addCmd->add_option("--connection-string", add->connectionString,
                                   "Use this connection string instead (no password in it)");

@@ -1,12 +1,15 @@
 // vellumark document PROJECT [--parse ID]: Create Documentation from the command line.
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <iostream>
+#include <map>
 #include <memory>
 
 #include "cli/CommandLine.h"
 #include "cli/TerminalJobView.h"
 #include "core/AppContext.h"
 #include "core/FileNames.h"
+#include "core/JobStop.h"
 #include "core/Text.h"
 #include "datastore/NameCollation.h"
 #include "datastore/ProjectStatements.h"
@@ -14,11 +17,49 @@
 
 namespace vellumark {
 
+namespace {
+
+// The newest parse whose extraction was complete; says which one it takes and which newer
+// ones it skips. 0, with the reason printed, when there is none: a parse left empty by a
+// failure must not replace documentation made from a good one.
+int ChooseCompleteParse(AppContext& ctx, const ProjectSettings& project,
+                        const std::string& projectName) {
+    const std::vector<ParseRow> parses = ListParses(ctx, project.ProjectID);
+    if (parses.empty()) {
+        PrintError("project \"" + projectName + "\" has no parse yet (run: vellumark extract \"" +
+                   projectName + "\")");
+        return 0;
+    }
+    const std::map<int, ParseOutcomeRecord> outcomes = ReadParseOutcomes(ctx, project.ProjectID);
+    auto outcomeOf = [&](int parseId) {
+        auto found = outcomes.find(parseId);
+        return found == outcomes.end() ? ParseOutcomeRecord{} : found->second;
+    };
+    std::string skipped;
+    for (const ParseRow& row : parses) {
+        const ParseOutcomeRecord outcome = outcomeOf(row.ParseID);
+        if (outcome.outcome == ParseOutcome::Complete) {
+            std::string line = "documenting parse " + std::to_string(row.ParseID) + " of " +
+                               FormatParseEntry(row) + ", the newest complete one";
+            if (!skipped.empty()) line += "; skipped newer " + skipped;
+            std::cerr << line << "\n";
+            return row.ParseID;
+        }
+        skipped += std::string(skipped.empty() ? "" : ", ") + "parse " +
+                   std::to_string(row.ParseID) + " (" + DescribeParseOutcome(outcome) + ")";
+    }
+    PrintError("project \"" + projectName + "\" has no complete parse (" + skipped +
+               "); extract again, or name one with --parse");
+    return 0;
+}
+
+}  // namespace
+
 void AddDocumentCommand(CLI::App& app, CliState& state) {
     auto* cmd =
         app.add_subcommand("document",
-                           "Create Documentation for a parse of a project (the newest by default); "
-                           "prints the path of Default.htm");
+                           "Create Documentation for a parse of a project (by default the newest "
+                           "whose extraction was complete); prints the path of Default.htm");
     auto projectName = std::make_shared<std::string>();
     auto parse = std::make_shared<int>(0);
     auto compileLimit = std::make_shared<double>(0);
@@ -26,7 +67,16 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
     cmd->add_option("--parse", *parse, "Parse id (see: vellumark parses PROJECT)");
     cmd->add_option("--help-compile-limit", *compileLimit,
                     "Seconds the HTML Help compiler may run before it is stopped (default 1800)")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                char* end = nullptr;
+                const double seconds = std::strtod(text.c_str(), &end);
+                if (end == text.c_str() || *end != '\0' || !(seconds > 0) || seconds > 1e9)
+                    return "takes a number of seconds above 0, not '" + text + "'";
+                return std::string();
+            },
+            "SECONDS"))
+        ->default_str("");
     cmd->callback([&state, projectName, parse, compileLimit] {
         state.prepare();
         AppContext& ctx = *state.ctx;
@@ -37,7 +87,7 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
         ProjectSettings project{};
         project.ProjectName = *projectName;
         if (LoadProjectByName(ctx, *projectName, project) <= 0) {
-            PrintError("no project named \"" + *projectName + "\" (see: vellumark project list)");
+            PrintNoProject(*projectName);
             state.exitStatus = kExitJobErrors;
             return;
         }
@@ -63,22 +113,31 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
                 state.exitStatus = kExitJobErrors;
                 return;
             }
+            const ParseOutcomeRecord outcome = ReadParseOutcome(ctx, parseId);
+            if (outcome.outcome != ParseOutcome::Complete)
+                PrintError("warning: parse " + std::to_string(parseId) + " " +
+                           DescribeParseOutcome(outcome) +
+                           "; its documentation may leave out what its extraction missed");
         } else {
-            const std::vector<ParseRow> parses = ListParses(ctx, project.ProjectID);
-            if (parses.empty()) {
-                PrintError("project \"" + *projectName +
-                           "\" has no parse yet (run: vellumark extract \"" + *projectName + "\")");
+            parseId = ChooseCompleteParse(ctx, project, *projectName);
+            if (parseId == 0) {
                 state.exitStatus = kExitJobErrors;
                 return;
             }
-            parseId = parses.front().ParseID;
         }
         ctx.CurrentParseID = parseId;
 
+        CatchStopSignals();
         const bool built = RunDocumentation(ctx);
         if (auto* terminal = dynamic_cast<TerminalJobView*>(ctx.View)) {
             terminal->Finish();
             if (!terminal->Errors().empty()) state.exitStatus = kExitJobErrors;
+        }
+        if (JobStopRequested()) {
+            PrintError("interrupted; the documentation in " + ctx.CurrentProject.OutputFolder +
+                       " is incomplete");
+            state.exitStatus = kExitInterrupted;
+            return;
         }
         // The page's path only when there is a page (an output folder that cannot be written
         // to gives none).

@@ -8,6 +8,7 @@
 #include "cli/CommandLine.h"
 #include "cli/TerminalJobView.h"
 #include "core/AppContext.h"
+#include "core/JobStop.h"
 #include "datastore/ProjectStatements.h"
 #include "extract/ExtractionRun.h"
 
@@ -28,7 +29,7 @@ void AddExtractCommand(CLI::App& app, CliState& state) {
         }
         ProjectSettings p;
         if (LoadProjectByName(ctx, *project, p) <= 0) {
-            PrintError("there is no project named '" + *project + "'");
+            PrintNoProject(*project);
             state.exitStatus = kExitJobErrors;
             return;
         }
@@ -36,13 +37,28 @@ void AddExtractCommand(CLI::App& app, CliState& state) {
         ctx.CurrentProject = p;
         ctx.CurrentParseID = 0;
 
+        CatchStopSignals();
         const int parseId = RunExtraction(ctx);
 
         auto* terminal = dynamic_cast<TerminalJobView*>(ctx.View);
         if (terminal) terminal->Finish();
-        if (parseId > 0) std::cout << parseId << "\n";
+        if (parseId > 0) std::cout << parseId << "\n" << std::flush;
+        if (JobStopRequested()) {
+            PrintError(parseId > 0 ? "interrupted; parse " + std::to_string(parseId) +
+                                         " is recorded as interrupted and is only documented "
+                                         "when named with --parse"
+                                   : std::string("interrupted; no parse was made"));
+            state.exitStatus = kExitInterrupted;
+            return;
+        }
         const bool reported = terminal ? !terminal->Errors().empty() : false;
-        if (parseId <= 0 || reported) state.exitStatus = kExitJobErrors;
+        const ParseOutcomeRecord outcome =
+            parseId > 0 ? ReadParseOutcome(ctx, parseId) : ParseOutcomeRecord{};
+        if (outcome.outcome == ParseOutcome::EndedWithErrors)
+            PrintError("parse " + std::to_string(parseId) + " " + DescribeParseOutcome(outcome) +
+                       "; see " + ctx.CurrentLogFile);
+        if (parseId <= 0 || reported || outcome.outcome != ParseOutcome::Complete)
+            state.exitStatus = kExitJobErrors;
     });
 }
 

@@ -1,6 +1,8 @@
-// vellumark parses PROJECT: the project's parses, newest first, as "id<TAB>date and time".
+// vellumark parses PROJECT: the project's parses, newest first, as
+// "id<TAB>date and time<TAB>how the extraction ended".
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <map>
 #include <memory>
 
 #include "cli/CommandLine.h"
@@ -11,7 +13,10 @@ namespace vellumark {
 
 void AddParsesCommand(CLI::App& app, CliState& state) {
     auto projectName = std::make_shared<std::string>();
-    auto* cmd = app.add_subcommand("parses", "List the parses of a project, newest first");
+    auto* cmd = app.add_subcommand(
+        "parses",
+        "List the parses of a project, newest first: id, date and how the extraction ended "
+        "(complete, ended with N errors, interrupted, not finished)");
     cmd->add_option("PROJECT", *projectName, "Project name")->required();
     cmd->callback([&state, projectName] {
         state.prepare();
@@ -22,12 +27,20 @@ void AddParsesCommand(CLI::App& app, CliState& state) {
         }
         ProjectSettings project;
         if (LoadProjectByName(ctx, *projectName, project) <= 0) {
-            PrintError("no project named \"" + *projectName + "\" (see: vellumark project list)");
+            PrintNoProject(*projectName);
             state.exitStatus = kExitJobErrors;
             return;
         }
-        for (const ParseRow& row : ListParses(ctx, project.ProjectID))
-            std::cout << row.ParseID << "\t" << FormatParseEntry(row) << "\n";
+        const std::vector<ParseRow> parses = ListParses(ctx, project.ProjectID);
+        const std::map<int, ParseOutcomeRecord> outcomes =
+            ReadParseOutcomes(ctx, project.ProjectID);
+        for (const ParseRow& row : parses) {
+            auto outcome = outcomes.find(row.ParseID);
+            std::cout << row.ParseID << "\t" << FormatParseEntry(row) << "\t"
+                      << DescribeParseOutcome(outcome == outcomes.end() ? ParseOutcomeRecord{}
+                                                                        : outcome->second)
+                      << "\n";
+        }
     });
 }
 

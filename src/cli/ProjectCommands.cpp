@@ -1,9 +1,10 @@
-// vellumark project add | list | show | set | remove, and vellumark database add: the projects,
-// their documentation options and their databases.
+// vellumark project add | list | show | set | remove, and vellumark database add | list | remove:
+// the projects, their documentation options and their databases.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,7 +121,7 @@ bool FindProject(CliState& state, const std::string& name, ProjectSettings& p) {
         p.ProjectName = name;
         return true;
     }
-    PrintError("there is no project named '" + name + "'");
+    PrintNoProject(name);
     state.exitStatus = kExitJobErrors;
     return false;
 }
@@ -135,6 +136,33 @@ void ShowProject(const ProjectSettings& p) {
     for (const TextOption& o : kTextOptions) std::cout << o.column << "=" << p.*o.member << "\n";
     for (const BoolOption& o : kBoolOptions)
         std::cout << o.column << "=" << (p.*o.member ? "on" : "off") << "\n";
+}
+
+// The project's databases in name order, one a line: `prefix`NAME, the connection id and its
+// server.
+void ShowDatabases(AppContext& ctx, int projectId, const char* prefix) {
+    std::map<int, std::string> servers;
+    for (const IdAndName& c : ListConnectionServers(ctx)) servers[c.id] = c.name;
+    for (const IdAndName& d : ListProjectDatabases(ctx, projectId)) {
+        const int connection = ReadDatabaseConnectionID(ctx, d.id);
+        auto server = servers.find(connection);
+        std::cout << prefix << d.name << "\tconnection " << connection << "\t"
+                  << (server == servers.end() ? std::string("(no such connection)")
+                                              : server->second)
+                  << "\n";
+    }
+}
+
+// The ids of the project's databases named `name` (letter case ignored, as SQL Server does),
+// on connection `connectionId` when it is not 0.
+std::vector<int> FindDatabases(AppContext& ctx, int projectId, const std::string& name,
+                               int connectionId) {
+    std::vector<int> found;
+    for (const IdAndName& d : ListProjectDatabases(ctx, projectId))
+        if (EqualsIgnoreCase(d.name, name) &&
+            (connectionId == 0 || ReadDatabaseConnectionID(ctx, d.id) == connectionId))
+            found.push_back(d.id);
+    return found;
 }
 
 bool Confirm(const std::string& question) {
@@ -166,14 +194,16 @@ void AddProjectGroup(CLI::App& app, CliState& state) {
             state.exitStatus = kExitJobErrors;
             return;
         }
-        ProjectSettings p;
-        p.ProjectName = args->name;
-        if (!ApplySettings({}, p)) {
+        // Every setting is checked before anything is written: a bad one leaves no project.
+        ProjectSettings checked;
+        checked.ProjectName = args->name;
+        if (!ApplySettings(args->settings, checked)) {
             state.exitStatus = kExitUsage;
             return;
         }
-        if (ProjectExists(ctx, args->name)) {
-            PrintError("a project named '" + args->name + "' already exists");
+        for (const std::string& name : {args->name, checked.ProjectName}) {
+            if (!ProjectExists(ctx, name)) continue;
+            PrintError("a project named '" + name + "' already exists");
             state.exitStatus = kExitJobErrors;
             return;
         }
@@ -183,16 +213,13 @@ void AddProjectGroup(CLI::App& app, CliState& state) {
             return;
         }
         if (!args->settings.empty()) {
+            ProjectSettings p;
             if (LoadProjectByName(ctx, args->name, p) <= 0) {
                 state.exitStatus = kExitJobErrors;
                 return;
             }
             p.ProjectName = args->name;
-            if (!ApplySettings(args->settings, p)) {
-                state.exitStatus = kExitUsage;
-                return;
-            }
-            if (!SaveProjectSettings(ctx, p)) {
+            if (!ApplySettings(args->settings, p) || !SaveProjectSettings(ctx, p)) {
                 state.exitStatus = kExitJobErrors;
                 return;
             }
@@ -222,7 +249,9 @@ void AddProjectGroup(CLI::App& app, CliState& state) {
             return;
         }
         ProjectSettings p;
-        if (FindProject(state, args->name, p)) ShowProject(p);
+        if (!FindProject(state, args->name, p)) return;
+        ShowProject(p);
+        ShowDatabases(*state.ctx, p.ProjectID, "Database=");
     });
 
     auto* set = project->add_subcommand("set", "Change a project's options");
@@ -312,8 +341,62 @@ void AddDatabaseGroup(CLI::App& app, CliState& state) {
             state.exitStatus = kExitJobErrors;
             return;
         }
+        if (!FindDatabases(ctx, p.ProjectID, args->database, args->connection).empty()) {
+            PrintError("project '" + p.ProjectName + "' already has database '" + args->database +
+                       "' on connection " + std::to_string(args->connection) +
+                       " (see: vellumark database list \"" + p.ProjectName + "\")");
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
         if (!AddDatabase(ctx, args->database, p.ProjectID, args->connection))
             state.exitStatus = kExitJobErrors;
+    });
+
+    auto* list = database->add_subcommand(
+        "list", "List a project's databases: name, connection id and server, in name order");
+    list->add_option("PROJECT", args->project, "Project name")->required();
+    list->callback([&state, args] {
+        state.prepare();
+        if (!RequireDataStore(*state.ctx)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        ProjectSettings p;
+        if (FindProject(state, args->project, p)) ShowDatabases(*state.ctx, p.ProjectID, "");
+    });
+
+    auto* remove = database->add_subcommand(
+        "remove", "Remove a database from a project (the parses already made keep their data)");
+    remove->add_option("PROJECT", args->project, "Project name")->required();
+    remove->add_option("DATABASE", args->database, "Database name")->required();
+    remove->add_option("--connection", args->connection,
+                       "Id of its connection, when the project has the name on several");
+    remove->callback([&state, args] {
+        state.prepare();
+        AppContext& ctx = *state.ctx;
+        if (!RequireDataStore(ctx)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        ProjectSettings p;
+        if (!FindProject(state, args->project, p)) return;
+        const std::vector<int> found =
+            FindDatabases(ctx, p.ProjectID, args->database, args->connection);
+        if (found.size() != 1) {
+            PrintError(found.empty()
+                           ? "project '" + p.ProjectName + "' has no database named '" +
+                                 args->database + "'" +
+                                 (args->connection == 0
+                                      ? std::string()
+                                      : " on connection " + std::to_string(args->connection)) +
+                                 " (see: vellumark database list \"" + p.ProjectName + "\")"
+                           : "project '" + p.ProjectName + "' has database '" + args->database +
+                                 "' on several connections; name one with --connection");
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        const int id = found.front();
+        if (!RemoveDatabase(ctx, id, p.ProjectID)) state.exitStatus = kExitJobErrors;
     });
 }
 

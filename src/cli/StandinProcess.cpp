@@ -15,7 +15,9 @@ extern char** environ;
 
 namespace vellumark {
 
-StandinProcess::~StandinProcess() { Stop(); }
+StandinProcess::~StandinProcess() {
+    Stop();
+}
 
 bool StandinProcess::Start(const std::string& program, const std::string& catalog,
                            std::string* error, int timeoutSeconds) {

@@ -12,8 +12,10 @@ TerminalJobView::TerminalJobView() : tty_(::isatty(STDERR_FILENO) == 1) {}
 void TerminalJobView::UpdateStatus(const std::string& statusMessage) {
     if (statusMessage == status_) return;
     status_ = statusMessage;
-    if (tty_) Draw();
-    else if (!statusMessage.empty()) std::cerr << statusMessage << "\n";
+    if (tty_)
+        Draw();
+    else if (!statusMessage.empty())
+        std::cerr << statusMessage << "\n";
 }
 
 void TerminalJobView::UpdateCurrentItem(const std::string& currentItem) {
@@ -70,7 +72,9 @@ void TerminalJobView::LockForJob() {
     lastPercentShown_ = -1;
 }
 
-void TerminalJobView::UnlockAfterJob() { Finish(); }
+void TerminalJobView::UnlockAfterJob() {
+    Finish();
+}
 
 void TerminalJobView::Finish() {
     if (lineOpen_) {

@@ -95,6 +95,9 @@ struct AppContext {
     DatabaseSettings CurrentDatabase;
     std::array<bool, 5> ServerVersionFlags{};
     int JobObjectCount = 0;
+    // The errors the running job met: every reported error, and each database the extraction
+    // could not open. Set to 0 when a job starts.
+    int JobErrorCount = 0;
     std::string EditMode;
     std::map<int, int> DatabaseListMap;
     std::map<int, int> ConnectionListMap;

@@ -40,6 +40,7 @@ std::string BuildErrorRecord(const AppContext& ctx, const ErrorInfo& e) {
 
 void ReportError(AppContext& ctx, const ErrorInfo& error) {
     // Every step is guarded: a failure while reporting is dropped and the next step runs.
+    ++ctx.JobErrorCount;
     std::string message;
     try {
         message = BuildErrorScreenMessage(ctx, error);

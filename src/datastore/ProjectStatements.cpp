@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/Clock.h"
+#include "core/PasswordMask.h"
 #include "core/Text.h"
 #include "core/Value.h"
 #include "datastore/DataStoreClass.h"
@@ -26,27 +27,20 @@ bool IsTrueText(const std::string& text) {
 }
 
 std::vector<IdAndName> ReadIdAndName(AppContext& ctx, const Sql& query, const char* idColumn,
-                                     const char* nameColumn) {
+                                     const char* nameColumn, bool* opened = nullptr) {
     std::vector<IdAndName> list;
     DataStoreClass store = Store(ctx);
-    for (RecordSet rows = store.GetRecordSet(query); !rows.AtEnd(); rows.MoveNext())
+    RecordSet rows = store.GetRecordSet(query);
+    if (opened) *opened = rows.IsOpen();
+    for (; !rows.AtEnd(); rows.MoveNext())
         list.push_back({static_cast<int>(rows.Int(idColumn)), rows.Text(nameColumn)});
     return list;
 }
 
 // A custom connection string as a bound value; the statement's text (log lines, error records)
-// shows its password values as "******".
+// shows its password values as "******", read the way every driver reads them.
 SqlText ConnectionStringValue(const ConnectionRow& r) {
-    std::string shown;
-    bool first = true;
-    for (const std::string& piece : Split(r.ConnectionString, ';')) {
-        if (!first) shown += ";";
-        first = false;
-        std::size_t eq = piece.find('=');
-        std::string key = eq == std::string::npos ? "" : ToLowerAscii(Trim(piece.substr(0, eq)));
-        shown += (key == "pwd" || key == "password") ? piece.substr(0, eq + 1) + "******" : piece;
-    }
-    return Secret(r.ConnectionString, shown);
+    return Secret(r.ConnectionString, MaskPasswords(r.ConnectionString));
 }
 
 }  // namespace
@@ -181,6 +175,89 @@ std::string FormatParseEntry(const ParseRow& row) {
     return FormatLongDate(row.ParseDate) + " " + FormatLongTime(row.ParseDate);
 }
 
+// ---- How a parse's extraction ended ----
+
+namespace {
+
+// Turns Enhanced Logging off for its lifetime: the bookkeeping beside the described tables
+// leaves the job log as it is.
+class QuietStatements {
+  public:
+    explicit QuietStatements(AppContext& ctx) : ctx_(ctx), saved_(ctx.EnhancedLogging) {
+        ctx_.EnhancedLogging = false;
+    }
+    ~QuietStatements() { ctx_.EnhancedLogging = saved_; }
+    QuietStatements(const QuietStatements&) = delete;
+    QuietStatements& operator=(const QuietStatements&) = delete;
+
+  private:
+    AppContext& ctx_;
+    bool saved_;
+};
+
+ParseOutcomeRecord OutcomeFromRow(const std::string& outcome, std::int64_t errorCount) {
+    ParseOutcomeRecord r;
+    if (outcome == "complete") r.outcome = ParseOutcome::Complete;
+    if (outcome == "errors") r.outcome = ParseOutcome::EndedWithErrors;
+    if (outcome == "interrupted") r.outcome = ParseOutcome::Interrupted;
+    r.errorCount = static_cast<int>(errorCount);
+    return r;
+}
+
+}  // namespace
+
+bool RecordParseOutcome(AppContext& ctx, int parseId, const ParseOutcomeRecord& record) {
+    const char* outcome = record.outcome == ParseOutcome::Complete          ? "complete"
+                          : record.outcome == ParseOutcome::EndedWithErrors ? "errors"
+                          : record.outcome == ParseOutcome::Interrupted     ? "interrupted"
+                                                                            : nullptr;
+    QuietStatements quiet(ctx);
+    DataStoreClass store = Store(ctx);
+    if (!outcome)
+        return store.ExecuteSQL(Sql("DELETE FROM x_ParseOutcomes WHERE ParseID = ") + Num(parseId));
+    return store.ExecuteSQL(
+        Sql("INSERT OR REPLACE INTO x_ParseOutcomes ( ParseID, Outcome, ErrorCount ) VALUES ( ") +
+        Num(parseId) + ", " + Str(outcome) + ", " + Num(record.errorCount) + " )");
+}
+
+std::map<int, ParseOutcomeRecord> ReadParseOutcomes(AppContext& ctx, int projectId) {
+    std::map<int, ParseOutcomeRecord> outcomes;
+    QuietStatements quiet(ctx);
+    DataStoreClass store = Store(ctx);
+    for (RecordSet rows = store.GetRecordSet(
+             Sql("SELECT x_ParseOutcomes.* FROM x_ParseOutcomes INNER JOIN t_Parses ON "
+                 "t_Parses.ParseID = x_ParseOutcomes.ParseID WHERE t_Parses.fk_ProjectID = ") +
+             Num(projectId));
+         !rows.AtEnd(); rows.MoveNext())
+        outcomes[static_cast<int>(rows.Int("ParseID"))] =
+            OutcomeFromRow(rows.Text("Outcome"), rows.Int("ErrorCount"));
+    return outcomes;
+}
+
+ParseOutcomeRecord ReadParseOutcome(AppContext& ctx, int parseId) {
+    QuietStatements quiet(ctx);
+    DataStoreClass store = Store(ctx);
+    RecordSet rows =
+        store.GetRecordSet(Sql("SELECT * FROM x_ParseOutcomes WHERE ParseID = ") + Num(parseId));
+    if (rows.AtEnd()) return {};
+    return OutcomeFromRow(rows.Text("Outcome"), rows.Int("ErrorCount"));
+}
+
+std::string DescribeParseOutcome(const ParseOutcomeRecord& r) {
+    switch (r.outcome) {
+        case ParseOutcome::Complete:
+            return "complete";
+        case ParseOutcome::EndedWithErrors:
+            return "ended with " + std::to_string(r.errorCount) +
+                   (r.errorCount == 1 ? " error" : " errors");
+        case ParseOutcome::Interrupted:
+            return "interrupted";
+        case ParseOutcome::NotFinished:
+            break;
+    }
+    return "not finished";
+}
+
 // ---- Databases of a project ----
 
 std::vector<IdAndName> ListProjectDatabases(AppContext& ctx, int projectId) {
@@ -227,9 +304,9 @@ bool RemoveDatabase(AppContext& ctx, int databaseId, int projectId) {
 
 // ---- Connections ----
 
-std::vector<IdAndName> ListConnections(AppContext& ctx) {
+std::vector<IdAndName> ListConnections(AppContext& ctx, bool* opened) {
     return ReadIdAndName(ctx, "SELECT * FROM t_Connections ORDER BY DatabaseServer", "ConnectionID",
-                         "DatabaseServer");
+                         "DatabaseServer", opened);
 }
 
 std::vector<IdAndName> ListConnectionServers(AppContext& ctx) {

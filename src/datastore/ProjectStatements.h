@@ -3,6 +3,7 @@
 // connection versions) that the windows and the command line run. Each goes through a
 // DataStoreClass of the context, so failures are logged and reported like any other statement.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,22 @@ int ParseProjectID(AppContext& ctx, int parseId);
 // "11 December 2009 14:05:09": the parse list's text for a parse date.
 std::string FormatParseEntry(const ParseRow& row);
 
+// ---- How a parse's extraction ended (x_ParseOutcomes) ----
+enum class ParseOutcome { NotFinished, Complete, EndedWithErrors, Interrupted };
+struct ParseOutcomeRecord {
+    ParseOutcome outcome = ParseOutcome::NotFinished;
+    int errorCount = 0;
+};
+// Records (or replaces) how the parse ended. These statements stay out of the job log, which
+// shows the described statements only.
+bool RecordParseOutcome(AppContext& ctx, int parseId, const ParseOutcomeRecord& record);
+// How each parse of the project ended, by ParseID; a parse without a record is not listed (it
+// reads as NotFinished).
+std::map<int, ParseOutcomeRecord> ReadParseOutcomes(AppContext& ctx, int projectId);
+ParseOutcomeRecord ReadParseOutcome(AppContext& ctx, int parseId);
+// "complete", "ended with 1 error", "ended with 3 errors", "interrupted", "not finished".
+std::string DescribeParseOutcome(const ParseOutcomeRecord& record);
+
 // ---- Databases of a project ----
 std::vector<IdAndName> ListProjectDatabases(AppContext& ctx, int projectId);
 std::string ReadDatabaseName(AppContext& ctx, int databaseId);
@@ -71,8 +88,9 @@ bool UpdateDatabase(AppContext& ctx, int databaseId, const std::string& name, in
 bool RemoveDatabase(AppContext& ctx, int databaseId, int projectId);
 
 // ---- Connections ----
-// Every connection by server name ("SELECT * FROM t_Connections ...").
-std::vector<IdAndName> ListConnections(AppContext& ctx);
+// Every connection by server name ("SELECT * FROM t_Connections ..."). `opened` (when given)
+// says whether the query ran at all.
+std::vector<IdAndName> ListConnections(AppContext& ctx, bool* opened = nullptr);
 // The same list as the database editor reads it (only ConnectionID and DatabaseServer).
 std::vector<IdAndName> ListConnectionServers(AppContext& ctx);
 // One connection, read column by column.

@@ -7,6 +7,14 @@ const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
         {1,
          {"CREATE TABLE x_SchemaVersion (Version INTEGER NOT NULL)",
           "INSERT INTO x_SchemaVersion (Version) VALUES (0)"}},
+        // How each parse's extraction ended. A parse without a row (made before this table, or
+        // by a run that was killed) has not finished. The row goes with its parse.
+        {2,
+         {"CREATE TABLE IF NOT EXISTS x_ParseOutcomes (ParseID INTEGER PRIMARY KEY NOT NULL, "
+          "Outcome TEXT NOT NULL CHECK (Outcome IN ('complete', 'errors', 'interrupted')), "
+          "ErrorCount INTEGER NOT NULL DEFAULT 0)",
+          "CREATE TRIGGER IF NOT EXISTS x_ParseOutcomes_Delete AFTER DELETE ON t_Parses BEGIN "
+          "DELETE FROM x_ParseOutcomes WHERE ParseID = old.ParseID; END"}},
     };
     return additions;
 }

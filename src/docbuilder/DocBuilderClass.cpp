@@ -7,6 +7,7 @@
 #include "core/ErrorReporter.h"
 #include "core/FileNames.h"
 #include "core/Text.h"
+#include "docbuilder/HtmlHelpText.h"
 
 namespace vellumark {
 
@@ -47,6 +48,10 @@ double DocBuilderClass::ProgressMaximumFor(std::int32_t total, bool htmlHelp) {
 
 std::string DocBuilderClass::ProjectFileName(const std::string& suffix) const {
     return MakeSafeFileName(ctx_.CurrentProject.ProjectName, suffix);
+}
+
+std::string DocBuilderClass::HelpFileName(const std::string& suffix) const {
+    return MakeSafeFileName(HelpFileStem(ctx_.CurrentProject.ProjectName), suffix);
 }
 
 std::string DocBuilderClass::TextReportFileName(const std::string& DatabaseName) const {

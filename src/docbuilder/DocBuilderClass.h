@@ -165,8 +165,11 @@ class DocBuilderClass {
     AppContext& Context() { return ctx_; }
     const ProjectSettings& Project() const { return ctx_.CurrentProject; }
     // Output file names, made safe for the file system so nothing lands outside DocFolderPath:
-    // project name + suffix (".rtf", ".hhp", ...), and project name + "_" + database + ".txt".
+    // project name + suffix (".rtf", ...), and project name + "_" + database + ".txt".
     std::string ProjectFileName(const std::string& suffix) const;
+    // The same for the HTML Help files (.hhp, .hhk, .hhc, .chm, the compiler's log), which
+    // take an ASCII name when the project name is not ASCII (HtmlHelpText.h).
+    std::string HelpFileName(const std::string& suffix) const;
     std::string TextReportFileName(const std::string& DatabaseName) const;
     // True when a stored length text reads as a number above 0 (the length is then shown).
     static bool LengthIsShown(const std::string& Length);

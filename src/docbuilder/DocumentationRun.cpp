@@ -12,6 +12,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/FileNames.h"
+#include "core/JobStop.h"
 #include "core/LogFile.h"
 #include "core/Progress.h"
 #include "core/Text.h"
@@ -138,17 +139,30 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
     CreatePage("Databases", DocFolderPath, "Databases.htm", "Databases", GetDatabaseListPageHTML(),
                true);
 
+    // A stop asked for by the user ends the run between two sections: every page written so
+    // far is whole.
+    auto stopped = [&ctx, &project] {
+        if (!JobStopRequested()) return false;
+        Log(ctx, "**Documentation generation interrupted for project '" + project.ProjectName +
+                     "'**" + kCrLf);
+        return true;
+    };
+
+    if (stopped()) return false;
     Announce(ctx, "Building databases documentation");
     CreateDatabasePages();
 
+    if (stopped()) return false;
     if (project.DocumentTables) {
         Announce(ctx, "Building tables documentation");
         CreateTablesListAndTablesPages();
     }
+    if (stopped()) return false;
     if (project.DocumentViews) {
         Announce(ctx, "Building views documentation");
         CreateViewsListAndTablesPages();
     }
+    if (stopped()) return false;
     if (project.DocumentStoredProcedures) {
         Announce(ctx, "Building stored procedure documentation");
         CreateStoredProceduresListAndTablesPages();
@@ -157,6 +171,7 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
                              "settings") +
                      kCrLf);
     }
+    if (stopped()) return false;
     if (project.DocumentTriggers) {
         Announce(ctx, "Building triggers documentation");
         CreateTriggersListAndTablesPages();
@@ -164,6 +179,7 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
         Log(ctx, std::string("Building of triggers documentation skipped due to project settings") +
                      kCrLf);
     }
+    if (stopped()) return false;
     if (project.DocumentIndexes) {
         Announce(ctx, "Building indexes documentation");
         CreateIndexesListAndTablesPages();
@@ -171,6 +187,7 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
         Log(ctx, std::string("Building of indexes documentation skipped due to project settings") +
                      kCrLf);
     }
+    if (stopped()) return false;
     if (project.DocumentFullTextCatalogs) {
         Announce(ctx, "Building full-text catalogs documentation");
         CreateFullTextCatalogsListAndTablesPages();
@@ -179,35 +196,38 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
                              "settings") +
                      kCrLf);
     }
+    if (stopped()) return false;
     if (project.DocumentDTSPackages) {
         Announce(ctx, "Building DTS package documentation");
         CreateDTSPackagePages();
     }
+    if (stopped()) return false;
     if (project.DocumentJobs) {
         Announce(ctx, "Building Jobs documentation");
         CreateJobsPages();
     }
 
+    if (stopped()) return false;
     UpdateCurrentItem(ctx, "");
     if (MakeRTFFile) AppendFile(DocFolderPath, ProjectFileName(".rtf"), GetRTFDocumentEnd());
 
-    if (BuildHTMLHelpDocumentation) {
+    if (BuildHTMLHelpDocumentation && !stopped()) {
         const std::int32_t step = HTMLHelpStep(total);
         const std::int32_t compileShare = HTMLHelpCompileShare(total);
         Announce(ctx, "Building project HTML Help documentation");
         AdvanceProgress(ctx, step);
 
-        const std::string hhp = ProjectFileName(".hhp");
+        const std::string hhp = HelpFileName(".hhp");
         Announce(ctx, "Building content for HTML Help project file " + hhp);
         CreateFile(DocFolderPath, hhp, GetHTMLHelpProjectFile());
         AdvanceProgress(ctx, step);
 
-        const std::string hhk = ProjectFileName(".hhk");
+        const std::string hhk = HelpFileName(".hhk");
         Announce(ctx, "Building content for HTML Help index file " + hhk);
         CreateFile(DocFolderPath, hhk, GetHTMLHelpIndexFile());
         AdvanceProgress(ctx, step);
 
-        const std::string hhc = ProjectFileName(".hhc");
+        const std::string hhc = HelpFileName(".hhc");
         Announce(ctx, "Building content for HTML Help table of contents file " + hhc);
         CreateFile(DocFolderPath, hhc, GetHTMLHelpTableOfContentsFile());
         AdvanceProgress(ctx, step);

@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "core/CConCat.h"
+#include "core/FileNames.h"
 #include "core/LogFile.h"
 #include "core/Process.h"
 #include "core/Progress.h"
 #include "core/Text.h"
+#include "docbuilder/ChmDirectory.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/HtmlHelpText.h"
 
 namespace vellumark {
 
@@ -157,14 +160,13 @@ std::string DocBuilderClass::GetHTMLHelpProjectFile() {
         for (char& c : projectName)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
         out << "[Options]" << kCrLf2 << "Compatibility = 1.1 Or later" << kCrLf2
-            << "Compiled file=" << ProjectFileName(".chm") << kCrLf2
-            << "Contents File = " << ProjectFileName(".hhc") << kCrLf2
+            << "Compiled file=" << HelpFileName(".chm") << kCrLf2
+            << "Contents File = " << HelpFileName(".hhc") << kCrLf2
             << "Default topic = Introduction.htm" << kCrLf2 << "Display compile progress=No"
-            << kCrLf2 << "Full-text search=Yes" << kCrLf2
-            << "Index File = " << ProjectFileName(".hhk") << kCrLf2
-            << "Error log file = " << ProjectFileName("_HTMLHelpLog.txt") << kCrLf2
-            << "Language=0x409 English (United States)" << kCrLf2 << "Title=" << projectName
-            << " Help" << kCrLf2 << "[Files]" << kCrLf2;
+            << kCrLf2 << "Full-text search=Yes" << kCrLf2 << "Index File = " << HelpFileName(".hhk")
+            << kCrLf2 << "Error log file = " << HelpFileName("_HTMLHelpLog.txt") << kCrLf2
+            << "Language=0x409 English (United States)" << kCrLf2
+            << "Title=" << ToWindows1252(projectName) << " Help" << kCrLf2 << "[Files]" << kCrLf2;
         for (const std::string& file : FilesCreated) out << file << kCrLf2;
     } catch (const std::exception& e) {
         ReportFailure("GetHTMLHelpProjectFile", e, "Building File");
@@ -351,7 +353,7 @@ std::string DocBuilderClass::GetHTMLHelpCompileCommand() {
     auto quoted = [](const std::string& s) { return "\"" + s + "\""; };
     return (compiler.find(' ') != std::string::npos ? quoted(compiler) : compiler) + " " +
            (IsChmcmd(compiler) ? std::string(kNoHtmlScan) + " " : std::string()) +
-           quoted(DocFolderPath + "/" + ProjectFileName(".hhp"));
+           quoted(DocFolderPath + "/" + HelpFileName(".hhp"));
 }
 
 std::int32_t DocBuilderClass::ExecCmd(const std::string& cmdline) {
@@ -379,7 +381,7 @@ std::int32_t DocBuilderClass::ExecCmd(const std::vector<std::string>& CommandArg
         Arguments.insert(Arguments.begin() + 1, kNoHtmlScan);
     ProcessOptions options;
     options.WorkingDirectory = DocFolderPath;  // the compiler writes the .chm where it runs
-    options.OutputFile = DocFolderPath + "/" + ProjectFileName("_HTMLHelpLog.txt");
+    options.OutputFile = DocFolderPath + "/" + HelpFileName("_HTMLHelpLog.txt");
     if (ctx_.HTMLHelpCompileTimeLimitSeconds > 0)
         options.TimeLimitSeconds = ctx_.HTMLHelpCompileTimeLimitSeconds;
     ProcessResult result = RunProcess(Arguments, options);
@@ -404,6 +406,10 @@ std::int32_t DocBuilderClass::ExecCmd(const std::vector<std::string>& CommandArg
                           "); the compiled help file is missing or incomplete",
                       "Compiling HTML Help", "cmdline As String", command);
         Log(ctx_, "ERROR: The HTML Help compiler ended abnormally (" + result.Error + ")" + kCrLf2);
+    } else if (!Arguments.empty() && IsChmcmd(Arguments.front())) {
+        // chmcmd names the wrong first chunk in the directory of a larger .chm (ChmDirectory.h).
+        const std::string chm = DocFolderPath + "/" + HelpFileName(".chm");
+        if (FileExists(chm)) MendChmDirectoryHead(chm);
     }
     return result.ExitCode;
 }

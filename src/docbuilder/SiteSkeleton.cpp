@@ -106,7 +106,7 @@ std::string DocBuilderClass::GetDatabaseListPageHTML() {
     body += "<a href=\"Introduction.htm\" title=\"HTML Report for Project " + projectName +
             "\" target=\"mainFrame\">HTML Report</a><br>\r\n";
     if (MakeHTMLHelp)
-        body += "<a href=\"" + FileHref(ProjectFileName(".chm")) +
+        body += "<a href=\"" + FileHref(HelpFileName(".chm")) +
                 "\" title=\"HTML Help Report for Project " + projectName +
                 "\">HTML Help Report</a><br>\r\n";
     if (MakeRTFFile)

@@ -1,5 +1,8 @@
 #include "extract/DataExtractClass.h"
 
+#include <utility>
+
+#include "core/JobStop.h"
 #include "core/LogFile.h"
 #include "core/Progress.h"
 #include "core/Text.h"
@@ -24,6 +27,13 @@ void Quietly(Step&& step) {
     }
 }
 
+// A stage of ExtractData: skipped once the job is asked to stop (the stage before it has
+// written whole rows only), otherwise run like any other step.
+template <typename Step>
+void Stage(Step&& step) {
+    if (!JobStopRequested()) Quietly(std::forward<Step>(step));
+}
+
 // Keeps one DataStore transaction open for the rows of one database's pass.
 class PassTransaction {
   public:
@@ -43,18 +53,18 @@ class PassTransaction {
 void RunStages(ExtractionSession& s) {
     const ProjectSettings& o = s.Options();
     if (!s.CountOnly && s.Sql2005() && o.DocumentTableColumnDescriptions)
-        Quietly([&] { ExtractDatabaseDescription(s); });
-    if (!s.CountOnly && s.Sql2005()) Quietly([&] { ExtractSchemas(s); });
-    Quietly([&] { ExtractTablesAndViews(s); });
-    if (o.DocumentTables) Quietly([&] { ExtractTableRelationships(s); });
-    if (o.DocumentStoredProcedures) Quietly([&] { ExtractStoredProcedures(s); });
-    if (o.DocumentFullTextCatalogs) Quietly([&] { ExtractFullTextCatalogs(s); });
+        Stage([&] { ExtractDatabaseDescription(s); });
+    if (!s.CountOnly && s.Sql2005()) Stage([&] { ExtractSchemas(s); });
+    Stage([&] { ExtractTablesAndViews(s); });
+    if (o.DocumentTables) Stage([&] { ExtractTableRelationships(s); });
+    if (o.DocumentStoredProcedures) Stage([&] { ExtractStoredProcedures(s); });
+    if (o.DocumentFullTextCatalogs) Stage([&] { ExtractFullTextCatalogs(s); });
     if (s.CountOnly || !o.DocumentDependencies) return;
-    Quietly([&] { AnnounceDependencies(s); });
-    if (o.DocumentStoredProcedures) Quietly([&] { ExtractProcedureDependencies(s); });
-    if (o.DocumentTables) Quietly([&] { ExtractTableDependencies(s); });
-    if (o.DocumentViews) Quietly([&] { ExtractViewDependencies(s); });
-    if (o.DocumentTriggers) Quietly([&] { ExtractTriggerDependencies(s); });
+    Stage([&] { AnnounceDependencies(s); });
+    if (o.DocumentStoredProcedures) Stage([&] { ExtractProcedureDependencies(s); });
+    if (o.DocumentTables) Stage([&] { ExtractTableDependencies(s); });
+    if (o.DocumentViews) Stage([&] { ExtractViewDependencies(s); });
+    if (o.DocumentTriggers) Stage([&] { ExtractTriggerDependencies(s); });
 }
 
 }  // namespace
@@ -108,6 +118,7 @@ bool DataExtractClass::ExtractData(int ProjectID, int ParseID, int DatabaseID,
     });
 
     if (!server.IsOpen()) {
+        if (!CountOnly) ++ctx_.JobErrorCount;
         UpdateStatus(ctx_, "Cannot open the SQL Server database " + DB);
         std::string lines = "ERROR: Cannot open the SQL Server database " + DB + kCrLf;
         for (const std::string& e : server.Errors())

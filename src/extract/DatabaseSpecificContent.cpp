@@ -7,6 +7,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/LogFile.h"
+#include "core/PasswordMask.h"
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "datastore/Sql.h"
@@ -14,7 +15,6 @@
 #include "extract/JobSchedule.h"
 #include "server/ConnectionAnnouncement.h"
 #include "server/ConnectionString.h"
-#include "server/PasswordMask.h"
 #include "server/ServerConnection.h"
 
 namespace vellumark {

@@ -6,10 +6,12 @@
 
 #include "core/ErrorReporter.h"
 #include "core/FileNames.h"
+#include "core/JobStop.h"
 #include "core/LogFile.h"
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "datastore/DataStoreClass.h"
+#include "datastore/ProjectStatements.h"
 #include "extract/DataExtractClass.h"
 
 namespace vellumark {
@@ -71,6 +73,7 @@ void RunPass(AppContext& ctx, DataExtractClass& extract, DataStoreClass& dataSto
     // Server texts compare exactly: SRV1 and srv1 are two servers.
     std::set<std::string> seenServers;
     for (const DatabaseRow& row : list) {
+        if (JobStopRequested()) return;  // between databases: every row written is whole
         ctx.CurrentDatabase = row.database;
         const DatabaseSettings& d = ctx.CurrentDatabase;
         Reported(ctx, [&] {
@@ -83,7 +86,7 @@ void RunPass(AppContext& ctx, DataExtractClass& extract, DataStoreClass& dataSto
                                 d.DatabasePassword, d.UseTrustedConnection, d.UseConnectionString,
                                 d.ConnectionString, countOnly);
         });
-        if (seenServers.count(d.DatabaseServer)) continue;
+        if (seenServers.count(d.DatabaseServer) || JobStopRequested()) continue;
         Reported(ctx, [&] {
             LogBatch batch(ctx);
             if (!countOnly)
@@ -111,6 +114,7 @@ int RunExtraction(AppContext& ctx, DataExtractClass& extract) {
     Reported(ctx, [&] { view.LockForJob(); });
     Reported(ctx, [&] { view.ClearErrors(); });
     ctx.JobObjectCount = 0;
+    ctx.JobErrorCount = 0;
     Reported(ctx, [&] { view.SetProgressValue(0); });
 
     DataStoreClass dataStore(ctx);
@@ -135,6 +139,16 @@ int RunExtraction(AppContext& ctx, DataExtractClass& extract) {
         Reported(ctx,
                  [&] { view.SetProgressMaximum(ctx.JobObjectCount < 1 ? 1 : ctx.JobObjectCount); });
         RunPass(ctx, extract, dataStore, false);
+        // How the run ended, for the parse lists and for choosing what to document.
+        ParseOutcomeRecord outcome;
+        outcome.errorCount = ctx.JobErrorCount;
+        outcome.outcome = JobStopRequested()      ? ParseOutcome::Interrupted
+                          : ctx.JobErrorCount > 0 ? ParseOutcome::EndedWithErrors
+                                                  : ParseOutcome::Complete;
+        if (outcome.outcome == ParseOutcome::Interrupted)
+            Log(ctx, "**Data extraction interrupted; parse " + std::to_string(ctx.CurrentParseID) +
+                         " is incomplete**" + kCrLf);
+        Reported(ctx, [&] { RecordParseOutcome(ctx, ctx.CurrentParseID, outcome); });
     } else {
         // Rows stored under parse 0 would belong to no parse: nothing is extracted.
         Log(ctx, "ERROR: Cannot create a new parse for project '" + ctx.CurrentProject.ProjectName +

@@ -3,7 +3,7 @@
 #include "core/LogFile.h"
 #include "core/Progress.h"
 #include "core/Text.h"
-#include "server/PasswordMask.h"
+#include "core/PasswordMask.h"
 
 namespace vellumark {
 

@@ -1,6 +1,6 @@
 #include "server/ConnectionString.h"
 
-#include "server/ConnectionStringSyntax.h"
+#include "core/ConnectionStringSyntax.h"
 
 namespace vellumark {
 

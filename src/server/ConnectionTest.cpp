@@ -1,7 +1,7 @@
 #include "server/ConnectionTest.h"
 
+#include "core/PasswordMask.h"
 #include "core/Text.h"
-#include "server/PasswordMask.h"
 #include "server/ServerConnection.h"
 
 namespace vellumark {
@@ -51,6 +51,54 @@ ConnectionTestResult TestConnection(const std::string& connectionString, bool cu
                                                 connection.Errors(), customString);
     connection.Close();
     return result;
+}
+
+int ConnectionVersionForProductVersion(const std::string& productVersion) {
+    const std::string text = Trim(productVersion);
+    std::size_t digits = 0;
+    while (digits < text.size() && digits < 4 && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    if (digits == 0 || (digits < text.size() && text[digits] != '.')) return -1;
+    const int major = std::stoi(text.substr(0, digits));
+    if (major >= 10) return 4;  // 2008 and every later release
+    switch (major) {
+        case 9:
+            return 3;
+        case 8:
+            return 2;
+        case 7:
+            return 1;
+        case 6:
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+int AskServerConnectionVersion(const std::string& connectionString,
+                               std::vector<std::string>& errors) {
+    ServerConnection connection;
+    ServerConnection::Options options;
+    options.connectTimeoutSeconds = 5;
+    options.commandTimeoutSeconds = 5;
+    int version = -1;
+    if (connection.Open(connectionString, options)) {
+        ServerRecordSet rows =
+            connection.Execute("SELECT SERVERPROPERTY('ProductVersion') AS ProductVersion");
+        if (!rows.AtEnd()) {
+            const std::string product = rows.Text("ProductVersion");
+            version = ConnectionVersionForProductVersion(product);
+            if (version < 0)
+                errors.push_back("The server answered product version '" + product +
+                                 "', which names no known SQL Server version.");
+        }
+    }
+    if (version < 0 || !connection.IsOpen())
+        for (const std::string& e : connection.Errors()) errors.push_back(e);
+    if (version < 0 && errors.empty())
+        errors.push_back("The server did not say which version it is.");
+    connection.Close();
+    return version;
 }
 
 }  // namespace vellumark

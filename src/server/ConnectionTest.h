@@ -27,4 +27,14 @@ std::string BuildConnectionTestMessage(ConnectionTestResult::Outcome outcome,
 // and lets it go again. Nothing is reported elsewhere: the message says what failed.
 ConnectionTestResult TestConnection(const std::string& connectionString, bool customString);
 
+// The connection version index (0 SQL Server 6.5, 1 7.0, 2 2000, 3 2005, 4 2008 or later) for a
+// SERVERPROPERTY('ProductVersion') text such as "9.00.5000.00"; -1 when it names none.
+int ConnectionVersionForProductVersion(const std::string& productVersion);
+
+// Opens the string (5-second time-out), asks the server for its product version and returns the
+// matching connection version index; -1 when the server could not be reached or did not answer,
+// with the reasons (passwords masked) in `errors`.
+int AskServerConnectionVersion(const std::string& connectionString,
+                               std::vector<std::string>& errors);
+
 }  // namespace vellumark

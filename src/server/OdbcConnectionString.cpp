@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "core/Text.h"
-#include "server/ConnectionStringSyntax.h"
+#include "core/ConnectionStringSyntax.h"
 
 namespace vellumark {
 

@@ -11,7 +11,7 @@
 #include "server/OdbcDiagnostics.h"
 #include "server/OdbcStatementReader.h"
 #include "server/OdbcText.h"
-#include "server/PasswordMask.h"
+#include "core/PasswordMask.h"
 
 namespace vellumark {
 

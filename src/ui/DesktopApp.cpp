@@ -8,11 +8,11 @@
 
 namespace vellumark {
 
-int RunDesktop(int argc, char** argv) {
+int RunDesktop(int argc, char** argv, const std::string& home) {
     QApplication app(argc, argv);
     AppContext ctx;
     DesktopServices services;
-    const std::string programFolder = ResolveProgramFolder("", argc > 0 ? argv[0] : nullptr);
+    const std::string programFolder = ResolveProgramFolder(home, argc > 0 ? argv[0] : nullptr);
     int status = 0;
     {
         FormMain window(ctx, services, programFolder);

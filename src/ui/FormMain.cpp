@@ -25,6 +25,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/FileNames.h"
+#include "datastore/DataStoreSession.h"
 #include "datastore/DeleteAndPurge.h"
 #include "datastore/ProjectStatements.h"
 #include "docbuilder/DocumentationRun.h"
@@ -71,7 +72,8 @@ FormMain::FormMain(AppContext& ctx, DesktopServices& services, std::string progr
     : QMainWindow(parent),
       ctx_(ctx),
       services_(services),
-      programFolder_(std::move(programFolder)) {
+      programFolder_(std::move(programFolder)),
+      executableFolder_(FromQt(QCoreApplication::applicationDirPath())) {
     setObjectName(QStringLiteral("FormMain"));
     // Fixed single border with a minimize button but no maximize button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -303,8 +305,34 @@ void FormMain::Form_Load() {
         MenuUpdateCheck->setEnabled(true);
         setWindowTitle(ToQt(ctx_.AppTitle));
     });
+    if (!EnsureDataStore()) {
+        RefreshMainCommands();
+        return;
+    }
     Guard("UpdateFormSettings", [this] { UpdateFormSettings(); });
     Guard("RefreshMainCommands", [this] { RefreshMainCommands(); });
+}
+
+bool FormMain::EnsureDataStore() {
+    const std::string path = ctx_.DataStorePath();
+    if (FileExists(path)) return true;
+    std::string problem;
+    if (services_.AskOkCancel(this, ctx_.AppTitle,
+                              "There is no DataStore in " + ctx_.ProgramFolder +
+                                  " yet. Vellumark keeps its projects, connections and parses "
+                                  "there.\r\n\r\nCreate the DataStore now?")) {
+        if (CreateDataStore(path, &problem)) return true;
+        problem = "The DataStore " + path + " could not be created: " + problem;
+    } else {
+        problem = "There is no DataStore at " + path +
+                  ", so there are no projects to show. To make one, start Vellumark again and "
+                  "answer OK, or run: vellumark --home \"" +
+                  ctx_.ProgramFolder + "\" init";
+    }
+    noDataStore_ = true;
+    services_.ShowMessage(this, ctx_.AppTitle, problem, MessageIcon::Warning);
+    UpdateStatus("No DataStore at " + path);
+    return false;
 }
 
 void FormMain::UpdateFormSettings() {
@@ -347,8 +375,20 @@ void FormMain::GetParsesInProject() {
         ListParses->clear();
         ctx_.ParseListMap.clear();
         int position = 0;
-        for (const ParseRow& row : ::vellumark::ListParses(ctx_, ctx_.CurrentProject.ProjectID)) {
-            ListParses->addItem(ToQt(FormatParseEntry(row)));
+        const std::vector<ParseRow> parses =
+            ::vellumark::ListParses(ctx_, ctx_.CurrentProject.ProjectID);
+        parseOutcomes_ = ReadParseOutcomes(ctx_, ctx_.CurrentProject.ProjectID);
+        for (const ParseRow& row : parses) {
+            // A parse whose extraction was not complete says so after its date.
+            auto outcome = parseOutcomes_.find(row.ParseID);
+            std::string text = FormatParseEntry(row);
+            if (outcome == parseOutcomes_.end() ||
+                outcome->second.outcome != ParseOutcome::Complete)
+                text += " (" +
+                        DescribeParseOutcome(outcome == parseOutcomes_.end() ? ParseOutcomeRecord{}
+                                                                             : outcome->second) +
+                        ")";
+            ListParses->addItem(ToQt(text));
             ctx_.ParseListMap[position++] = row.ParseID;
         }
         ListParses->setCurrentRow(-1);
@@ -377,6 +417,10 @@ void FormMain::RefreshMainCommands() {
     // During a job the lock decides; a focus change must not enable a command.
     if (jobRunning_) return;
     const bool selected = !SelectedProjectText().empty();
+    if (noDataStore_)
+        for (QAction* needsDataStore : {AddNewProject, PurgeData, PurgeAll})
+            needsDataStore->setEnabled(false);
+    if (noDataStore_) CommandConnections->setEnabled(false);
     CommandExtractProjectData->setEnabled(selected);
     CommandEditProject->setEnabled(selected);
     DeleteProject->setEnabled(ctx_.CurrentProject.ProjectID > 0);
@@ -420,6 +464,18 @@ void FormMain::CommandExtractProjectData_Click() {
 
 void FormMain::CommandDocumentProject_Click() {
     if (jobRunning_) return;
+    // One question before documenting a parse whose extraction was not complete.
+    auto outcome = parseOutcomes_.find(ctx_.CurrentParseID);
+    const ParseOutcomeRecord record =
+        outcome == parseOutcomes_.end() ? ParseOutcomeRecord{} : outcome->second;
+    if (ctx_.CurrentParseID > 0 && record.outcome != ParseOutcome::Complete &&
+        !services_.AskOkCancel(
+            this, ctx_.AppTitle,
+            "The extraction of this parse " + DescribeParseOutcome(record) +
+                ": its documentation will leave out what the extraction missed, and it replaces "
+                "the documentation already in " +
+                ctx_.CurrentProject.OutputFolder + ".\r\n\r\nDocument this parse anyway?"))
+        return;
     RunDocumentation(ctx_);  // takes and releases the job lock
     RefreshMainCommands();
 }
@@ -695,10 +751,26 @@ void FormMain::CommandViewLogs_Click() {
                 "The logs folder " + path + " could not be found", "Viewing logs folder " + path);
 }
 
+std::vector<std::string> FormMain::DocumentationCandidates() const {
+    return {executableFolder_ + "/README.md", executableFolder_ + "/docs/README.md",
+            executableFolder_ + "/../share/doc/vellumark/README.md"};
+}
+
 void FormMain::Documentation_Click() {
-    const std::string path = ctx_.HelpFilePath();
-    OpenChecked("Documentation_Click", path, false, "The Help file " + path + " could not be found",
-                "Viewing help");
+    // The program's own documentation, opened with the desktop's program for it.
+    std::string looked;
+    for (const std::string& candidate : DocumentationCandidates()) {
+        if (FileExists(candidate)) {
+            OpenChecked("Documentation_Click", candidate, false, "", "Viewing help " + candidate);
+            return;
+        }
+        looked += "\r\n  " + candidate;
+    }
+    services_.ShowMessage(this, ctx_.AppTitle,
+                          "The program's documentation could not be found. Vellumark looked "
+                          "for:" +
+                              looked,
+                          MessageIcon::Error);
 }
 
 void FormMain::MenuUpdateCheck_Click() {

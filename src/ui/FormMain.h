@@ -4,10 +4,13 @@
 // desktop's JobView).
 
 #include <QMainWindow>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/AppContext.h"
 #include "core/JobView.h"
+#include "datastore/ProjectStatements.h"
 
 class QAction;
 class QCheckBox;
@@ -51,6 +54,13 @@ class FormMain : public QMainWindow, public JobView {
 
     bool JobRunning() const { return jobRunning_; }
 
+    // Where Help > Documentation looks for the program's own documentation (README.md beside
+    // the executable, or installed under ../share/doc/vellumark); the executable's folder
+    // unless set.
+    void SetExecutableFolder(std::string folder) { executableFolder_ = std::move(folder); }
+    // The places Help > Documentation tries, in order.
+    std::vector<std::string> DocumentationCandidates() const;
+
     // ---- JobView ----
     void UpdateStatus(const std::string& statusMessage) override;
     void UpdateCurrentItem(const std::string& currentItem) override;
@@ -77,6 +87,9 @@ class FormMain : public QMainWindow, public JobView {
     template <typename F>
     void Guard(const char* procedure, F&& handler);
     std::string SelectedProjectText() const;
+    // With no DataStore in the program folder: offers to create one there. False when there is
+    // still none (the user declined, or it could not be made); the window has said so once.
+    bool EnsureDataStore();
     void ClearParseList();
     // Opens a folder or file after testing that it exists.
     void OpenChecked(const char* procedure, const std::string& target, bool isFolder,
@@ -111,6 +124,11 @@ class FormMain : public QMainWindow, public JobView {
     AppContext& ctx_;
     DesktopServices& services_;
     std::string programFolder_;
+    std::string executableFolder_;
+    // How each listed parse's extraction ended, by ParseID (a parse not listed: not finished).
+    std::map<int, ParseOutcomeRecord> parseOutcomes_;
+    // No DataStore to work with: the commands that need one stay disabled.
+    bool noDataStore_ = false;
 
     QListWidget* ListProjects = nullptr;
     QListWidget* ListParses = nullptr;

@@ -206,13 +206,19 @@ TypeSpec ParseTypeSpec(const std::string& textIn, const std::map<std::string, Ty
             throw CatalogueError("bad type '" + textIn + "'");
         }
     }
+    // Every system type of SQL Server 2005 to 2022 (sys.types with is_user_defined = 0).
     static const std::set<std::string> known = {
-        "int",     "smallint",   "tinyint",  "bigint",   "bit",       "decimal",        "numeric",
-        "money",   "smallmoney", "float",    "real",     "datetime",  "smalldatetime",  "char",
-        "varchar", "nchar",      "nvarchar", "text",     "ntext",     "image",          "binary",
-        "varbinary", "timestamp", "uniqueidentifier", "sql_variant", "xml", "sysname", "date",
-        "time", "datetime2", "datetimeoffset"};
+        "int",       "smallint",  "tinyint",        "bigint",      "bit",         "decimal",
+        "numeric",   "money",     "smallmoney",     "float",       "real",        "datetime",
+        "smalldatetime", "char",  "varchar",        "nchar",       "nvarchar",    "text",
+        "ntext",     "image",     "binary",         "varbinary",   "timestamp",   "rowversion",
+        "uniqueidentifier", "sql_variant", "xml",   "sysname",     "date",        "time",
+        "datetime2", "datetimeoffset", "hierarchyid", "geometry",  "geography"};
     if (!known.count(base)) throw CatalogueError("unknown type '" + textIn + "'");
+    if (base == "rowversion") t.base = t.name = "timestamp";  // sp_columns shows the old name
+    if ((base == "time" || base == "datetime2" || base == "datetimeoffset") &&
+        (t.length < -1 || t.length > 7))
+        throw CatalogueError("bad type '" + textIn + "'");
     if (base == "sysname") {
         t.base = "nvarchar";
         t.name = "sysname";

@@ -64,6 +64,7 @@ TypeInfo Describe(const TypeSpec& t, bool identity, bool nullable, bool odbc3) {
     int dt = 0, prec = 0, len = 0, ssNotNull = 39, ssNull = 39;
     Value scale = kNull, radix = kNull, octet = kNull, sub = kNull;
     bool isDate = false;
+    std::string maxName;  // the name sp_columns gives a max type
     auto exact = [&](int d, int p, int l, int sNN, int sN) {
         dt = d, prec = p, len = l, ssNotNull = sNN, ssNull = sN;
         scale = I(0);
@@ -93,24 +94,45 @@ TypeInfo Describe(const TypeSpec& t, bool identity, bool nullable, bool odbc3) {
     } else if (b == "real") {
         dt = 7, prec = odbc3 ? 24 : 7, len = 4, ssNotNull = 59, ssNull = 109;
         radix = I(odbc3 ? 2 : 10);
-    } else if (b == "datetime" || b == "smalldatetime" || b == "date" || b == "datetime2" ||
-               b == "time" || b == "datetimeoffset") {
+    } else if (b == "datetime" || b == "smalldatetime") {
         bool small = b == "smalldatetime";
         dt = odbc3 ? 93 : 11, prec = small ? 16 : 23, len = 16;
         ssNotNull = small ? 58 : 61, ssNull = 111;
         scale = I(small ? 0 : 3);
         isDate = true;
+    } else if (b == "date" || b == "time" || b == "datetime2" || b == "datetimeoffset") {
+        // sp_columns answers as for clients older than these types: an nvarchar as long as the
+        // type's literal, under the type's own name; the scale is the fractional seconds.
+        const int fraction = b == "date" ? 0 : (n < 0 ? 7 : n);
+        const int base = b == "date" ? 10 : b == "time" ? 8 : b == "datetime2" ? 19 : 26;
+        dt = -9, prec = base + (fraction > 0 ? fraction + 1 : 0), len = 2 * prec;
+        ssNotNull = ssNull = 0;
+        scale = I(fraction);
+        octet = I(len);
+        if (b == "date") sub = I(1);
+        if (b == "datetime2") sub = I(3);
+    } else if ((b == "varchar" || b == "nvarchar" || b == "varbinary") && n == -2) {
+        // The max types: as text, ntext and image, also by name unless an alias names them.
+        if (b == "varchar") dt = -1, prec = len = 2147483647, ssNotNull = ssNull = 35, maxName = "text";
+        if (b == "nvarchar")
+            dt = -10, prec = 1073741823, len = 2147483646, ssNotNull = ssNull = 35, maxName = "ntext";
+        if (b == "varbinary") dt = -4, prec = len = 2147483647, ssNotNull = ssNull = 34, maxName = "image";
+        octet = I(len);
+    } else if (b == "hierarchyid") {
+        // A CLR type of at most 8000 bytes: varbinary of its size.
+        dt = -3, prec = len = 892, ssNotNull = ssNull = 0;
+        octet = I(len);
+    } else if (b == "geometry" || b == "geography") {
+        // A CLR type without a size limit: image.
+        dt = -4, prec = len = 2147483647, ssNotNull = ssNull = 0;
+        octet = I(len);
     } else if (b == "char" || b == "varchar" || b == "nchar" || b == "nvarchar" || b == "binary" ||
                b == "varbinary") {
         bool wide = b == "nchar" || b == "nvarchar";
         bool fixed = b == "char" || b == "nchar" || b == "binary";
         dt = b == "char" ? 1 : b == "varchar" ? 12 : b == "nchar" ? -8 : b == "nvarchar" ? -9
            : b == "binary" ? -2 : -3;
-        if (n == -2) {
-            prec = 0, len = 0;
-        } else {
-            prec = n, len = wide ? 2 * n : n;
-        }
+        prec = n, len = wide ? 2 * n : n;
         octet = I(len);
         bool bin = b == "binary" || b == "varbinary";
         ssNotNull = fixed ? (bin ? 45 : 47) : (bin ? 37 : 39);
@@ -132,10 +154,11 @@ TypeInfo Describe(const TypeSpec& t, bool identity, bool nullable, bool odbc3) {
     } else if (b == "sql_variant") {
         dt = -150, prec = 8000, len = 8016, ssNotNull = ssNull = 39;
     } else if (b == "xml") {
-        dt = -152, prec = 0, len = 0, ssNotNull = ssNull = 39;
-        octet = I(0);
+        // As ntext, under its own name.
+        dt = -10, prec = 1073741823, len = 2147483646, ssNotNull = ssNull = 35;
+        octet = I(len);
     }
-    std::string name = t.name;
+    std::string name = maxName.empty() || t.name != t.base ? t.name : maxName;
     if (identity) {
         if (b == "decimal" || b == "numeric") name = b + "() identity";
         else name = name + " identity";

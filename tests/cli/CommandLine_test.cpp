@@ -1,6 +1,11 @@
 // The command line as a user runs it, each case in a fresh home folder: help for every command,
 // the errors of bad input, an unreachable server, and the demo from start to end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,13 +30,25 @@ int LineCount(const std::string& text) {
 }
 
 TEST(CommandLine, EveryCommandHasHelp) {
-    const std::vector<std::vector<std::string>> commands = {
-        {"init"},          {"connection", "add"},    {"connection", "list"},
-        {"connection", "test"}, {"connection", "remove"}, {"project", "add"},
-        {"project", "list"}, {"project", "show"},    {"project", "set"},
-        {"project", "remove"}, {"database", "add"},  {"extract"},
-        {"parses"},        {"document"},             {"delete-parse"},
-        {"purge"},         {"demo"}};
+    const std::vector<std::vector<std::string>> commands = {{"init"},
+                                                            {"connection", "add"},
+                                                            {"connection", "list"},
+                                                            {"connection", "test"},
+                                                            {"connection", "remove"},
+                                                            {"project", "add"},
+                                                            {"project", "list"},
+                                                            {"project", "show"},
+                                                            {"project", "set"},
+                                                            {"project", "remove"},
+                                                            {"database", "add"},
+                                                            {"database", "list"},
+                                                            {"database", "remove"},
+                                                            {"extract"},
+                                                            {"parses"},
+                                                            {"document"},
+                                                            {"delete-parse"},
+                                                            {"purge"},
+                                                            {"demo"}};
     TempFolder home;
     for (std::vector<std::string> command : commands) {
         command.push_back("--help");
@@ -48,13 +65,12 @@ TEST(CommandLine, EveryCommandHasHelp) {
 
 TEST(CommandLine, BadUsageExitsWithTwo) {
     TempFolder home;
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"no-such-command"},
-                                               {"project", "add"},
-                                               {"document"},
-                                               {"purge", "--data", "--everything", "--yes"},
-                                               {"connection", "add", "--server", "s", "--password",
-                                                "secret"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"no-such-command"},
+             {"project", "add"},
+             {"document"},
+             {"purge", "--data", "--everything", "--yes"},
+             {"connection", "add", "--server", "s", "--password", "secret"}}) {
         CliResult r = RunVellumark(home.Path(), args);
         EXPECT_EQ(r.status, 2) << args[0];
         EXPECT_FALSE(r.err.empty()) << args[0];
@@ -64,15 +80,15 @@ TEST(CommandLine, BadUsageExitsWithTwo) {
 
 TEST(CommandLine, WithoutADataStoreEveryCommandSaysWhichCommandMakesOne) {
     TempFolder home;
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"project", "list"},
-             {"project", "add", "P"},
-             {"connection", "list"},
-             {"extract", "P"},
-             {"parses", "P"},
-             {"document", "P"},
-             {"delete-parse", "1", "--yes"},
-             {"purge", "--data", "--yes"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"project", "list"},
+                                               {"project", "add", "P"},
+                                               {"connection", "list"},
+                                               {"extract", "P"},
+                                               {"parses", "P"},
+                                               {"document", "P"},
+                                               {"delete-parse", "1", "--yes"},
+                                               {"purge", "--data", "--yes"}}) {
         CliResult r = RunVellumark(home.Path(), args);
         EXPECT_EQ(r.status, 1) << args[0];
         EXPECT_NE(r.err.find("init"), std::string::npos) << args[0] << ": " << r.err;
@@ -105,11 +121,11 @@ TEST_F(WithDataStore, UnknownProjectsAndParsesAreNamedInOneLine) {
     ASSERT_EQ(first.status, 0) << first.err;
     const std::string salesParse = first.out.substr(0, first.out.find('\n'));
 
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"extract", "Nowhere"},
-             {"document", "Nowhere"},
-             {"parses", "Nowhere"},
-             {"project", "show", "Nowhere"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"extract", "Nowhere"},
+                                               {"document", "Nowhere"},
+                                               {"parses", "Nowhere"},
+                                               {"project", "show", "Nowhere"}}) {
         CliResult r = Run(args);
         EXPECT_EQ(r.status, 1) << args[0];
         EXPECT_NE(r.err.find("Nowhere"), std::string::npos) << args[0];
@@ -142,10 +158,171 @@ TEST_F(WithDataStore, AnUnreachableServerIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(extract.out, "1\n");  // the parse exists all the same
     CliResult parses = Run({"parses", "Remote"});
     EXPECT_EQ(parses.out.substr(0, 2), "1\t");
+    EXPECT_NE(parses.out.find("\tended with "), std::string::npos) << parses.out;
+    // The failed parse is not documented by default; named, it is, with a warning.
     CliResult document = Run({"document", "Remote"});
-    EXPECT_EQ(document.status, 0) << document.err;
+    EXPECT_EQ(document.status, 1);
+    EXPECT_NE(document.err.find("no complete parse"), std::string::npos) << document.err;
+    EXPECT_FALSE(std::filesystem::exists(home.Path() + "/Reports/Remote/Default.htm"));
+    CliResult named = Run({"document", "Remote", "--parse", "1"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_NE(named.err.find("warning: parse 1 ended with "), std::string::npos) << named.err;
     EXPECT_TRUE(std::filesystem::exists(home.Path() + "/Reports/Remote/Default.htm"));
 }
+
+TEST_F(WithDataStore, ABadOptionLeavesNoProjectBehind) {
+    CliResult bogus =
+        Run({"project", "add", "Sales", "--set", "DocumentViews=off", "--set", "Bogus=on"});
+    EXPECT_EQ(bogus.status, 2);
+    EXPECT_NE(bogus.err.find("Bogus"), std::string::npos) << bogus.err;
+    for (const char* bad : {"DocumentViews=maybe", "ProjectName=", "NoEquals"})
+        EXPECT_EQ(Run({"project", "add", "Sales", "--set", bad}).status, 2) << bad;
+    EXPECT_EQ(Run({"project", "list"}).out, "");
+    // The corrected command then works, with its options.
+    CliResult fixed = Run({"project", "add", "Sales", "--set", "DocumentViews=off"});
+    EXPECT_EQ(fixed.status, 0) << fixed.err;
+    EXPECT_NE(Run({"project", "show", "Sales"}).out.find("DocumentViews=off\n"), std::string::npos);
+    // A rename to a taken name is refused before the project is made.
+    CliResult taken = Run({"project", "add", "Stock", "--set", "ProjectName=Sales"});
+    EXPECT_EQ(taken.status, 1);
+    EXPECT_EQ(Run({"project", "list"}).out, "Sales\n");
+}
+
+TEST_F(WithDataStore, DatabasesAreAddedOnceListedShownAndRemoved) {
+    ASSERT_EQ(Run({"connection", "add", "--server", "SRV1", "--trusted", "--version", "3"}).status,
+              0);
+    ASSERT_EQ(Run({"project", "add", "Sales"}).status, 0);
+    ASSERT_EQ(Run({"project", "add", "Stock"}).status, 0);
+    for (const char* db : {"Orders", "Customers"})
+        ASSERT_EQ(Run({"database", "add", "Sales", db, "--connection", "1"}).status, 0) << db;
+    // The same database on the same connection again (letter case aside) is refused; another
+    // project may have it, and so may another server.
+    CliResult twice = Run({"database", "add", "Sales", "orders", "--connection", "1"});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(LineCount(twice.err), 1) << twice.err;
+    EXPECT_NE(twice.err.find("already has database 'orders' on connection 1"), std::string::npos)
+        << twice.err;
+    EXPECT_EQ(Run({"database", "add", "Stock", "Orders", "--connection", "1"}).status, 0);
+    ASSERT_EQ(Run({"connection", "add", "--server", "SRV2", "--trusted", "--version", "3"}).status,
+              0);
+    EXPECT_EQ(Run({"database", "add", "Sales", "Orders", "--connection", "2"}).status, 0);
+    CliResult which = Run({"database", "remove", "Sales", "Orders"});
+    EXPECT_EQ(which.status, 1);
+    EXPECT_NE(which.err.find("--connection"), std::string::npos) << which.err;
+    EXPECT_EQ(Run({"database", "remove", "Sales", "Orders", "--connection", "2"}).status, 0);
+
+    CliResult list = Run({"database", "list", "Sales"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, "Customers\tconnection 1\tSRV1\nOrders\tconnection 1\tSRV1\n");
+    const std::string show = Run({"project", "show", "Sales"}).out;
+    EXPECT_NE(show.find("Database=Customers\tconnection 1\tSRV1\nDatabase=Orders\tconnection "
+                        "1\tSRV1\n"),
+              std::string::npos)
+        << show;
+
+    EXPECT_EQ(Run({"database", "remove", "Sales", "ORDERS"}).status, 0);
+    EXPECT_EQ(Run({"database", "list", "Sales"}).out, "Customers\tconnection 1\tSRV1\n");
+    EXPECT_EQ(Run({"database", "list", "Stock"}).out, "Orders\tconnection 1\tSRV1\n");
+    CliResult gone = Run({"database", "remove", "Sales", "Orders"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_NE(gone.err.find("no database named 'Orders'"), std::string::npos) << gone.err;
+}
+
+TEST_F(WithDataStore, ErrorsAreOneShortLineWithTheProgramsName) {
+    // A missing project reads the same whichever command meets it.
+    std::string wording;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"extract", "Nowhere"},
+             {"document", "Nowhere"},
+             {"parses", "Nowhere"},
+             {"project", "show", "Nowhere"},
+             {"project", "set", "Nowhere", "--set", "DocumentViews=on"},
+             {"database", "list", "Nowhere"},
+             {"database", "add", "Nowhere", "Orders", "--connection", "1"}}) {
+        CliResult r = Run(args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        if (wording.empty()) wording = r.err;
+        EXPECT_EQ(r.err, wording) << args[0];
+    }
+    EXPECT_EQ(wording, "vellumark: no project named \"Nowhere\" (see: vellumark project list)\n");
+
+    // Mistakes the option parser finds carry the same prefix and stay short.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"document", "P", "--help-compile-limit", "0"},
+             {"document", "P", "--help-compile-limit", "-5"},
+             {"document", "P", "--help-compile-limit", "soon"},
+             {"no-such-command"},
+             {"project", "add"},
+             {"connection", "add", "--server", "S", "--version", "9"}}) {
+        CliResult r = Run(args);
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_EQ(r.err.rfind("vellumark: ", 0), 0u) << r.err;
+        EXPECT_EQ(LineCount(r.err), 1) << r.err;
+        EXPECT_LT(r.err.size(), 160u) << r.err;
+    }
+    EXPECT_NE(Run({"document", "P", "--help-compile-limit", "0"}).err.find("above 0"),
+              std::string::npos);
+}
+
+TEST(CatalogueGenerator, HelpIsAnswered) {
+    const std::string catgen = std::string(VELLUMARK_BIN_DIR) + "/vellumark-catgen";
+    CliResult help = RunProgram(catgen, {"--help"});
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_NE(help.out.find("--tables N"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(RunProgram(catgen, {"--bogus", "1"}).status, 2);
+}
+
+#ifdef VELLUMARK_TEST_WINDOW
+// Started on the offscreen platform; true when it was still running (the window open) after a
+// second and a half, when it is stopped. Whatever it printed goes to `out`.
+bool StaysOpen(const std::vector<std::string>& args, std::string& out) {
+    TempFolder io;
+    std::vector<std::string> all = {testing::VellumarkPath()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envText = {"QT_QPA_PLATFORM=offscreen"};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) envText.emplace_back(*e);
+    std::vector<char*> env;
+    for (std::string& e : envText) env.push_back(e.data());
+    env.push_back(nullptr);
+    const std::string outPath = io.Path() + "/out";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    bool running = true;
+    int status = 0;
+    for (int i = 0; i < 150 && running; ++i) {
+        running = ::waitpid(pid, &status, WNOHANG) == 0;
+        if (running) ::usleep(10000);
+    }
+    if (running) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    out = testing::ReadFile(outPath);
+    return running;
+}
+
+TEST_F(WithDataStore, HomeWithoutACommandOpensTheWindowOnThatFolder) {
+    std::string out;
+    EXPECT_TRUE(StaysOpen({"--home", home.Path()}, out));
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(StaysOpen({"--home=" + home.Path()}, out));
+    EXPECT_EQ(out, "");
+    // With a command, or asking for help, it is the command line.
+    EXPECT_FALSE(StaysOpen({"--home", home.Path(), "--help"}, out));
+    EXPECT_NE(out.find("Usage:"), std::string::npos);
+}
+#endif
 
 TEST(Standin, AnUnreadableOrMalformedCatalogueIsOneClearLine) {
     TempFolder folder;

@@ -5,6 +5,7 @@
 
 #include "datastore/DataStoreClass.h"
 #include "datastore/DataStoreSession.h"
+#include "datastore/ProjectStatements.h"
 #include "support/TestHome.h"
 
 namespace vellumark {
@@ -68,6 +69,44 @@ TEST(SchemaAdditions, OlderDataStoreIsBroughtUpToDateOnOpen) {
     DataStoreSession again(t.ctx.DataStorePath());
     ASSERT_TRUE(again.Open());
     EXPECT_EQ(DataStoreSchemaVersion(again.Handle()), Latest());
+}
+
+}  // namespace
+}  // namespace vellumark
+
+namespace vellumark {
+namespace {
+
+// A file from before parse outcomes were recorded: it gains the table on open, its parses read
+// as not finished, and an outcome leaves with its parse.
+TEST(SchemaAdditions, ParseOutcomesOfAnOlderFileAndOfDeletedParses) {
+    testing::TestContext t;
+    std::string error;
+    ASSERT_TRUE(CreateDataStore(t.ctx.DataStorePath(), &error)) << error;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(t.ctx.DataStorePath().c_str(), &db), SQLITE_OK);
+        for (const char* sql : {"DROP TRIGGER x_ParseOutcomes_Delete", "DROP TABLE x_ParseOutcomes",
+                                "UPDATE x_SchemaVersion SET Version = 1",
+                                "INSERT INTO t_Projects (ProjectID, ProjectName) VALUES (1, 'Old')",
+                                "INSERT INTO t_Parses (ParseID, fk_ProjectID) VALUES (1, 1)"})
+            ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(DescribeParseOutcome(ReadParseOutcome(t.ctx, 1)), "not finished");
+    EXPECT_GE(VersionOf(t.ctx.DataStorePath()), 2);
+
+    ASSERT_TRUE(RecordParseOutcome(t.ctx, 1, {ParseOutcome::EndedWithErrors, 3}));
+    EXPECT_EQ(DescribeParseOutcome(ReadParseOutcome(t.ctx, 1)), "ended with 3 errors");
+    ASSERT_TRUE(RecordParseOutcome(t.ctx, 1, {ParseOutcome::Complete, 0}));
+    EXPECT_EQ(ReadParseOutcomes(t.ctx, 1).at(1).outcome, ParseOutcome::Complete);
+
+    DataStoreClass ds(t.ctx);
+    ASSERT_TRUE(ds.ExecuteSQL("DELETE FROM t_Parses WHERE ParseID = 1"));
+    EXPECT_EQ(ds.ExecuteSQLReturnSingleValue("SELECT count(*) AS N FROM x_ParseOutcomes", "N"),
+              "0");
+    EXPECT_TRUE(ReadParseOutcomes(t.ctx, 1).empty());
+    EXPECT_EQ(t.view.errors, "");
 }
 
 }  // namespace

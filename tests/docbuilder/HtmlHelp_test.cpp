@@ -13,7 +13,9 @@
 #include "core/FileNames.h"
 #include "core/Process.h"
 #include "core/Text.h"
+#include "docbuilder/ChmDirectory.h"
 #include "docbuilder/DocumentationRun.h"
+#include "docbuilder/HtmlHelpText.h"
 
 namespace vellumark::doctest {
 namespace {
@@ -143,6 +145,95 @@ TEST(HtmlHelp, CompiledHelpHoldsEveryPage) {
     EXPECT_TRUE(inside.count("Ledger.hhc"));
     EXPECT_TRUE(inside.count("Ledger.hhk"));
     EXPECT_EQ(bed.view().errors, "");
+}
+
+// The files chmlib's listing shows of a compiled help file.
+std::set<std::string> ListedByChmlib(DocTestBed& bed, const std::string& chm) {
+    ProcessOptions options;
+    options.OutputFile = bed.ctx().ProgramFolder + "/enum.txt";
+    options.TimeLimitSeconds = 120;
+    ProcessResult r = RunProcess({"enum_chmLib", chm}, options);
+    EXPECT_TRUE(r.Started) << r.Error;
+    std::set<std::string> listed;
+    for (const std::string& line : Split(testing::ReadFile(options.OutputFile), '\n')) {
+        const std::size_t slash = line.find("\t/");
+        if (slash != std::string::npos) listed.insert(Trim(line.substr(slash + 2)));
+    }
+    return listed;
+}
+
+// With more files than one directory chunk holds, chmcmd's directory header names the second
+// chunk as the first; the run sets it right, so a listing shows every file.
+TEST(HtmlHelp, CompiledHelpOfManyPagesListsEveryFile) {
+    if (FindProgramOnPath("chmcmd").empty() || FindProgramOnPath("enum_chmLib").empty())
+        GTEST_SKIP() << "chmcmd (fp-utils) and enum_chmLib (libchm-bin) are needed";
+    DocTestBed bed;
+    bed.AddProject("Many Pages");
+    DocBuilderClass builder(bed.ctx());
+    builder.DocFolderPath = bed.ctx().ProgramFolder + "/many";
+    fs::create_directories(builder.DocFolderPath);
+    std::string project = "[OPTIONS]\r\nCompiled file=Many Pages.chm\r\nTitle=Many\r\n[FILES]\r\n";
+    std::set<std::string> pages;
+    for (int i = 1; i <= 300; ++i) {
+        const std::string page = "Database_1_Table_" + std::to_string(i) + ".htm";
+        std::ofstream(builder.DocFolderPath + "/" + page)
+            << "<html><head><title>T" << i << "</title></head><body>Table " << i
+            << "</body></html>\r\n";
+        project += page + "\r\n";
+        pages.insert(page);
+    }
+    std::ofstream(builder.DocFolderPath + "/Many Pages.hhp") << project;
+    builder.ExecCmd(std::vector<std::string>{"chmcmd", builder.DocFolderPath + "/Many Pages.hhp"});
+    const std::string chm = builder.DocFolderPath + "/Many Pages.chm";
+    ASSERT_TRUE(FileExists(chm));
+    const std::set<std::string> listed = ListedByChmlib(bed, chm);
+    for (const std::string& page : pages) EXPECT_TRUE(listed.count(page)) << page;
+    // A second mend finds nothing to do; a file that is no .chm is left alone.
+    std::string error;
+    EXPECT_TRUE(MendChmDirectoryHead(chm, &error)) << error;
+    const std::string other = builder.DocFolderPath + "/Database_1_Table_1.htm";
+    const std::string before = testing::ReadFile(other);
+    EXPECT_FALSE(MendChmDirectoryHead(other, &error));
+    EXPECT_EQ(testing::ReadFile(other), before);
+}
+
+// A project named outside ASCII: the title reaches the help file in the code page of its
+// language, and the help files get ASCII names, so that a reader finds the contents file the
+// system strings name.
+TEST(HtmlHelp, ProjectNamedOutsideAsciiGivesReadableTitleAndContents) {
+    if (FindProgramOnPath("chmcmd").empty() || FindProgramOnPath("enum_chmLib").empty())
+        GTEST_SKIP() << "chmcmd (fp-utils) and enum_chmLib (libchm-bin) are needed";
+    DocTestBed bed;
+    Doc2Parse(bed);
+    Doc2Options(bed);
+    bed.ctx().CurrentProject.ProjectName =
+        "Intl \xC3\x9Cn\xC3\xAF"
+        "c\xC3\xB8"
+        "d\xC3\xA9";
+    bed.ctx().HTMLHelpCompiler = "";  // chmcmd on PATH
+    ASSERT_TRUE(RunDocumentation(bed.ctx()));
+    const std::string hhp = bed.Read("Intl Unicode.hhp");
+    EXPECT_NE(hhp.find("\r\nTitle=Intl \xDCn\xEF"
+                       "c\xF8"
+                       "d\xE9 Help\r\n"),
+              std::string::npos);
+    EXPECT_NE(hhp.find("\r\nContents File = Intl Unicode.hhc\r\n"), std::string::npos);
+    EXPECT_NE(hhp.find("\r\nIndex File = Intl Unicode.hhk\r\n"), std::string::npos);
+    // The sitemaps keep the name itself (chmcmd reads them as UTF-8).
+    EXPECT_NE(bed.Read("Intl Unicode.hhc").find("value=\"Intl \xC3\x9Cn"), std::string::npos);
+    EXPECT_NE(bed.Read("Databases.htm").find("href=\"Intl Unicode.chm\""), std::string::npos);
+    const std::string chm = bed.OutputFolder() + "/Intl Unicode.chm";
+    ASSERT_TRUE(FileExists(chm)) << bed.Read("Intl Unicode_HTMLHelpLog.txt");
+    const std::set<std::string> listed = ListedByChmlib(bed, chm);
+    EXPECT_TRUE(listed.count("Intl Unicode.hhc"));
+    EXPECT_TRUE(listed.count("Intl Unicode.hhk"));
+    // Names from other scripts are spelt in ASCII too.
+    for (const auto& [name, stem] : std::vector<std::pair<std::string, std::string>>{
+             {"Harbour", "Harbour"},
+             {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "Moskva"},
+             {"\xC3\x84rzte & Co", "Arzte & Co"}})
+        EXPECT_EQ(HelpFileStem(name), stem) << name;
+    EXPECT_EQ(ToWindows1252("\xC3\x84 \xE2\x82\xAC \xD0\x96"), "\xC4 \x80 ?");
 }
 
 TEST(HtmlHelp, HungCompilerIsStoppedAndTheRunGoesOn) {

@@ -150,7 +150,9 @@ TEST_F(CommandLine, ExtractPrintsTheParseAndFailsWhenTheRunReportedErrors) {
 
     // A server that does not answer: its msdb cannot be opened, which is reported.
     ASSERT_EQ(
-        Cli({"connection", "add", "--server", "127.0.0.1,1", "--user", "reader"}, password).status,
+        Cli({"connection", "add", "--server", "127.0.0.1,1", "--user", "reader", "--version", "3"},
+            password)
+            .status,
         0);
     ASSERT_EQ(Cli({"project", "add", "Unreachable"}).status, 0);
     ASSERT_EQ(Cli({"database", "add", "Unreachable", "Gone", "--connection", "2"}).status, 0);

@@ -164,7 +164,8 @@ TEST_P(NamesAsPaths, ADatabaseNameWritesOnlyInsideReportsAndLogs) {
     const RunResult extract = vellumark.Run({"extract", "Docs"});
     EXPECT_NE(extract.err.find("Cannot open the SQL Server database"), std::string::npos)
         << extract.Describe();
-    const RunResult document = vellumark.Run({"document", "Docs"});
+    // The parse ended with that error: it is documented when named.
+    const RunResult document = vellumark.Run({"document", "Docs", "--parse", "1"});
     EXPECT_EQ(document.status, 0) << document.Describe();
     EXPECT_EQ(StrayEntries(scratch), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists("/tmp/vellumark-absolute-" + std::to_string(::getpid())));
@@ -200,7 +201,9 @@ TEST(EmptyNames, AnEmptyProjectOrDatabaseNameIsRefusedAndWritesNothing) {
     // An empty database name would be the login's default database under no name.
     RunOptions password;
     password.env = {"VELLUMARK_PASSWORD=x"};
-    ASSERT_EQ(vellumark.Run({"connection", "add", "--server", "127.0.0.1,1"}, password).status, 0);
+    ASSERT_EQ(vellumark.Run(
+                  {"connection", "add", "--server", "127.0.0.1,1", "--user", "u", "--version", "2"},
+                  password).status, 0);
     for (const char* name : {"", " "}) {
         const RunResult database =
             vellumark.Run({"database", "add", "Named", name, "--connection", "1"});

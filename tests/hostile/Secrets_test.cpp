@@ -108,12 +108,13 @@ TEST_F(Secrets, NoPasswordReachesAFileOrTheTerminal) {
     const RunResult extract = Run({"extract", "Secret"});
     EXPECT_EQ(extract.status, 1) << extract.Describe();
     EXPECT_NE(extract.err.find("The connection to SQL Server was lost"), std::string::npos);
-    EXPECT_EQ(Run({"document", "Secret"}).status, 0);
+    // The parse ended with errors: it is documented when named.
+    EXPECT_EQ(Run({"document", "Secret", "--parse", "1"}).status, 0);
     EXPECT_EQ(Run({"parses", "Secret"}).status, 0);
     EXPECT_EQ(Run({"project", "show", "Secret"}).status, 0);
     EXPECT_EQ(Run({"extract", "Secret"}).status, 1);
     EXPECT_EQ(Run({"delete-parse", "1", "--yes"}).status, 0);
-    EXPECT_EQ(Run({"document", "Secret"}).status, 0);
+    EXPECT_EQ(Run({"document", "Secret", "--parse", "2"}).status, 0);
     // The server gone: every login fails.
     standin.reset();
     const RunResult unreachable = Run({"extract", "Secret"});

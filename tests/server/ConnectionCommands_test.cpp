@@ -1,6 +1,7 @@
 // vellumark connection add | list | test | remove, run as the built program in a fresh home.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "TestProcess.h"
@@ -8,6 +9,7 @@
 #include "core/AppContext.h"
 #include "datastore/DataStoreClass.h"
 #include "datastore/DataStoreSession.h"
+#include "server/ConnectionTest.h"
 #include "support/TestHome.h"
 
 namespace vellumark {
@@ -25,7 +27,7 @@ struct StoredConnection {
 };
 
 class ConnectionCommandsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ProcessResult init = Run({"init"});
         ASSERT_EQ(init.exitCode, 0) << init.err;
@@ -116,7 +118,7 @@ TEST_F(ConnectionCommandsTest, AddedConnectionsAreStoredListedAndTested) {
 
 TEST_F(ConnectionCommandsTest, AFailedTestPrintsTheDriversErrorsAndExitsWithOne) {
     const std::string server = testing::StandinServer();
-    int id = Add({"--server", server, "--user", testing::kReader}, "",
+    int id = Add({"--server", server, "--user", testing::kReader, "--version", "2"}, "",
                  {{"VELLUMARK_PASSWORD", std::string("WrongPassword42")}});
     EXPECT_EQ(Read(id).password, "WrongPassword42");
 
@@ -164,7 +166,8 @@ TEST_F(ConnectionCommandsTest, PasswordsNeverComeFromTheArguments) {
     EXPECT_EQ(test.out.find(testing::kReaderPassword), std::string::npos);
 
     // A string without a password may come as an argument; both inputs at once are refused.
-    EXPECT_GT(Add({"--server", "dsn", "--connection-string", "DSN=warehouse"}), 0);
+    EXPECT_GT(Add({"--server", "dsn", "--connection-string", "DSN=warehouse", "--version", "2"}),
+              0);
     ProcessResult both =
         Run({"connection", "add", "--server", "S", "--password-stdin", "--connection-string-stdin"},
             "x\n");
@@ -172,8 +175,9 @@ TEST_F(ConnectionCommandsTest, PasswordsNeverComeFromTheArguments) {
 }
 
 TEST_F(ConnectionCommandsTest, ATrustedConnectionKeepsNoUserOrPassword) {
-    int id = Add({"--server", "SRV1\\SQLExpress", "--trusted", "--user", "someone"}, "",
-                 {{"VELLUMARK_PASSWORD", std::string("pw")}});
+    int id =
+        Add({"--server", "SRV1\\SQLExpress", "--trusted", "--user", "someone", "--version", "2"},
+            "", {{"VELLUMARK_PASSWORD", std::string("pw")}});
     StoredConnection c = Read(id);
     EXPECT_TRUE(c.trusted);
     EXPECT_EQ(c.user, "");
@@ -184,8 +188,10 @@ TEST_F(ConnectionCommandsTest, ATrustedConnectionKeepsNoUserOrPassword) {
 }
 
 TEST_F(ConnectionCommandsTest, AConnectionInUseIsNotRemoved) {
-    int used = Add({"--server", "O'Brien", "--user", "u"});
-    int spare = Add({"--server", "SPARE", "--user", "u"});
+    const std::map<std::string, std::optional<std::string>> pw = {
+        {"VELLUMARK_PASSWORD", std::string("pw")}};
+    int used = Add({"--server", "O'Brien", "--user", "u", "--version", "2"}, "", pw);
+    int spare = Add({"--server", "SPARE", "--user", "u", "--version", "2"}, "", pw);
     UseInProject("Sales", used, {"Orders", "Stock"});
 
     ProcessResult refused = Run({"connection", "remove", std::to_string(used), "--yes"});
@@ -213,6 +219,49 @@ TEST_F(ConnectionCommandsTest, AConnectionInUseIsNotRemoved) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("there is no connection with id " + std::to_string(spare)),
               std::string::npos);
+}
+
+TEST_F(ConnectionCommandsTest, WithoutAVersionTheServerIsAskedAndAnUnreachableOneIsRefused) {
+    // The test server runs SQL Server 2005: version 3, where descriptions are read.
+    const std::string server = testing::StandinServer();
+    int id = Add({"--server", server, "--user", testing::kOddLogin, "--password-stdin"},
+                 std::string(testing::kOddPassword) + "\n");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Read(id).version, 3);
+    EXPECT_NE(Run({"connection", "list"}).out.find("\tSQL Server 2005 9.0\t"), std::string::npos);
+
+    ProcessResult unreachable =
+        Run({"connection", "add", "--server", "127.0.0.1,1", "--user", "u", "--password-stdin"},
+            "pw\n");
+    EXPECT_EQ(unreachable.exitCode, 1);
+    EXPECT_NE(unreachable.err.find("--version"), std::string::npos) << unreachable.err;
+    EXPECT_NE(unreachable.err.find("127.0.0.1,1"), std::string::npos) << unreachable.err;
+    EXPECT_EQ(unreachable.out, "");
+    EXPECT_FALSE(Read(id + 1).found);
+}
+
+TEST_F(ConnectionCommandsTest, AMissingLoginOrPasswordSourceIsNamedAndNothingIsStored) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* named;  // what the error line must name
+    };
+    const Case cases[] = {
+        {{"--server", "S", "--version", "2"}, "--user"},
+        {{"--server", "S"}, "--trusted"},
+        {{"--server", "S", "--user", "u", "--version", "2"}, "--password-stdin"},
+        {{"--server", "S", "--user", "u", "--version", "2"}, "VELLUMARK_PASSWORD"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"connection", "add"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProcessResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 2) << c.named;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_EQ(Run({"connection", "list"}).out, "");
+    // An empty password typed on purpose is a password source.
+    EXPECT_GT(Add({"--server", "S", "--user", "u", "--version", "2", "--password-stdin"}, "\n"), 0);
 }
 
 TEST_F(ConnectionCommandsTest, BadUsageAndAMissingDataStore) {
@@ -252,6 +301,22 @@ TEST(SecretStatementValueTest, RendersMaskedButBindsTheValue) {
     EXPECT_EQ(store.ExecuteSQLReturnSingleValue("SELECT DatabasePassword FROM t_Connections",
                                                 "DatabasePassword"),
               "it's secret");
+}
+
+}  // namespace
+}  // namespace vellumark
+
+namespace vellumark {
+namespace {
+
+TEST(ConnectionVersionTest, EveryProductVersionMapsToItsVersionAndOddTextsToNone) {
+    const std::pair<const char*, int> cases[] = {
+        {"6.50.416", 0},    {"7.00.1063", 1},     {"8.00.2039", 2},   {"9.00.5000.00", 3},
+        {"10.0.5500.0", 4}, {"10.50.6000.34", 4}, {"16.0.1000.6", 4}, {" 9.00.1399.06 ", 3},
+        {"", -1},           {"5.0", -1},          {"x9.0", -1},       {"9x.0", -1},
+        {"12345.0", -1}};
+    for (const auto& [text, version] : cases)
+        EXPECT_EQ(ConnectionVersionForProductVersion(text), version) << text;
 }
 
 }  // namespace

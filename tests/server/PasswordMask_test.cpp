@@ -1,9 +1,9 @@
 // Reading connection strings and keeping their passwords out of sight.
-#include "server/PasswordMask.h"
+#include "core/PasswordMask.h"
 
 #include <gtest/gtest.h>
 
-#include "server/ConnectionStringSyntax.h"
+#include "core/ConnectionStringSyntax.h"
 
 namespace vellumark {
 namespace {

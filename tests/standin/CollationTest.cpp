@@ -23,8 +23,8 @@ const std::string kMoskva = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"; 
 struct NamesServer : ::testing::Test {
     void SetUp() override {
         std::string tables;
-        for (const std::string& name : {"Zebra", "banana", kMoskva.c_str(), kEmile.c_str(), "apple",
-                                        kAthina.c_str(), kArzte.c_str()})
+        for (const char* name : {"Zebra", "banana", kMoskva.c_str(), kEmile.c_str(), "apple",
+                                 kAthina.c_str(), kArzte.c_str()})
             tables += std::string(tables.empty() ? "" : ",") + R"({"name":")" + name +
                       R"j(","columns":["ID int not null","Name nvarchar(20)"]})j";
         catalogue = ParseCatalogueText(R"({"servers":[{"name":"S","version":"2008",

@@ -19,24 +19,25 @@ namespace {
 
 using MainWindow = MainWindowFixture;
 
-TEST(MainWindowStartUp, WithoutADataStoreShowsOneErrorBoxAndAnEmptyListAndKeepsRunning) {
+TEST(MainWindowStartUp, WithoutADataStoreAsksOnceAndKeepsRunningWhenDeclined) {
     App();
     TestContext t;  // no DataStore in the program folder
     RecordingServices services;
+    services.answerOk = false;
     FormMain main(t.ctx, services, t.ctx.ProgramFolder);
     main.Form_Load();
 
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].title, "Vellumark");
-    EXPECT_EQ(services.boxes[0].icon, MessageIcon::Error);
-    EXPECT_NE(services.boxes[0].text.find("DataStoreClass.GetRecordSet()\tError Number: "),
-              std::string::npos)
-        << services.boxes[0].text;
+    // The question, then one message that says where the window looked; no raw error.
+    ASSERT_EQ(services.boxes.size(), 2u);
+    EXPECT_TRUE(services.boxes[0].question);
+    EXPECT_EQ(services.boxes[1].title, "Vellumark");
+    EXPECT_NE(services.boxes[1].text.find(t.ctx.DataStorePath()), std::string::npos)
+        << services.boxes[1].text;
     auto* projects = main.findChild<QListWidget*>("ListProjects");
     EXPECT_EQ(projects->count(), 0);
     EXPECT_EQ(main.findChild<QLineEdit*>("TextStatus")->text().toStdString(),
-              "Cannot open the DataStore");
-    EXPECT_TRUE(std::filesystem::exists(t.ctx.ErrorLogPath()));
+              "No DataStore at " + t.ctx.DataStorePath());
+    EXPECT_FALSE(std::filesystem::exists(t.ctx.ErrorLogPath()));
 
     // The program goes on: the About box opens, and Exit closes the window.
     main.show();
@@ -138,6 +139,9 @@ TEST_F(MainWindow, SelectingAProjectLoadsItAndListsItsParsesNewestFirst) {
     const int first = seed->Parse(obrien, "2009-12-11 14:05:09");
     const int second = seed->Parse(obrien, "2009-12-12 08:00:00");
     const int third = seed->Parse(obrien, "2009-12-10 23:59:59");
+    // Two recorded as complete; the third has no record, as in an older DataStore.
+    seed->Exec("INSERT INTO x_ParseOutcomes (ParseID, Outcome) VALUES (" + std::to_string(first) +
+               ", 'complete'), (" + std::to_string(second) + ", 'complete')");
     Main();
 
     SelectProject("O'Brien");
@@ -148,10 +152,11 @@ TEST_F(MainWindow, SelectingAProjectLoadsItAndListsItsParsesNewestFirst) {
     EXPECT_EQ(t.ctx.CurrentProject.OutputFolder, t.ctx.ProgramFolder + "/Reports/O'Brien");
     EXPECT_EQ(t.ctx.CurrentParseID, 0);
 
-    // Newest (highest id) first, in the long date and time formats.
+    // Newest (highest id) first, in the long date and time formats; a parse not known to be
+    // complete says so.
     EXPECT_EQ(Texts(List("ListParses")),
-              (std::vector<std::string>{"10 December 2009 23:59:59", "12 December 2009 08:00:00",
-                                        "11 December 2009 14:05:09"}));
+              (std::vector<std::string>{"10 December 2009 23:59:59 (not finished)",
+                                        "12 December 2009 08:00:00", "11 December 2009 14:05:09"}));
     EXPECT_EQ(t.ctx.ParseListMap, (std::map<int, int>{{0, third}, {1, second}, {2, first}}));
     EXPECT_TRUE(Button("CommandExtractProjectData")->isEnabled());
     EXPECT_TRUE(Button("CommandEditProject")->isEnabled());
@@ -367,10 +372,13 @@ TEST_F(MainWindow, MissingTargetsShowTheirMessageAndOpenNothing) {
         EXPECT_EQ(services.boxes[0].text, c.message);
     }
     services.boxes.clear();
+    Main().SetExecutableFolder(t.ctx.ProgramFolder + "/bin");
     Action("Documentation")->trigger();
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text,
-              "The Help file " + t.ctx.ProgramFolder + "/Scriptorix.chm could not be found");
+    EXPECT_EQ(services.boxes[0].text.rfind("The program's documentation could not be found", 0), 0u)
+        << services.boxes[0].text;
+    EXPECT_NE(services.boxes[0].text.find(t.ctx.ProgramFolder + "/bin/README.md"),
+              std::string::npos);
     EXPECT_TRUE(services.opened.empty());
 }
 

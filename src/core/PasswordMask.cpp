@@ -1,11 +1,11 @@
-#include "server/PasswordMask.h"
+#include "core/PasswordMask.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "core/Text.h"
-#include "server/ConnectionStringSyntax.h"
+#include "core/ConnectionStringSyntax.h"
 
 namespace vellumark {
 

@@ -1,4 +1,4 @@
-#include "server/ConnectionStringSyntax.h"
+#include "core/ConnectionStringSyntax.h"
 
 #include <cctype>
 

@@ -1,0 +1,189 @@
+// How a parse's extraction ended, and what the command line makes of it: a run against a server
+// that is down, Ctrl-C during an extraction and SIGTERM during a documentation run. A failed or
+// interrupted parse is never documented in place of a complete one unless it is named.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "HostileSupport.h"
+
+namespace vellumark::hostile {
+namespace {
+
+const std::vector<std::string> kDatabases = {"Depot", "Ledger"};
+
+int Lines(const std::string& text, const std::string& piece) {
+    int count = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (text.substr(start, end - start).find(piece) != std::string::npos) ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
+class ParseOutcomes : public ::testing::Test {
+  protected:
+    // Waits until the standard error of the newest started run holds `text`.
+    bool WaitForOutput(const std::string& text, std::chrono::seconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            std::string newest;
+            int newestNumber = -1;
+            for (const auto& entry : std::filesystem::directory_iterator(scratch.Io())) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("run", 0) != 0 || entry.path().extension() != ".err") continue;
+                const int number = std::atoi(name.c_str() + 3);
+                if (number > newestNumber) newestNumber = number, newest = entry.path().string();
+            }
+            if (!newest.empty() && ReadFile(newest).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    std::string Page(const std::string& name) {
+        return ReadFile(scratch.Home() + "/Reports/P/" + name);
+    }
+
+    Scratch scratch;
+    Program vellumark{scratch};
+};
+
+TEST_F(ParseOutcomes, AFailedRunIsRecordedAndNeverReplacesTheDocumentationOfAGoodOne) {
+    {
+        Standin standin(CatalogPath("depot.json"));
+        ASSERT_EQ(standin.Problem(), "");
+        ASSERT_EQ(vellumark.SetUp(standin.Server(), "P", kDatabases), "");
+        const RunResult good = vellumark.Run({"extract", "P"});
+        ASSERT_EQ(good.status, 0) << good.Describe();
+        const RunResult documented = vellumark.Run({"document", "P"});
+        ASSERT_EQ(documented.status, 0) << documented.Describe();
+        EXPECT_NE(documented.err.find("documenting parse 1 of "), std::string::npos)
+            << documented.err;
+    }
+    ASSERT_NE(Page("Database_1_Tables.htm").find("Bins"), std::string::npos);
+
+    // The server is down: the new parse ends with errors and says so.
+    const RunResult failed = vellumark.Run({"extract", "P"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "2\n");
+    EXPECT_NE(failed.err.find("vellumark: parse 2 ended with"), std::string::npos) << failed.err;
+    const RunResult parses = vellumark.Run({"parses", "P"});
+    EXPECT_EQ(Lines(parses.out, "\tended with "), 1) << parses.out;
+    EXPECT_EQ(parses.out.rfind("2\t", 0), 0u) << parses.out;
+    EXPECT_NE(parses.out.find("\tcomplete\n"), std::string::npos) << parses.out;
+    const std::vector<Row> recorded =
+        Query(vellumark.DataStore(),
+              "SELECT ParseID, Outcome, ErrorCount FROM x_ParseOutcomes ORDER BY "
+              "ParseID");
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].at("Outcome"), "complete");
+    EXPECT_EQ(recorded[1].at("Outcome"), "errors");
+    EXPECT_GE(std::atoi(recorded[1].at("ErrorCount").c_str()), 2);  // two databases, one msdb
+
+    // Without --parse the newest complete parse is documented, and the skipped one is named.
+    const RunResult again = vellumark.Run({"document", "P"});
+    EXPECT_EQ(again.status, 0) << again.Describe();
+    EXPECT_NE(again.err.find("documenting parse 1 of "), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("skipped newer parse 2 (ended with "), std::string::npos) << again.err;
+    EXPECT_NE(Page("Database_1_Tables.htm").find("Bins"), std::string::npos);
+
+    // Named, the failed parse is documented with a warning.
+    const RunResult named = vellumark.Run({"document", "P", "--parse", "2"});
+    EXPECT_EQ(named.status, 0) << named.Describe();
+    EXPECT_EQ(Lines(named.err, "vellumark: warning: parse 2 ended with "), 1) << named.err;
+    EXPECT_EQ(Page("Database_1_Tables.htm").find("Bins"), std::string::npos);
+
+    // A project whose only parse failed has nothing to document by default.
+    ASSERT_EQ(vellumark.Run({"project", "add", "Q"}).status, 0);
+    ASSERT_EQ(vellumark.Run({"database", "add", "Q", "Depot", "--connection", "1"}).status, 0);
+    EXPECT_EQ(vellumark.Run({"extract", "Q"}).status, 1);
+    const RunResult nothing = vellumark.Run({"document", "Q"});
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_NE(nothing.err.find("no complete parse (parse 3 (ended with "), std::string::npos)
+        << nothing.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch.Home() + "/Reports/Q/Default.htm"));
+
+    // Deleting a parse takes its record along.
+    ASSERT_EQ(vellumark.Run({"delete-parse", "2", "--yes"}).status, 0);
+    EXPECT_EQ(
+        Query(vellumark.DataStore(), "SELECT * FROM x_ParseOutcomes WHERE ParseID = 2").size(), 0u);
+}
+
+// The stand-in answers Items' columns slowly, so Ctrl-C arrives while Depot is being
+// extracted; the run stops after that stage and Ledger is never started.
+TEST_F(ParseOutcomes, CtrlCDuringAnExtractionStopsAtTheNextSafePointAndIsRecorded) {
+    Standin standin(
+        CatalogWithFaults("depot.json",
+                          R"([{"procedure": "sp_columns", "database": "Depot", "contains": "Items",
+             "delay_ms": 1500}])",
+                          scratch.Io()));
+    ASSERT_EQ(standin.Problem(), "");
+    ASSERT_EQ(vellumark.SetUp(standin.Server(), "P", kDatabases), "");
+
+    std::unique_ptr<Child> extract = vellumark.Start({"extract", "P"});
+    ASSERT_TRUE(extract->Started());
+    ASSERT_TRUE(
+        WaitForOutput("Extracting tables and views from database Depot", std::chrono::seconds(60)));
+    extract->Kill(SIGINT);
+    const RunResult stopped = extract->Wait(std::chrono::seconds(60));
+    EXPECT_EQ(stopped.status, 130) << stopped.Describe();
+    EXPECT_EQ(stopped.out, "1\n");
+    EXPECT_EQ(Lines(stopped.err, "interrupted"), 1) << stopped.err;
+    EXPECT_NE(stopped.err.find("vellumark: interrupted; parse 1 is recorded as interrupted"),
+              std::string::npos)
+        << stopped.err;
+    EXPECT_EQ(IntegrityCheck(vellumark.DataStore()), "ok");
+
+    EXPECT_EQ(
+        Query(vellumark.DataStore(), "SELECT Outcome FROM x_ParseOutcomes").at(0).at("Outcome"),
+        "interrupted");
+    EXPECT_NE(vellumark.Run({"parses", "P"}).out.find("\tinterrupted\n"), std::string::npos);
+    // Depot's tables were written whole; Ledger was not started.
+    EXPECT_GT(Query(vellumark.DataStore(),
+                    "SELECT * FROM t_Tables INNER JOIN t_Databases ON DatabaseID = fk_DatabaseID "
+                    "WHERE DatabaseName = 'Depot'")
+                  .size(),
+              0u);
+    EXPECT_EQ(Query(vellumark.DataStore(),
+                    "SELECT * FROM t_Tables INNER JOIN t_Databases ON DatabaseID = fk_DatabaseID "
+                    "WHERE DatabaseName = 'Ledger'")
+                  .size(),
+              0u);
+    // Nothing complete to document yet.
+    EXPECT_EQ(vellumark.Run({"document", "P"}).status, 1);
+}
+
+// A help compiler that takes its time: SIGTERM arrives while it runs; the run ends, says so
+// once and exits with 130.
+TEST_F(ParseOutcomes, SigtermDuringADocumentationRunEndsItWithOneLine) {
+    Standin standin(CatalogPath("depot.json"));
+    ASSERT_EQ(standin.Problem(), "");
+    ASSERT_EQ(vellumark.SetUp(standin.Server(), "P", kDatabases), "");
+    ASSERT_EQ(vellumark.Run({"extract", "P"}).status, 0);
+    const std::string compiler = scratch.Io() + "/slow-hhc";
+    WriteFile(compiler, "#!/bin/sh\necho compiling\nsleep 2\n", true);
+    RunOptions options;
+    options.env = {"VELLUMARK_HHC=" + compiler};
+
+    std::unique_ptr<Child> document = vellumark.Start({"document", "P"}, options);
+    ASSERT_TRUE(document->Started());
+    ASSERT_TRUE(
+        WaitForOutput("Compiling project HTML Help documentation", std::chrono::seconds(60)));
+    document->Kill(SIGTERM);
+    const RunResult stopped = document->Wait(std::chrono::seconds(60));
+    EXPECT_EQ(stopped.status, 130) << stopped.Describe();
+    EXPECT_EQ(stopped.out, "");
+    EXPECT_EQ(Lines(stopped.err, "interrupted"), 1) << stopped.err;
+    EXPECT_EQ(IntegrityCheck(vellumark.DataStore()), "ok");
+    // Every page written is whole.
+    EXPECT_NE(Page("Default.htm").find("</html>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vellumark::hostile
