@@ -8,6 +8,7 @@
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/render/HtmlTable.h"
 
 namespace vellumark {
 
@@ -100,53 +101,31 @@ void DocBuilderClass::AppendFile(const std::string& FolderName, const std::strin
 }
 
 std::string DocBuilderClass::GetHTMLTableOpener() {
-    return "<p align=\"left\"><table border=\"0\" cellpadding=\"2\" cellspacing=\"2\" "
-           "width=\"100%\">\r\n";
+    return render::TableOpener();
 }
 
 std::string DocBuilderClass::GetHTMLTableOpenerWithWidth(std::int32_t PercentageWidth) {
-    return "<p align=\"left\"><table border=\"0\" cellpadding=\"2\" cellspacing=\"2\" width=\"" +
-           std::to_string(PercentageWidth) + "%\">\r\n";
+    return render::TableOpener(PercentageWidth);
 }
 
 std::string DocBuilderClass::GetHTMLTableCloser() {
-    return "</table></p>\r\n";
+    return render::TableCloser();
 }
 
 std::string DocBuilderClass::GetHTMLTableRowOpener() {
-    return "\t<tr>\r\n";
+    return render::RowOpener();
 }
 
 std::string DocBuilderClass::GetHTMLTableRowCloser() {
-    return "\t</tr>\r\n";
+    return render::RowCloser();
 }
-
-namespace {
-std::string Cell(const std::string& background, const std::string& foreground,
-                 const std::string& heading, bool noWrap) {
-    std::string cell;
-    cell.reserve(heading.size() + background.size() + foreground.size() + 80);
-    cell += "\t\t<td bgcolor=\"";
-    cell += background;
-    cell += "\" align=\"left\" valign=\"top\"";
-    if (noWrap) cell += "NoWrap";
-    cell += "><font color=\"";
-    cell += foreground;
-    cell += "\">";
-    cell += heading;
-    cell += "</font></td>\r\n";
-    return cell;
-}
-}  // namespace
 
 std::string DocBuilderClass::GetHTMLTableHeaderCell(const std::string& Heading, bool NoWrap) {
-    return Cell(ctx_.CurrentProject.ReportTableHeaderBGColour,
-                ctx_.CurrentProject.ReportTableHeaderFGColour, Heading, NoWrap);
+    return render::HeaderCell(render::TableColours::Of(ctx_.CurrentProject), Heading, NoWrap);
 }
 
 std::string DocBuilderClass::GetHTMLTableBodyCell(const std::string& Heading, bool NoWrap) {
-    return Cell(ctx_.CurrentProject.ReportTableBodyBGColour,
-                ctx_.CurrentProject.ReportTableBodyFGColour, Heading, NoWrap);
+    return render::BodyCell(render::TableColours::Of(ctx_.CurrentProject), Heading, NoWrap);
 }
 
 }  // namespace vellumark

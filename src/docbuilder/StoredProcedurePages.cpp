@@ -9,7 +9,10 @@
 #include "core/Text.h"
 #include "docbuilder/ColourCoding.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
+#include "docbuilder/render/Links.h"
+#include "docbuilder/render/ObjectPages.h"
 
 namespace vellumark {
 
@@ -21,31 +24,16 @@ constexpr const char* kTask = "Building HTML";
 // The words that tell the two kinds apart.
 struct RoutineKind {
     const char* kindName;
-    const char* filePiece;
-    const char* sqlHeading;
-    const char* copyCaption;
-    const char* noDependencyStart;
     const char* emptyListBody;
     const char* noneFoundLine;
     const char* rtfNoneFound;
 };
 
-constexpr RoutineKind kStoredProcedure{"Stored Procedure",
-                                       "_StoredProcedure_",
-                                       "<h2>Stored Procedure SQL</h2>",
-                                       "Copy and Paste Version of Stored Procedure SQL:<br>",
-                                       "<p>No objects depend on stored procedure ",
-                                       "<p>No stored procedures were found.</p>",
-                                       "No stored procedures were found.",
-                                       "No stored procedures were found. \\par"};
-constexpr RoutineKind kFunction{"Function",
-                                "_Function_",
-                                "<h2>Function SQL</h2>",
-                                "Copy and Paste Version of Function SQL:<br>",
-                                "<p>No objects depend on function ",
-                                "<p>No functions were found.</p>",
-                                "No functions were found.",
-                                "No functions were found. \\par"};
+constexpr RoutineKind kStoredProcedure{
+    "Stored Procedure", "<p>No stored procedures were found.</p>",
+    "No stored procedures were found.", "No stored procedures were found. \\par"};
+constexpr RoutineKind kFunction{"Function", "<p>No functions were found.</p>",
+                                "No functions were found.", "No functions were found. \\par"};
 
 }  // namespace
 
@@ -78,8 +66,9 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
 
     for (const DocDatabase& database : reader.Databases()) {
         try {
-            const std::string databaseId = std::to_string(database.DatabaseID);
             const std::string databaseName = HtmlEscape(database.DatabaseName);
+            const render::PageContext page{project, render::TableColours::Of(project),
+                                           database.DatabaseID};
 
             // 1. The two text sections.
             TextReportSection procedureText("STORED PROCEDURES");
@@ -111,153 +100,55 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
             // 4 and 6. The objects in name order.
             for (model::Routine& routine : reader.Routines(database.DatabaseID)) {
                 try {
-                    const std::int64_t id = routine.RoutineID;
-                    const std::string idText = std::to_string(id);
                     const std::string& rawName = routine.Name;
-                    const std::string name = HtmlEscape(rawName);
-                    const std::string& description = routine.Description;
-                    const std::string& sqlText = routine.Source;
                     const bool isFunction = routine.IsFunction;
                     const RoutineKind& kind = isFunction ? kFunction : kStoredProcedure;
                     const std::string fileName =
-                        "Database_" + databaseId + kind.filePiece + idText + ".htm";
+                        PageNames::Routine(database.DatabaseID, routine.RoutineID, isFunction);
 
-                    CConCat body;
-                    // 1
-                    if (!description.empty())
-                        body << "<p>" << HtmlEscape(description) << "</p>\r\n";
-                    // 2
                     (isFunction ? functionText : procedureText).AddObject(rawName);
-                    // 3
                     UpdateCurrentItem(ctx, database.DatabaseName + ".." + rawName);
-                    // 4
                     if (MakeRTFFile) {
-                        std::string heading = GetRTFStoredProcedureHeading(rawName, description);
+                        std::string heading =
+                            GetRTFStoredProcedureHeading(rawName, routine.Description);
                         if (isFunction)
                             functionRtf += heading;
                         else
                             AppendFile(DocFolderPath, rtfFile, heading);
                     }
-                    // 5
-                    body << GetHTMLTableOpener() << GetHTMLTableRowOpener()
-                         << GetHTMLTableHeaderCell("&nbsp;", false)
-                         << GetHTMLTableHeaderCell("Column Name", true)
-                         << GetHTMLTableHeaderCell("Data Type", true)
-                         << GetHTMLTableHeaderCell("Length", true)
-                         << GetHTMLTableHeaderCell("Column Type", true);
-                    if (showDescription) body << GetHTMLTableHeaderCell("Description", false);
-                    body << GetHTMLTableRowCloser();
-                    // 6
                     StoreHTMLHelpIndexContent(rawName, kind.kindName, fileName, "",
                                               database.DatabaseID, 0, 0);
-                    // 7
-                    std::string heldRtf;
                     reader.ReadParameters(routine);
-                    for (const model::Parameter& parameter : routine.Parameters) {
-                        const std::string& columnName = parameter.Name;
-                        const std::string& typeName = parameter.TypeName;
-                        const std::int64_t length = parameter.Length;
-                        const std::string& columnType = parameter.ColumnType;
-                        body << GetHTMLTableRowOpener() << GetHTMLTableBodyCell("&nbsp;", false)
-                             << GetHTMLTableBodyCell(HtmlEscape(columnName), true)
-                             << GetHTMLTableBodyCell(HtmlEscape(typeName), true)
-                             << (length < 1 ? GetHTMLTableBodyCell("&nbsp;", false)
-                                            : GetHTMLTableBodyCell(std::to_string(length), true))
-                             << GetHTMLTableBodyCell(HtmlEscape(columnType), true);
-                        if (showDescription)
-                            body << GetHTMLTableBodyCell(HtmlEscape(parameter.Description), false);
-                        body << GetHTMLTableRowCloser();
-                        if (MakeRTFFile)
-                            heldRtf += GetRTFParameterRow(columnName, typeName,
-                                                          std::to_string(length), columnType);
-                    }
-                    // 8
-                    body << GetHTMLTableCloser();
-                    // 9
+                    std::string heldRtf;
+                    if (MakeRTFFile)
+                        for (const model::Parameter& parameter : routine.Parameters)
+                            heldRtf += GetRTFParameterRow(parameter.Name, parameter.TypeName,
+                                                          std::to_string(parameter.Length),
+                                                          parameter.ColumnType);
                     (isFunction ? functionList : procedureList)
-                        << "<a href=\"Database_" << databaseId << kind.filePiece << idText
-                        << ".htm\">\r\n"
-                        << name << "</a><br>\r\n";
-                    // 10
-                    if (project.DocumentDependencies) {
-                        CConCat dependsOn, dependedOnBy;
-                        auto routineLink = [&](std::int64_t other) {
-                            const model::NameLookup::RoutineName& r = lookup.StoredProcedure(other);
-                            return "<a href=\"Database_" + databaseId +
-                                   (r.IsFunction ? "_Function_" : "_StoredProcedure_") +
-                                   std::to_string(other) + ".htm\">" + HtmlEscape(r.Name) +
-                                   "</a><br>\r\n";
-                        };
-                        // Each list follows the row order of the database's dependency rows.
-                        for (std::size_t index : deps.Using(id)) {
-                            const model::Dependency& row = deps.Rows[index];
-                            if (row.ObjectType != "stored procedure") continue;
-                            const std::int64_t other = row.DependsOnObjectID;
-                            if (row.DependencyObjectType == "stored procedure") {
-                                dependsOn << routineLink(other);
-                            } else if (row.DependencyObjectType == "table column" &&
-                                       project.DocumentTables) {
-                                const model::NameLookup::ColumnOwner& c = lookup.TableColumn(other);
-                                dependsOn << "<a href=\"Database_" << databaseId << "_Table_"
-                                          << HtmlEscape(c.OwnerID) << ".htm#"
-                                          << std::to_string(other) << "\">"
-                                          << HtmlEscape(c.OwnerName) << "."
-                                          << HtmlEscape(c.ColumnName) << "</a><br>\r\n";
-                            } else if (row.DependencyObjectType == "view column" &&
-                                       project.DocumentViews) {
-                                const model::NameLookup::ColumnOwner& c = lookup.ViewColumn(other);
-                                dependsOn << "<a href=\"Database_" << databaseId << "_View_"
-                                          << HtmlEscape(c.OwnerID) << ".htm#"
-                                          << std::to_string(other) << "\">"
-                                          << HtmlEscape(c.OwnerName) << "."
-                                          << HtmlEscape(c.ColumnName) << "</a><br>\r\n";
-                            }
-                        }
-                        for (std::size_t index : deps.UsedBy(id)) {
-                            const model::Dependency& row = deps.Rows[index];
-                            if (row.ObjectType != "stored procedure") continue;
-                            if (row.DependencyObjectType == "stored procedure") {
-                                dependedOnBy << routineLink(row.ObjectID);
-                            } else if (row.DependencyObjectType == "trigger" &&
-                                       project.DocumentTriggers) {
-                                dependedOnBy << "<a href=\"Database_" << databaseId << "_Trigger_"
-                                             << std::to_string(row.ObjectID) << ".htm\">"
-                                             << HtmlEscape(lookup.TriggerName(row.ObjectID))
-                                             << "</a><br>\r\n";
-                            }
-                        }
-                        body << "<h2>Dependencies</h2>\r\n";
-                        if (dependsOn.Length() > 0)
-                            body << "<h3>" << name << " depends on these objects:</h3>\r\n"
-                                 << dependsOn.View();
-                        if (dependedOnBy.Length() > 0)
-                            body << "<h3>These objects depend on " << name << ":</h3>\r\n"
-                                 << dependedOnBy.View();
-                        if (dependsOn.Length() == 0 && dependedOnBy.Length() == 0)
-                            body << kind.noDependencyStart << name
-                                 << ", and it is not dependent on any objects.</p>\r\n";
-                    }
-                    // 11
-                    body << kind.sqlHeading << SourceDisplayHTML(sqlText)
-                         << "<form name=\"FormStoredProcedure\">\r\n"
-                         << "<hr>\r\n"
-                         << kind.copyCaption << "\r\n"
-                         << "<textarea rows=\"18\" cols=\"70\">\r\n"
-                         << SourceCopyText(sqlText) << "</textarea>\r\n"
-                         << "</form>\r\n";
-                    // 12
-                    const std::string title =
-                        std::string(kind.kindName) + " " + databaseName + ".." + name;
-                    CreatePage(title, DocFolderPath, fileName, title, body.Text(), true);
-                    // 13
+                        << "<a href=\"" << fileName << "\">\r\n"
+                        << HtmlEscape(rawName) << "</a><br>\r\n";
+
+                    std::vector<model::ObjectRef> uses =
+                        render::RoutineUses(deps, routine.RoutineID, project);
+                    for (model::ObjectRef& ref : uses) lookup.Resolve(ref);
+                    std::vector<model::ObjectRef> usedBy =
+                        render::RoutineUsedBy(deps, routine.RoutineID, project);
+                    for (model::ObjectRef& ref : usedBy) lookup.Resolve(ref);
+                    const render::SourceHtml source{SourceDisplayHTML(routine.Source),
+                                                    SourceCopyText(routine.Source)};
+                    const std::string body = render::RoutinePageBody(page, routine, showDescription,
+                                                                     uses, usedBy, source);
+                    const std::string title = std::string(kind.kindName) + " " + databaseName +
+                                              ".." + HtmlEscape(rawName);
+                    CreatePage(title, DocFolderPath, fileName, title, body, true);
                     if (MakeRTFFile) {
-                        heldRtf += GetRTFSourceRow(sqlText) + GetRTFObjectEnd();
+                        heldRtf += GetRTFSourceRow(routine.Source) + GetRTFObjectEnd();
                         if (isFunction)
                             functionRtf += heldRtf;
                         else
                             AppendFile(DocFolderPath, rtfFile, heldRtf);
                     }
-                    // 14
                     ++(isFunction ? functionCount : procedureCount);
                     AdvanceProgress(ctx, 1);
                 } catch (const std::exception& e) {
@@ -285,10 +176,11 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
             // 10
             const std::string procedureTitle = "Stored Procedures in Database " + databaseName;
             CreatePage(procedureTitle, DocFolderPath,
-                       "Database_" + databaseId + "_StoredProcedures.htm", procedureTitle,
-                       procedureListText, true);
+                       PageNames::List(database.DatabaseID, PageNames::Kind::StoredProcedure),
+                       procedureTitle, procedureListText, true);
             const std::string functionTitle = "Functions in Database " + databaseName;
-            CreatePage(functionTitle, DocFolderPath, "Database_" + databaseId + "_Functions.htm",
+            CreatePage(functionTitle, DocFolderPath,
+                       PageNames::List(database.DatabaseID, PageNames::Kind::Function),
                        functionTitle, functionListText, true);
             // 11
             if (MakeTextFile) {

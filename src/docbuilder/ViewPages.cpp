@@ -7,7 +7,10 @@
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
+#include "docbuilder/render/Links.h"
+#include "docbuilder/render/ObjectPages.h"
 
 namespace vellumark {
 
@@ -19,8 +22,9 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
     bool firstDatabase = true;
 
     for (const DocDatabase& database : reader.Databases()) {
-        const std::string databaseId = std::to_string(database.DatabaseID);
         const std::string databaseName = HtmlEscape(database.DatabaseName);
+        const render::PageContext page{project, render::TableColours::Of(project),
+                                       database.DatabaseID};
         TextReportSection textSection("VIEWS");
         std::string listBody;
 
@@ -31,119 +35,45 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
         const std::vector<model::View> views =
             reader.Views(database.DatabaseID, project.DocumentDependencies);
         for (const model::View& view : views) {
-            const std::string viewId = std::to_string(view.ViewID);
-            const std::string viewName = HtmlEscape(view.ViewName);
-            const std::string pageName = "Database_" + databaseId + "_View_" + viewId + ".htm";
             const auto viewKey = static_cast<std::int32_t>(view.ViewID);
-            std::string body;
-            if (!view.ViewDescription.empty())
-                body += "<p>" + HtmlEscape(view.ViewDescription) + "</p>\r\n";
+            const std::string pageName =
+                PageNames::Object(database.DatabaseID, PageNames::Kind::View, view.ViewID);
 
             UpdateCurrentItem(ctx_, database.DatabaseName + ".." + view.ViewName);
             textSection.AddObject(view.ViewName);
             StoreHTMLHelpIndexContent(view.ViewName, "View", pageName, "", database.DatabaseID, 0,
                                       viewKey);
-            listBody += "<a href=\"Database_" + databaseId + "_View_" + viewId + ".htm\">\r\n" +
-                        viewName + "</a><br>\r\n";
-
-            body += GetHTMLTableOpener();
-            body += GetHTMLTableRowOpener();
-            body += GetHTMLTableHeaderCell("&nbsp;", false);
-            body += GetHTMLTableHeaderCell("Column Name", false);
-            body += GetHTMLTableHeaderCell("Type", false);
-            body += GetHTMLTableHeaderCell("Length", false);
-            body += GetHTMLTableHeaderCell("Nullable", false);
-            body += GetHTMLTableRowCloser();
-
+            listBody +=
+                "<a href=\"" + pageName + "\">\r\n" + HtmlEscape(view.ViewName) + "</a><br>\r\n";
             if (MakeRTFFile)
                 AppendFile(DocFolderPath, rtfFile,
                            GetRTFViewHeading(view.ViewName, view.ViewDescription));
-            std::string rtfRows;
 
+            std::string rtfRows;
             for (const model::ViewColumn& column : view.Columns) {
-                const std::string columnId = std::to_string(column.ColumnID);
                 UpdateCurrentItem(
                     ctx_, database.DatabaseName + ".." + view.ViewName + "." + column.ColumnName);
-                StoreHTMLHelpIndexContent(column.ColumnName, "Column", pageName, columnId,
-                                          database.DatabaseID, 0, viewKey);
-                const bool hasLength = LengthIsShown(column.Length);
-                const std::string nullable = column.IsNullable ? "Yes" : "No";
-                body += GetHTMLTableRowOpener();
-                body += GetHTMLTableBodyCell(column.IsPrimaryKey ? "Primary Key" : "&nbsp;", false);
-                body += GetHTMLTableBodyCell(
-                    "<a name=\"" + columnId + "\">" + HtmlEscape(column.ColumnName) + "</a>",
-                    false);
-                body += GetHTMLTableBodyCell(HtmlEscape(column.TypeName), false);
-                body += GetHTMLTableBodyCell(hasLength ? column.Length : "&nbsp;", false);
-                body += GetHTMLTableBodyCell(nullable, false);
-                body += GetHTMLTableRowCloser();
+                StoreHTMLHelpIndexContent(column.ColumnName, "Column", pageName,
+                                          std::to_string(column.ColumnID), database.DatabaseID, 0,
+                                          viewKey);
                 if (MakeRTFFile)
-                    rtfRows +=
-                        GetRTFColumnRow(column.IsPrimaryKey ? "Primary Key" : "", column.ColumnName,
-                                        column.TypeName, hasLength ? column.Length : "", nullable);
-            }
-            body += GetHTMLTableCloser();
-
-            if (project.DocumentDependencies) {
-                std::string uses, usedBy;
-                for (const model::Dependency& row : view.Uses) {
-                    const std::int64_t other = row.DependsOnObjectID;
-                    const std::string usedId = std::to_string(other);
-                    if (row.DependencyObjectType == "table column" && project.DocumentTables) {
-                        const model::NameLookup::ColumnOwner& c = lookup.TableColumn(other);
-                        uses += "<a href=\"Database_" + databaseId + "_Table_" +
-                                HtmlEscape(c.OwnerID) + ".htm#" + usedId + "\">" +
-                                HtmlEscape(c.OwnerName) + "." + HtmlEscape(c.ColumnName) +
-                                "</a><br>\r\n";
-                    } else if (row.DependencyObjectType == "view column") {
-                        const model::NameLookup::ColumnOwner& c = lookup.ViewColumn(other);
-                        uses += "<a href=\"Database_" + databaseId + "_View_" +
-                                HtmlEscape(c.OwnerID) + ".htm#" + usedId + "\">" +
-                                HtmlEscape(c.OwnerName) + "." + HtmlEscape(c.ColumnName) +
-                                "</a><br>\r\n";
-                    }
-                }
-                for (const model::Dependency& row : view.UsedBy) {
-                    const std::int64_t other = row.ObjectID;
-                    const std::string objectId = std::to_string(other);
-                    if (row.DependencyObjectType == "stored procedure" &&
-                        project.DocumentStoredProcedures) {
-                        const model::NameLookup::RoutineName& routine =
-                            lookup.StoredProcedure(other);
-                        usedBy += "<a href=\"Database_" + databaseId +
-                                  (routine.IsFunction ? "_Function_" : "_StoredProcedure_") +
-                                  objectId + ".htm\">" + HtmlEscape(routine.Name) + "</a><br>\r\n";
-                    } else if (row.DependencyObjectType == "view") {
-                        usedBy += "<a href=\"Database_" + databaseId + "_View_" + objectId +
-                                  ".htm\">" + HtmlEscape(lookup.ViewName(other)) + "</a><br>\r\n";
-                    } else if (row.DependencyObjectType == "trigger" && project.DocumentTriggers) {
-                        usedBy += "<a href=\"Database_" + databaseId + "_Trigger_" + objectId +
-                                  ".htm\">" + HtmlEscape(lookup.TriggerName(other)) +
-                                  "</a><br>\r\n";
-                    }
-                }
-                body += "<h2>Dependencies</h2>\r\n";
-                if (!uses.empty())
-                    body += "<h3>" + viewName + " depends on these objects:</h3>\r\n" + uses;
-                if (!usedBy.empty())
-                    body += "<h3>These objects depend on " + viewName + ":</h3>\r\n" + usedBy;
+                    rtfRows += GetRTFColumnRow(column.IsPrimaryKey ? "Primary Key" : "",
+                                               column.ColumnName, column.TypeName,
+                                               LengthIsShown(column.Length) ? column.Length : "",
+                                               column.IsNullable ? "Yes" : "No");
             }
 
-            body += "<h2>View SQL</h2>\r\n";
-            body += "<p>";
-            body += SourceDisplayHTML(view.ViewText);
-            body += "</p>";
-            body += "<form name=\"FormView\">\r\n";
-            body += "<hr>\r\n";
-            body += "Copy and Paste Version of View SQL:<br>\r\n";
-            body += "<textarea rows=\"18\" cols=\"70\">\r\n";
-            body += SourceCopyText(view.ViewText);
-            body += "</textarea>\r\n";
-            body += "</form>\r\n";
+            std::vector<model::ObjectRef> uses = render::ViewUses(view, project);
+            for (model::ObjectRef& ref : uses) lookup.Resolve(ref);
+            std::vector<model::ObjectRef> usedBy = render::ViewUsedBy(view, project);
+            for (model::ObjectRef& ref : usedBy) lookup.Resolve(ref);
+            const render::SourceHtml source{SourceDisplayHTML(view.ViewText),
+                                            SourceCopyText(view.ViewText)};
+            const std::string body = render::ViewPageBody(page, view, uses, usedBy, source);
 
             if (MakeRTFFile) AppendFile(DocFolderPath, rtfFile, rtfRows + GetRTFObjectEnd());
 
-            const std::string title = "View " + databaseName + ".." + viewName;
+            const std::string title = "View " + databaseName + ".." + HtmlEscape(view.ViewName);
             CreatePage(title, DocFolderPath, pageName, title, body, true);
             AdvanceProgress(ctx_, 1);
         }
@@ -156,8 +86,9 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
                            GetRTFNoneFoundBlock("No views were found. \\par"));
         }
         const std::string listTitle = "Views in Database " + databaseName;
-        CreatePage(listTitle, DocFolderPath, "Database_" + databaseId + "_Views.htm", listTitle,
-                   listBody, true);
+        CreatePage(listTitle, DocFolderPath,
+                   PageNames::List(database.DatabaseID, PageNames::Kind::View), listTitle, listBody,
+                   true);
         if (MakeTextFile)
             AppendFile(DocFolderPath, TextReportFileName(database.DatabaseName),
                        textSection.Text());

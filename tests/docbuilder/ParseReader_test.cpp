@@ -77,9 +77,9 @@ TEST(ParseReader, TablesCarryTheirPartsInKeyOrder) {
     EXPECT_EQ(customerId.ReferencedBy[1].ForeignKeyName, "FK_Orders_ShipTo");
     const model::Table& orders = TableNamed(tables, "Orders");
     ASSERT_EQ(orders.Columns.size(), 3u);
-    EXPECT_EQ(customerId.ReferencedBy[1].OtherColumnID, orders.Columns[2].ColumnID);
+    EXPECT_EQ(customerId.ReferencedBy[1].Other.ID, orders.Columns[2].ColumnID);
     ASSERT_EQ(orders.Columns[1].References.size(), 1u);
-    EXPECT_EQ(orders.Columns[1].References[0].OtherColumnID, customerId.ColumnID);
+    EXPECT_EQ(orders.Columns[1].References[0].Other.ID, customerId.ColumnID);
     EXPECT_EQ(orders.Columns[1].References[0].PrimaryKeyName, "PK_Customers");
 
     // The compound key keeps the stored column order and its sequence numbers.

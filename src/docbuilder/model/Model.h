@@ -75,7 +75,7 @@ struct Dependency {
 // ------------------------------------------------------------------ tables
 
 struct Relationship {
-    std::int64_t OtherColumnID = 0;  // the column on the other side
+    ObjectRef Other;  // the table column on the other side
     std::string PrimaryKeyName, ForeignKeyName;
 };
 

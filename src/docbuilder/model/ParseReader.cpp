@@ -215,8 +215,8 @@ std::vector<Table> ParseReader::Tables(std::int32_t databaseId, bool withDepende
         for (; !r.AtEnd(); r.MoveNext())
             if (Column* column = Find(columnByID, r.Int(ownSide)))
                 (column->*target)
-                    .push_back(
-                        {r.Int(otherSide), r.Text("PrimaryKeyName"), r.Text("ForeignKeyName")});
+                    .push_back({ObjectRef::Of(ObjectRef::Kind::TableColumn, r.Int(otherSide)),
+                                r.Text("PrimaryKeyName"), r.Text("ForeignKeyName")});
     };
     readRelationships("fk_PrimaryKeyColumnID", "fk_ForeignKeyColumnID", &Column::ReferencedBy);
     readRelationships("fk_ForeignKeyColumnID", "fk_PrimaryKeyColumnID", &Column::References);
