@@ -260,8 +260,9 @@ std::vector<std::string> FilesUnder(const std::string& folder) {
     return files;
 }
 
-// A project over the catalogue's database, extracted three times: the base catalogue twice
-// (parses 1 and 2), then with every edit (parse 3). The stand-in is started again on the same
+// A project over the catalogue's database, extracted four times: the base catalogue twice
+// (parses 1 and 2), then with every edit (parse 3), then with the stand-in gone (parse 4, which
+// ends with errors). The stand-in is started again on the same
 // port for each extraction.
 class History : public ::testing::Test {
   protected:
@@ -291,6 +292,10 @@ class History : public ::testing::Test {
             CliResult extract = Run({"extract", "Shop"});
             ASSERT_EQ(extract.status, 0) << extract.err;
         }
+        // Parse 4: the server is gone, the extraction ends with errors.
+        CliResult failed = Run({"extract", "Shop"});
+        ASSERT_EQ(failed.status, 1);
+        ASSERT_EQ(failed.out, "4\n");
     }
     static void TearDownTestSuite() {
         delete home_;
@@ -304,9 +309,12 @@ class History : public ::testing::Test {
 TempFolder* History::home_ = nullptr;
 
 TEST_F(History, EveryKindOfEditShowsInTheReportAndTheExitStatusIsThree) {
-    CliResult r = Run({"changes", "Shop"});  // the newest parse and the one before it
+    // The newest complete parse and the complete one before it: the failed parse 4 is skipped.
+    CliResult r = Run({"changes", "Shop"});
     EXPECT_EQ(r.status, 3) << r.err;
-    ASSERT_NE(r.out.find("from parse 2 ("), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.out.rfind("Changes in project Shop from parse 2 (", 0), 0u) << r.out;
+    ASSERT_NE(r.out.find(") to parse 3 ("), std::string::npos) << r.out;
     const std::vector<std::string> lines = Lines(r.out);
     for (const Edit& edit : Edits())
         for (const std::string& line : edit.lines)
@@ -443,6 +451,22 @@ TEST_F(History, EveryMarkdownPageReadsAsMarkdownAndShowsServerTextAsText) {
     fs::create_directories(other);
     std::ofstream(other + "/notes.txt") << "x";
     EXPECT_EQ(Run({"export", "Shop", "--format", "markdown", "--out", other}).status, 1);
+}
+
+TEST_F(History, AFailedParseIsNamedWhenAskedFor) {
+    CliResult r = Run({"changes", "Shop", "--to", "4"});  // from the complete parse 3
+    EXPECT_EQ(r.status, 3);  // the objects it never reached read as removed
+    EXPECT_NE(r.err.find("warning: parse 4 did not complete (ended with"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("from parse 3 ("), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("to parse 4 ("), std::string::npos);
+    EXPECT_NE(r.out.find(") [ended with"), std::string::npos) << r.out;
+    const std::string file = home_->Path() + "/failed.json";
+    ASSERT_EQ(Run({"changes", "Shop", "--to", "4", "--format", "json", "--out", file}).status, 3);
+    const json doc = json::parse(ReadFile(file));
+    EXPECT_EQ(doc["to"]["complete"], false);
+    EXPECT_EQ(doc["from"]["complete"], true);
+    EXPECT_EQ(SchemaProblem("changes.schema.json", file), "");
 }
 
 TEST_F(History, BadUsageIsTwoAndUnknownThingsAreOne) {

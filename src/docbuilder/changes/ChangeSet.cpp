@@ -196,7 +196,7 @@ std::vector<Relation> RelationsOf(const Table& t, const ColumnNames& columns) {
     std::vector<Relation> out;
     for (const Column& c : t.Columns)
         for (const Relationship& r : c.References) {
-            auto found = columns.find(r.OtherColumnID);
+            auto found = columns.find(r.Other.ID);
             const std::string target = found == columns.end() ? "?" : found->second;
             out.push_back({Key(r.ForeignKeyName, c.ColumnName, target), r.ForeignKeyName,
                            c.ColumnName + " -> " + target});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "core/FileNames.h"
@@ -13,9 +14,19 @@
 
 namespace vellumark::changes {
 
-std::string ParseOutcome(AppContext&, int) {
-    // Every parse counts as complete until the DataStore records how a parse ended.
-    return "";
+std::string ParseOutcomeText(AppContext& ctx, int parseId) {
+    const ParseOutcomeRecord record = ReadParseOutcome(ctx, parseId);
+    return record.outcome == ParseOutcome::Complete ? "" : DescribeParseOutcome(record);
+}
+
+int NewestCompleteParse(AppContext& ctx, int projectId) {
+    const std::map<int, ParseOutcomeRecord> outcomes = ReadParseOutcomes(ctx, projectId);
+    for (const ParseRow& row : ListParses(ctx, projectId)) {  // newest first
+        auto found = outcomes.find(row.ParseID);
+        if (found != outcomes.end() && found->second.outcome == ParseOutcome::Complete)
+            return row.ParseID;
+    }
+    return 0;
 }
 
 ParsePair ChooseParses(AppContext& ctx, int projectId, int from, int to) {
@@ -33,7 +44,11 @@ ParsePair ChooseParses(AppContext& ctx, int projectId, int from, int to) {
         }
     }
     const std::vector<ParseRow> parses = ListParses(ctx, projectId);  // newest first
-    auto complete = [&](const ParseRow& row) { return ParseOutcome(ctx, row.ParseID).empty(); };
+    const std::map<int, ParseOutcomeRecord> outcomes = ReadParseOutcomes(ctx, projectId);
+    auto complete = [&](const ParseRow& row) {
+        auto found = outcomes.find(row.ParseID);
+        return found != outcomes.end() && found->second.outcome == ParseOutcome::Complete;
+    };
     if (to == 0) {
         for (const ParseRow& row : parses)
             if (complete(row)) {
@@ -67,8 +82,8 @@ ChangeSet CompareStoredParses(AppContext& ctx, int from, int to) {
     const model::Parse before = model::LoadParse(store, from);
     const model::Parse after = model::LoadParse(store, to);
     ChangeSet set = CompareParses(before, after);
-    set.From.Outcome = ParseOutcome(ctx, from);
-    set.To.Outcome = ParseOutcome(ctx, to);
+    set.From.Outcome = ParseOutcomeText(ctx, from);
+    set.To.Outcome = ParseOutcomeText(ctx, to);
     return set;
 }
 

@@ -8,9 +8,12 @@
 
 namespace vellumark::changes {
 
-// How a parse ended: "" when it completed, else a word for what happened ("failed",
-// "interrupted").
-std::string ParseOutcome(AppContext& ctx, int parseId);
+// How a parse's extraction ended: "" when it completed, else its outcome in words ("ended with
+// 2 errors", "interrupted", "not finished").
+std::string ParseOutcomeText(AppContext& ctx, int parseId);
+
+// The newest complete parse of a project; 0 when there is none.
+int NewestCompleteParse(AppContext& ctx, int projectId);
 
 struct ParsePair {
     int From = 0, To = 0;

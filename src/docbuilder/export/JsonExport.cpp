@@ -75,12 +75,12 @@ json TableJson(const model::Table& t, const DependencyIndex& deps,
         for (const model::Relationship& r : c.References)
             foreign.push_back(json{{"name", r.ForeignKeyName},
                                    {"column", c.ColumnName},
-                                   {"references", ColumnPlaceJson(columns, r.OtherColumnID)},
+                                   {"references", ColumnPlaceJson(columns, r.Other.ID)},
                                    {"primaryKey", r.PrimaryKeyName}});
         for (const model::Relationship& r : c.ReferencedBy)
             referencedBy.push_back(json{{"name", r.ForeignKeyName},
                                         {"column", c.ColumnName},
-                                        {"from", ColumnPlaceJson(columns, r.OtherColumnID)}});
+                                        {"from", ColumnPlaceJson(columns, r.Other.ID)}});
     }
     j["columns"] = std::move(cols);
     j["foreignKeys"] = std::move(foreign);

@@ -410,14 +410,14 @@ class Writer {
         std::vector<std::string> lines;
         for (const model::Column& c : t.Columns) {
             for (const model::Relationship& r : c.References) {
-                auto other = columns.find(r.OtherColumnID);
+                auto other = columns.find(r.Other.ID);
                 if (other == columns.end()) continue;
                 lines.push_back("    " + idOf(other->second.first) +
                                 (c.IsNullable ? " |o--o{ " : " ||--o{ ") + idOf(&t) + " : \"" +
                                 ReplaceAll(r.ForeignKeyName, "\"", "'") + "\"");
             }
             for (const model::Relationship& r : c.ReferencedBy) {
-                auto other = columns.find(r.OtherColumnID);
+                auto other = columns.find(r.Other.ID);
                 if (other == columns.end()) continue;
                 lines.push_back("    " + idOf(&t) + " ||--o{ " + idOf(other->second.first) +
                                 " : \"" + ReplaceAll(r.ForeignKeyName, "\"", "'") + "\"");
@@ -485,10 +485,10 @@ class Writer {
         for (const model::Column& c : t.Columns) {
             for (const model::Relationship& r : c.References)
                 foreign.push_back(
-                    {Cell(r.ForeignKeyName), Cell(c.ColumnName), columnText(r.OtherColumnID)});
+                    {Cell(r.ForeignKeyName), Cell(c.ColumnName), columnText(r.Other.ID)});
             for (const model::Relationship& r : c.ReferencedBy)
                 referenced.push_back(
-                    {Cell(r.ForeignKeyName), columnText(r.OtherColumnID), Cell(c.ColumnName)});
+                    {Cell(r.ForeignKeyName), columnText(r.Other.ID), Cell(c.ColumnName)});
         }
         if (!foreign.empty())
             text +=
