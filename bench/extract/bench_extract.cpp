@@ -1,5 +1,7 @@
 // bench_extract --standin PATH --catalog FILE [--catalog FILE ...] [--work DIR] [--rounds N]
 //               [--profile]
+// bench_extract --standin PATH --catalog FILE --latency [--delays 0,0.5,2.5] [--runs 3]
+//               [--batching on,off] [--batch-statements N] [--batch-kb K] [--work DIR]
 //
 // For each catalogue: starts the stand-in on it, extracts its databases into a fresh DataStore
 // (tables, views, procedures, triggers, indexes, full-text and dependencies on) and, in the same
@@ -7,6 +9,11 @@
 // reading and discarding the rows: the baseline. Prints the seconds of both, the DataStore rows
 // written per second and the ratio to the baseline; with two or more catalogues, the time of
 // each relative to the first. --profile adds the baseline's time per kind of statement.
+//
+// --latency: extracts the first catalogue through a loopback proxy that delays each direction
+// by each of the given milliseconds, with the statements batched and sent one by one, `runs`
+// times each, and prints the minimum, median and maximum seconds of each cell with the
+// statements sent and the requests (round trips) they took.
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -24,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "DelayProxy.h"
 #include "cli/StandinProcess.h"
 #include "core/AppContext.h"
 #include "datastore/DataStoreSession.h"
@@ -63,6 +71,8 @@ class Recorder : public ServerStatementTrace {
         if (!connections.empty()) connections.back().statements.push_back(s);
     }
     void ConnectionClosed() override {}
+    void RequestSent(std::size_t) override { ++requests; }
+    std::size_t requests = 0;
     std::size_t Statements() const {
         std::size_t n = 0;
         for (const Connection& c : connections) n += c.statements.size();
@@ -166,7 +176,7 @@ std::vector<std::string> DatabaseNames(const std::string& catalog) {
 }
 
 Extraction Extract(const std::string& folder, int port, const std::vector<std::string>& databases,
-                   Recorder* trace) {
+                   Recorder* trace, const BatchLimits& batching = BatchLimitsFromEnvironment()) {
     std::error_code ec;
     fs::remove_all(folder, ec);
     fs::create_directories(folder, ec);
@@ -194,6 +204,7 @@ Extraction Extract(const std::string& folder, int port, const std::vector<std::s
 
     DataExtractClass extract(ctx);
     extract.Trace = trace;
+    extract.Batching = batching;
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds();
     RunExtraction(ctx, extract);
@@ -205,6 +216,64 @@ Extraction Extract(const std::string& folder, int port, const std::vector<std::s
     return result;
 }
 
+std::vector<double> NumberList(const std::string& text) {
+    std::vector<double> out;
+    std::stringstream in(text);
+    std::string piece;
+    while (std::getline(in, piece, ',')) out.push_back(std::atof(piece.c_str()));
+    return out;
+}
+
+// The latency table: delay each way x batching on/off.
+int Latency(const std::string& standin, const std::string& catalog, const std::string& work,
+            const std::vector<double>& delays, int runs, const std::vector<bool>& batchings,
+            int batchStatements, std::size_t batchBytes) {
+    StandinProcess server;
+    std::string problem;
+    if (!server.Start(standin, catalog, &problem, 120)) {
+        std::cerr << "bench_extract: the stand-in did not start on " << catalog << ": " << problem
+                  << "\n";
+        return 1;
+    }
+    const std::vector<std::string> databases = DatabaseNames(catalog);
+    std::printf("%s, %zu database(s); %d run(s) per cell\n", catalog.c_str(), databases.size(),
+                runs);
+    std::printf("%-10s %-9s %9s %9s %9s %11s %9s %9s\n", "each way", "batching", "min s",
+                "median s", "max s", "statements", "requests", "rows");
+    for (double delay : delays) {
+        for (bool on : batchings) {
+            BatchLimits limits;
+            limits.statements = on ? batchStatements : 1;
+            limits.bytes = batchBytes;
+            std::vector<double> seconds;
+            std::size_t statements = 0, requests = 0;
+            long long rows = 0;
+            for (int r = 0; r < runs; ++r) {
+                bench::DelayProxy proxy(server.Port(), delay);
+                Recorder trace;
+                Extraction e = Extract(work + "/home", proxy.Port(), databases, &trace, limits);
+                seconds.push_back(e.seconds);
+                statements = trace.Statements();
+                requests = trace.requests;
+                rows = e.rows;
+            }
+            std::sort(seconds.begin(), seconds.end());
+            std::printf("%-10s %-9s %9.2f %9.2f %9.2f %11zu %9zu %9lld\n",
+                        (std::to_string(delay).substr(0, 4) + " ms").c_str(),
+                        on ? (std::to_string(batchStatements) + "/" +
+                              std::to_string(batchBytes / 1024) + "K")
+                                 .c_str()
+                           : "off",
+                        seconds.front(), seconds[seconds.size() / 2], seconds.back(), statements,
+                        requests, rows);
+            std::fflush(stdout);
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,6 +282,13 @@ int main(int argc, char** argv) {
     std::string work = (fs::temp_directory_path() / "vellumark-bench-extract").string();
     int rounds = 2;
     bool profile = false;
+    bool latency = false;
+    std::vector<double> delays = {0, 0.5, 2.5};
+    std::vector<bool> batchings = {true, false};
+    int runs = 3;
+    int batchStatements = BatchLimitsFromEnvironment().statements;
+    std::size_t batchBytes = kDefaultBatchBytes;
+    if (batchStatements <= 1) batchStatements = kDefaultBatchStatements;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--standin" && i + 1 < argc)
@@ -225,9 +301,27 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (a == "--profile")
             profile = true;
-        else {
+        else if (a == "--latency")
+            latency = true;
+        else if (a == "--delays" && i + 1 < argc)
+            delays = NumberList(argv[++i]);
+        else if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--batch-statements" && i + 1 < argc)
+            batchStatements = std::max(2, std::atoi(argv[++i]));
+        else if (a == "--batch-kb" && i + 1 < argc)
+            batchBytes = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i]))) * 1024;
+        else if (a == "--batching" && i + 1 < argc) {
+            batchings.clear();
+            std::stringstream in(argv[++i]);
+            std::string piece;
+            while (std::getline(in, piece, ',')) batchings.push_back(piece == "on");
+        } else {
             std::cerr << "usage: bench_extract --standin PATH --catalog FILE [--catalog FILE ...] "
-                         "[--work DIR] [--rounds N]\n";
+                         "[--work DIR] [--rounds N] [--profile]\n"
+                         "       bench_extract --standin PATH --catalog FILE --latency "
+                         "[--delays 0,0.5,2.5] [--runs 3] [--batching on,off] "
+                         "[--batch-statements N] [--batch-kb K] [--work DIR]\n";
             return 2;
         }
     }
@@ -235,6 +329,9 @@ int main(int argc, char** argv) {
         std::cerr << "bench_extract: --standin and --catalog are required\n";
         return 2;
     }
+    if (latency)
+        return Latency(standin, catalogs.front(), work, delays, runs, batchings, batchStatements,
+                       batchBytes);
 
     std::vector<double> times, baselines;
     bool withinTarget = true;

@@ -12,8 +12,10 @@
 
 #include "cli/CommandLine.h"
 #include "core/AppContext.h"
+#include "core/ConnectionEncryption.h"
 #include "core/PasswordMask.h"
 #include "core/Text.h"
+#include "datastore/ConnectionSettings.h"
 #include "datastore/ProjectStatements.h"
 #include "server/ConnectionString.h"
 #include "server/ConnectionTest.h"
@@ -33,7 +35,12 @@ Passwords never go on the command line, where other users could read them:
 With --trusted the user name and password are not kept. Prints the new connection's id.
 Versions: 0 SQL Server 6.5, 1 SQL Server 7.0, 2 SQL Server 2000, 3 SQL Server 2005,
 4 SQL Server 2008 or later. Without --version the server is asked which version it runs;
-when it cannot be reached the connection is not added and --version must name it.)";
+when it cannot be reached the connection is not added and --version must name it.
+Encryption (--encrypt): "request" (the default) encrypts whenever the server offers it;
+"require" encrypts the whole session or does not connect, and checks the server's
+certificate unless --trust-server-certificate is given (VELLUMARK_TLS_CA_FILE names the
+authorities to trust, the system's otherwise); "off" never encrypts; "strict" is TDS 8.0,
+for Microsoft's ODBC Driver 18.)";
 
 constexpr const char* kVersionNames =
     "0 SQL Server 6.5, 1 SQL Server 7.0, 2 SQL Server 2000, 3 SQL Server 2005, "
@@ -47,6 +54,8 @@ struct AddOptions {
     int version = -1;  // -1: ask the server
     std::string connectionString;
     bool connectionStringStdin = false;
+    std::string encrypt = "request";
+    bool trustServerCertificate = false;
 };
 
 std::string WithoutLineEnd(std::string text) {
@@ -159,6 +168,10 @@ void RunAdd(CliState& state, const AddOptions& o) {
         row.DatabasePassword.clear();
     }
 
+    ConnectionEncryption encryption;
+    encryption.mode = ParseEncryptionMode(o.encrypt).value_or(EncryptionMode::Request);
+    encryption.trustServerCertificate = o.trustServerCertificate;
+
     row.fk_ConnectionVersionID = o.version;
     if (row.fk_ConnectionVersionID < 0) {
         SetServerVersion(ctx, 2);
@@ -168,7 +181,8 @@ void RunAdd(CliState& state, const AddOptions& o) {
                 : BuildConnectionString(ctx, row.DatabaseServer, "", row.DatabaseUserName,
                                         row.DatabasePassword, row.UseTrustedConnection);
         std::vector<std::string> errors;
-        row.fk_ConnectionVersionID = AskServerConnectionVersion(connectionString, errors);
+        row.fk_ConnectionVersionID =
+            AskServerConnectionVersion(connectionString, errors, encryption);
         if (row.fk_ConnectionVersionID < 0) {
             PrintError("cannot ask " + o.server + " which SQL Server version it runs (" +
                        (errors.empty() ? std::string("no answer") : errors.front()) +
@@ -179,7 +193,7 @@ void RunAdd(CliState& state, const AddOptions& o) {
     }
 
     const int id = AddConnection(ctx, row);
-    if (id <= 0) {
+    if (id <= 0 || !SaveConnectionEncryption(ctx, id, encryption)) {
         state.exitStatus = kExitJobErrors;
         return;
     }
@@ -202,7 +216,8 @@ void RunList(CliState& state) {
         const std::string version =
             v != versions.end() ? v->second : "version " + std::to_string(c.fk_ConnectionVersionID);
         std::cout << c.ConnectionID << "\t" << c.DatabaseServer << "\t" << version << "\t"
-                  << LoginDescription(c) << "\n";
+                  << LoginDescription(c) << "\t"
+                  << DescribeEncryption(ReadConnectionEncryption(ctx, c.ConnectionID)) << "\n";
     }
     if (!opened) state.exitStatus = kExitJobErrors;
 }
@@ -221,12 +236,14 @@ void RunTest(CliState& state, int id) {
         c.UseConnectionString ? c.ConnectionString
                               : BuildConnectionString(ctx, c.DatabaseServer, "", c.DatabaseUserName,
                                                       c.DatabasePassword, c.UseTrustedConnection);
-    ConnectionTestResult result = TestConnection(connectionString, c.UseConnectionString);
+    ConnectionTestResult result =
+        TestConnection(connectionString, c.UseConnectionString, ReadConnectionEncryption(ctx, id));
     if (result.outcome == ConnectionTestResult::Outcome::Failed) {
         std::cerr << TerminalText(result.message);
         state.exitStatus = kExitJobErrors;
     } else {
         std::cout << TerminalText(result.message);
+        if (!result.encryption.empty()) std::cout << result.encryption << "\n";
     }
 }
 
@@ -297,10 +314,18 @@ void AddConnectionCommands(CLI::App& app, CliState& state) {
         ->add_flag("--connection-string-stdin", add->connectionStringStdin,
                    "Read the connection string to use from standard input")
         ->excludes(cs);
+    addCmd
+        ->add_option("--encrypt", add->encrypt,
+                     "Encryption: off, request (default), require or strict")
+        ->check(CLI::IsMember({"off", "request", "require", "strict"}, CLI::ignore_case));
+    addCmd->add_flag("--trust-server-certificate", add->trustServerCertificate,
+                     "Accept the server's certificate without checking it");
     addCmd->footer(kAddHelp);
     addCmd->callback([&state, add] { RunAdd(state, *add); });
 
-    group->add_subcommand("list", "List the saved connections (id, server, version, login)")
+    group
+        ->add_subcommand("list",
+                         "List the saved connections (id, server, version, login, encryption)")
         ->callback([&state] { RunList(state); });
 
     auto testId = std::make_shared<int>(0);

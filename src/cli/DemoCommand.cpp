@@ -1,6 +1,8 @@
 // vellumark demo: starts the SQL Server stand-in on the bundled sample catalogue, sets up a
 // DataStore, a connection and a project with every option on in a demo home folder, extracts,
 // documents, stops the stand-in and prints the path of Default.htm.
+#include <stdlib.h>
+
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +14,9 @@
 #include "cli/StandinProcess.h"
 #include "cli/TerminalJobView.h"
 #include "core/AppContext.h"
+#include "core/ConnectionEncryption.h"
 #include "core/FileNames.h"
+#include "datastore/ConnectionSettings.h"
 #include "datastore/DataStoreSession.h"
 #include "datastore/ProjectStatements.h"
 #include "docbuilder/DocumentationRun.h"
@@ -72,7 +76,8 @@ bool ReadSample(const std::string& path, SampleServer& out, std::string& error) 
 }
 
 // The demo connection, reused from an earlier demo when there is one; points it at `port`.
-int PrepareConnection(AppContext& ctx, const SampleServer& sample, int port) {
+int PrepareConnection(AppContext& ctx, const SampleServer& sample, int port,
+                      const ConnectionEncryption& encryption) {
     ConnectionRow row;
     row.DatabaseServer = "127.0.0.1," + std::to_string(port);
     row.DatabaseUserName = sample.user;
@@ -83,9 +88,11 @@ int PrepareConnection(AppContext& ctx, const SampleServer& sample, int port) {
         ConnectionRow existing = ReadConnection(ctx, c.id);
         if (existing.DatabaseUserName != sample.user) continue;
         row.ConnectionID = c.id;
-        return UpdateConnection(ctx, row) ? c.id : 0;
+        return UpdateConnection(ctx, row) && SaveConnectionEncryption(ctx, c.id, encryption) ? c.id
+                                                                                             : 0;
     }
-    return AddConnection(ctx, row);
+    const int id = AddConnection(ctx, row);
+    return id > 0 && SaveConnectionEncryption(ctx, id, encryption) ? id : 0;
 }
 
 // The demo project with every option on and every sample database, made or brought up to date.
@@ -128,13 +135,17 @@ bool PrepareProject(AppContext& ctx, const SampleServer& sample, int connectionI
 
 void AddDemoCommand(CLI::App& app, CliState& state) {
     auto catalog = std::make_shared<std::string>();
+    auto encrypted = std::make_shared<bool>(false);
     auto* cmd = app.add_subcommand(
         "demo",
         "Start the SQL Server stand-in on the bundled sample catalogue, extract and document a "
         "sample project in a demo home folder (default: the folder 'demo' beside the executable, "
         "or --home), and print the path of Default.htm");
     cmd->add_option("--catalog", *catalog, "Catalogue file to serve instead of the bundled sample");
-    cmd->callback([&state, catalog] {
+    cmd->add_flag("--encrypted", *encrypted,
+                  "The stand-in forces encryption with a certificate made for this run; the "
+                  "connection requires it and checks the certificate");
+    cmd->callback([&state, catalog, encrypted] {
         const std::string exeFolder = ExecutableFolder();
         if (state.home.empty() && !std::getenv("VELLUMARK_HOME")) state.home = exeFolder + "/demo";
         state.prepare();
@@ -159,15 +170,26 @@ void AddDemoCommand(CLI::App& app, CliState& state) {
             return;
         }
 
+        // Encrypted: the stand-in makes a certificate, writes it beside the DataStore and forces
+        // TLS; the connection requires TLS and trusts that certificate alone.
+        std::vector<std::string> standinArgs;
+        ConnectionEncryption encryption;
+        if (*encrypted) {
+            const std::string certificate = ctx.ProgramFolder + "/standin-certificate.pem";
+            standinArgs = {"--encryption", "on", "--write-certificate", certificate};
+            encryption.mode = EncryptionMode::Require;
+            ::setenv("VELLUMARK_TLS_CA_FILE", certificate.c_str(), 1);
+        }
         StandinProcess standin;
-        if (!standin.Start(exeFolder + "/vellumark-standin", catalogue, &error)) {
+        if (!standin.Start(exeFolder + "/vellumark-standin", catalogue, &error, 30, standinArgs)) {
             PrintError(error);
             state.exitStatus = kExitJobErrors;
             return;
         }
-        std::cerr << "SQL Server stand-in listening on 127.0.0.1:" << standin.Port() << "\n";
+        std::cerr << "SQL Server stand-in listening on 127.0.0.1:" << standin.Port()
+                  << (*encrypted ? " (encryption required)" : "") << "\n";
 
-        const int connectionId = PrepareConnection(ctx, sample, standin.Port());
+        const int connectionId = PrepareConnection(ctx, sample, standin.Port(), encryption);
         if (connectionId == 0 || !PrepareProject(ctx, sample, connectionId)) {
             PrintError("cannot set up the demo project in " + ctx.DataStorePath());
             state.exitStatus = kExitJobErrors;

@@ -20,7 +20,8 @@ StandinProcess::~StandinProcess() {
 }
 
 bool StandinProcess::Start(const std::string& program, const std::string& catalog,
-                           std::string* error, int timeoutSeconds) {
+                           std::string* error, int timeoutSeconds,
+                           const std::vector<std::string>& extraArgs) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         Stop();
@@ -33,6 +34,7 @@ bool StandinProcess::Start(const std::string& program, const std::string& catalo
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     std::vector<std::string> args = {program, "--catalog", catalog, "--port", "0"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

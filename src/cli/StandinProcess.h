@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace vellumark {
 
@@ -15,10 +16,10 @@ public:
     StandinProcess(const StandinProcess&) = delete;
     StandinProcess& operator=(const StandinProcess&) = delete;
 
-    // Starts `program --catalog catalog --port 0` and waits (up to `timeoutSeconds`) for its
-    // "listening on HOST:PORT" line. False with the reason in `error`.
+    // Starts `program --catalog catalog --port 0 [extraArgs]` and waits (up to `timeoutSeconds`)
+    // for its "listening on HOST:PORT" line. False with the reason in `error`.
     bool Start(const std::string& program, const std::string& catalog, std::string* error,
-               int timeoutSeconds = 30);
+               int timeoutSeconds = 30, const std::vector<std::string>& extraArgs = {});
     // Sends SIGTERM and waits for the end.
     void Stop();
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/Clock.h"
+#include "core/ConnectionEncryption.h"
 #include "core/JobView.h"
 
 namespace vellumark {
@@ -58,6 +59,7 @@ struct DatabaseSettings {
     bool UseTrustedConnection = false;
     bool UseConnectionString = false;
     std::string ConnectionString;
+    ConnectionEncryption Encryption;  // x_ConnectionSettings of the connection
 };
 
 struct AppContext {

@@ -15,6 +15,15 @@ const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
           "ErrorCount INTEGER NOT NULL DEFAULT 0)",
           "CREATE TRIGGER IF NOT EXISTS x_ParseOutcomes_Delete AFTER DELETE ON t_Parses BEGIN "
           "DELETE FROM x_ParseOutcomes WHERE ParseID = old.ParseID; END"}},
+        // How each saved connection asks for encryption; a connection without a row takes the
+        // defaults. The row goes with its connection.
+        {3,
+         {"CREATE TABLE IF NOT EXISTS x_ConnectionSettings (ConnectionID INTEGER PRIMARY KEY, "
+          "Encrypt TEXT NOT NULL DEFAULT 'request', "
+          "TrustServerCertificate INTEGER NOT NULL DEFAULT 0)",
+          "CREATE TRIGGER IF NOT EXISTS x_ConnectionSettings_Forget AFTER DELETE ON t_Connections "
+          "BEGIN "
+          "DELETE FROM x_ConnectionSettings WHERE ConnectionID = OLD.ConnectionID; END"}},
     };
     return additions;
 }

@@ -112,6 +112,7 @@ bool DataExtractClass::ExtractData(int ProjectID, int ParseID, int DatabaseID,
     ServerConnection::Options options;
     options.connectTimeoutSeconds = 5;
     options.commandTimeoutSeconds = 5;
+    options.encryption = ctx_.CurrentDatabase.Encryption;
     Quietly([&] {
         if (Trace) Trace->ConnectionOpened(connectionString);
         server.Open(connectionString, options);
@@ -128,6 +129,11 @@ bool DataExtractClass::ExtractData(int ProjectID, int ParseID, int DatabaseID,
         PassTransaction transaction(dataStore, OneTransactionPerDatabase && !CountOnly);
         ExtractionSession session(ctx_, dataStore, server, AnswerLookupsFromMemory);
         session.trace = Trace;
+        StatementPipeline pipeline(server, Batching, [&](ServerConnection& second) {
+            return second.Open(connectionString, options);
+        });
+        pipeline.SetTrace(Trace);
+        if (Batching.On()) session.pipeline = &pipeline;
         session.ProjectID = ProjectID;
         session.ParseID = ParseID;
         session.DatabaseID = DatabaseID;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/AppContext.h"
+#include "extract/StatementPipeline.h"
 
 namespace vellumark {
 
@@ -44,6 +45,9 @@ class DataExtractClass {
     bool AnswerLookupsFromMemory = true;
     // Each database's pass runs in one DataStore transaction; off commits statement by statement.
     bool OneTransactionPerDatabase = true;
+    // How many catalogue statements go to the server in one request (read ahead of the stages
+    // that run them); statements 1 or less sends each on its own. From VELLUMARK_BATCH.
+    BatchLimits Batching = BatchLimitsFromEnvironment();
     // When set, sees every connection and statement sent to SQL Server.
     ServerStatementTrace* Trace = nullptr;
 

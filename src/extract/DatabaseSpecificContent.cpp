@@ -125,7 +125,9 @@ void ServerContentExtraction::Run() {
     task_ = "Opening Database";
     // msdb is opened with the access layer's default time-outs.
     Guarded([&] {
-        if (connection_.Open(connectionString, ServerConnection::Options{})) return;
+        ServerConnection::Options options;
+        options.encryption = ctx_.CurrentDatabase.Encryption;
+        if (connection_.Open(connectionString, options)) return;
         const auto& errors = connection_.Errors();
         Report(ErrorNumbers::ServerAccess,
                errors.empty() ? "Cannot open the SQL Server database msdb" : errors.front());

@@ -1,5 +1,6 @@
 // Stages 8 to 12: which stored objects and columns each stored procedure, table, view and
 // trigger uses, and which use it (sp_depends), recorded as links between stored rows.
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -177,11 +178,22 @@ void Dependent(ExtractionSession& s, DependencyLookups& find, const std::vector<
 void ExamineAll(ExtractionSession& s, const Sql& list, const char* idColumn, const char* nameColumn,
                 const char* ownerColumn, bool advance,
                 const std::function<void(const Examined&)>& examine) {
-    RecordSet objects = s.Store().GetRecordSet(list);
-    for (; !objects.AtEnd(); objects.MoveNext()) {
-        Examined x{static_cast<int>(objects.Int(idColumn)), objects.Text(nameColumn),
-                   objects.Text(ownerColumn)};
-        examine(x);
+    RecordSet rows = s.Store().GetRecordSet(list);
+    std::vector<Examined> objects;
+    for (; !rows.AtEnd(); rows.MoveNext())
+        objects.push_back(
+            {static_cast<int>(rows.Int(idColumn)), rows.Text(nameColumn), rows.Text(ownerColumn)});
+    const std::size_t ahead = s.ObjectsAhead();
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (ahead > 0 && i % ahead == 0) {
+            s.ForgetReadAhead();
+            std::vector<std::string> statements;
+            for (std::size_t j = i; j < std::min(objects.size(), i + ahead); ++j)
+                statements.push_back(
+                    ServerStatements::Dependencies(s.DB, objects[j].owner, objects[j].name));
+            s.ReadAhead(statements);
+        }
+        examine(objects[i]);
         if (advance) AdvanceProgress(s.ctx, 1);
     }
     s.LogEmptyLine();

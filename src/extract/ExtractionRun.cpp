@@ -10,6 +10,7 @@
 #include "core/LogFile.h"
 #include "core/Progress.h"
 #include "core/Text.h"
+#include "datastore/ConnectionSettings.h"
 #include "datastore/DataStoreClass.h"
 #include "datastore/ProjectStatements.h"
 #include "extract/DataExtractClass.h"
@@ -37,7 +38,8 @@ struct DatabaseRow {
     int connectionVersionID = 0;
 };
 
-std::vector<DatabaseRow> ReadDatabaseList(DataStoreClass& dataStore, int projectID) {
+std::vector<DatabaseRow> ReadDatabaseList(AppContext& ctx, DataStoreClass& dataStore,
+                                          int projectID) {
     std::vector<DatabaseRow> list;
     RecordSet rows = dataStore.GetRecordSet(
         Sql("SELECT t_Databases.DatabaseID, t_Databases.DatabaseName, t_Connections.ConnectionID, "
@@ -63,13 +65,17 @@ std::vector<DatabaseRow> ReadDatabaseList(DataStoreClass& dataStore, int project
         row.connectionVersionID = static_cast<int>(rows.Int("fk_ConnectionVersionID"));
         list.push_back(std::move(row));
     }
+    rows.Close();
+    for (DatabaseRow& row : list)
+        row.database.Encryption =
+            ReadConnectionEncryption(ctx, dataStore, row.database.ConnectionID);
     return list;
 }
 
 void RunPass(AppContext& ctx, DataExtractClass& extract, DataStoreClass& dataStore,
              bool countOnly) {
     std::vector<DatabaseRow> list;
-    Reported(ctx, [&] { list = ReadDatabaseList(dataStore, ctx.CurrentProject.ProjectID); });
+    Reported(ctx, [&] { list = ReadDatabaseList(ctx, dataStore, ctx.CurrentProject.ProjectID); });
     // Server texts compare exactly: SRV1 and srv1 are two servers.
     std::set<std::string> seenServers;
     for (const DatabaseRow& row : list) {

@@ -33,15 +33,45 @@ void ExtractionSession::Item(const std::string& text) const {
     UpdateCurrentItem(ctx, text);
 }
 
-ServerRecordSet ExtractionSession::Send(const std::string& statement) {
+ServerConnection::Answer ExtractionSession::Ask(const std::string& statement) {
     if (trace) trace->StatementSent(statement);
-    return server.Execute(statement);
+    if (pipeline) return pipeline->Ask(statement);
+    if (trace) trace->RequestSent(1);
+    return server.Ask(statement);
+}
+
+ServerRecordSet ExtractionSession::Send(const std::string& statement) {
+    return Ask(statement).rows;
+}
+
+std::size_t ExtractionSession::ObjectsAhead() const {
+    return pipeline ? pipeline->ObjectsAhead() : 0;
+}
+
+void ExtractionSession::ReadAhead(const std::vector<std::string>& statements) {
+    if (pipeline) pipeline->Ahead(statements);
+}
+
+std::optional<ServerRows> ExtractionSession::RowsAhead(const std::string& statement) const {
+    const ServerConnection::Answer* answer = pipeline ? pipeline->Peek(statement) : nullptr;
+    if (!answer) return std::nullopt;
+    // As the statement check reads them, from a copy that leaves the answer as it is.
+    if (!answer->errors.empty()) return ServerRows();
+    ServerRecordSet copy = answer->rows.Copy();
+    ServerRows rows = ServerRows::ReadAll(copy);
+    if (!copy.Errors().empty()) return ServerRows();
+    return rows;
+}
+
+void ExtractionSession::ForgetReadAhead() {
+    if (pipeline) pipeline->Forget();
 }
 
 ServerRows ExtractionSession::Run(const std::string& statement, int statementTabs, int errorTabs) {
     Log(statementTabs, "Executing SQL statement: " + statement);
-    ServerRecordSet result = Send(statement);
-    std::vector<std::string> errors = server.Errors();
+    ServerConnection::Answer answer = Ask(statement);
+    ServerRecordSet& result = answer.rows;
+    std::vector<std::string> errors = answer.errors;
     ServerRows rows;
     if (errors.empty()) {
         rows = ServerRows::ReadAll(result);
@@ -54,13 +84,13 @@ ServerRows ExtractionSession::Run(const std::string& statement, int statementTab
     std::string lines = indent + "ERROR: Problem executing the SQL statement: " + statement + kCrLf;
     for (const std::string& e : errors) lines += indent + "ERROR: SQL Server error: " + e + kCrLf;
     vellumark::Log(ctx, lines);
-    ReportServerFault(statement, errors);
+    ReportServerFault(statement, errors, answer.fault);
     return ServerRows();
 }
 
 void ExtractionSession::ReportServerFault(const std::string& statement,
-                                          const std::vector<std::string>& errors) {
-    const ServerConnection::Fault fault = server.LastFault();
+                                          const std::vector<std::string>& errors,
+                                          ServerConnection::Fault fault) {
     if (fault == ServerConnection::Fault::None) return;
     std::string why;
     for (const std::string& e : errors) why += (why.empty() ? " (" : "; ") + e;

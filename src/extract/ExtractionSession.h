@@ -4,11 +4,13 @@
 // log, show status and talk to the server (the statement check and the description lookup).
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/AppContext.h"
 #include "datastore/DataStoreClass.h"
 #include "extract/ServerRows.h"
+#include "extract/StatementPipeline.h"
 #include "extract/StoredRowIndex.h"
 #include "server/ServerConnection.h"
 
@@ -26,6 +28,8 @@ class ExtractionSession {
     AppContext& ctx;
     ServerConnection& server;
     ServerStatementTrace* trace = nullptr;
+    // When set, statements go through it (read ahead, many to a request); else one by one.
+    StatementPipeline* pipeline = nullptr;
 
     int ProjectID = 0;
     int ParseID = 0;
@@ -62,6 +66,14 @@ class ExtractionSession {
     // Runs a statement without log line or error test; its first record set.
     ServerRecordSet Send(const std::string& statement);
 
+    // Read-ahead (see StatementPipeline.h): how many objects a stage plans for at a time (0:
+    // none), the statements it will run for them, sent now, and the rows the statement check
+    // will give a statement sent ahead (none when it failed; nothing when it was not sent).
+    std::size_t ObjectsAhead() const;
+    void ReadAhead(const std::vector<std::string>& statements);
+    std::optional<ServerRows> RowsAhead(const std::string& statement) const;
+    void ForgetReadAhead();
+
     // The description lookup: runs `statement` with the statement check (1 tab) and returns the
     // value of the last MS_Description row, logging `foundLine(value)` (2 tabs) for each.
     std::string LookupDescription(const std::string& statement,
@@ -73,7 +85,9 @@ class ExtractionSession {
   private:
     // A time-out or a lost connection is a fault, not a catalogue answer: it is reported (the
     // errors box, the log, the command line's exit status). A lost connection is reported once.
-    void ReportServerFault(const std::string& statement, const std::vector<std::string>& errors);
+    void ReportServerFault(const std::string& statement, const std::vector<std::string>& errors,
+                           ServerConnection::Fault fault);
+    ServerConnection::Answer Ask(const std::string& statement);
 
     DataStoreClass& dataStore_;
     bool connectionLostReported_ = false;

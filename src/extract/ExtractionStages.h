@@ -4,6 +4,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "extract/ExtractionSession.h"
 
@@ -30,6 +31,14 @@ struct StoredTable {
 void ExtractTable(ExtractionSession& s, const std::string& tableName, const std::string& owner);
 void ExtractView(ExtractionSession& s, const std::string& viewName, const std::string& owner);
 void ExtractTableIndexes(ExtractionSession& s, const StoredTable& table);
+// The triggers of an sp_helptrigger answer with the owner their text is asked under (the
+// trigger_schema on 2005-class servers) and their event flags.
+struct TriggerToRead {
+    std::string name;
+    std::string owner;
+    long long isUpdate = 0, isDelete = 0, isInsert = 0;
+};
+std::vector<TriggerToRead> TriggersToRead(const ServerRows& triggers);
 void ExtractTableTriggers(ExtractionSession& s, const StoredTable& table);
 
 // Stage 5: foreign keys between the stored tables.

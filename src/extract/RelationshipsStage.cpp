@@ -1,5 +1,7 @@
 // Stage 5: the foreign keys that reference each stored table, as pairs of stored columns.
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "datastore/Sql.h"
 #include "extract/ExtractionStages.h"
@@ -16,13 +18,30 @@ int KeyOf(const std::string& lookedUp) {
 void ExtractTableRelationships(ExtractionSession& s) {
     s.Status("Extracting table relationships from database " + s.DB);
     s.Log(1, "Extracting table relationships from database '" + s.DB + "'");
-    RecordSet tables =
+    RecordSet list =
         s.Store().GetRecordSet(Sql("SELECT t_Tables.* FROM t_Tables WHERE fk_ParseID = ") +
                                Num(s.ParseID) + " AND fk_DatabaseID = " + Num(s.DatabaseID));
-    for (; !tables.AtEnd(); tables.MoveNext()) {
-        const int tableID = static_cast<int>(tables.Int("TableID"));
-        const std::string tableName = tables.Text("TableName");
-        const std::string owner = tables.Text("TableOwner");
+    struct Table {
+        int id;
+        std::string name, owner;
+    };
+    std::vector<Table> tables;
+    for (; !list.AtEnd(); list.MoveNext())
+        tables.push_back({static_cast<int>(list.Int("TableID")), list.Text("TableName"),
+                          list.Text("TableOwner")});
+    const std::size_t ahead = s.ObjectsAhead();
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        if (ahead > 0 && t % ahead == 0) {
+            s.ForgetReadAhead();
+            std::vector<std::string> statements;
+            for (std::size_t u = t; u < std::min(tables.size(), t + ahead); ++u)
+                statements.push_back(
+                    ServerStatements::ForeignKeys(s.DB, tables[u].owner, tables[u].name));
+            s.ReadAhead(statements);
+        }
+        const int tableID = tables[t].id;
+        const std::string& tableName = tables[t].name;
+        const std::string& owner = tables[t].owner;
         ServerRows keys = s.Run(ServerStatements::ForeignKeys(s.DB, owner, tableName), 2);
         for (std::size_t i = 0; i < keys.Count(); ++i) {
             const std::string fkTable = keys.Text(i, "FKTABLE_NAME");

@@ -1,5 +1,7 @@
 // Stage 6: stored procedures and functions with their source text, function flag, description
 // and parameters.
+#include <algorithm>
+
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "datastore/Sql.h"
@@ -83,6 +85,47 @@ void ExtractProcedure(ExtractionSession& s, const std::string& name, const std::
     s.LogEmptyLine();
 }
 
+// Sends ahead what the procedures of rows [from, to) of the list need: their text and
+// parameters, then (when descriptions are wanted) the description of each procedure or
+// function and of each of its parameters.
+void ReadAheadProcedures(ExtractionSession& s, const ServerRows& list, std::size_t from,
+                         std::size_t to) {
+    std::vector<std::pair<std::string, std::string>> procedures;  // name, owner
+    std::vector<std::string> first;
+    for (std::size_t i = from; i < to; ++i) {
+        const std::string name = CutGroupNumber(list.Text(i, "PROCEDURE_NAME"));
+        const std::string owner = list.Text(i, "PROCEDURE_OWNER");
+        if (!IsDocumentedProcedure(name, owner)) continue;
+        first.push_back(ServerStatements::Text(s.DB, owner, name));
+        first.push_back(ServerStatements::ProcedureColumns(s.DB, owner, name));
+        procedures.emplace_back(name, owner);
+    }
+    s.ReadAhead(first);
+    if (!s.DescriptionsWanted()) return;
+
+    std::vector<std::string> then;
+    for (const auto& [name, owner] : procedures) {
+        auto lines = s.RowsAhead(ServerStatements::Text(s.DB, owner, name));
+        if (!lines) continue;
+        FunctionTextDetector detector;
+        for (std::size_t l = 0; l < lines->Count() && !detector.IsFunction(); ++l)
+            detector.Append(lines->Text(l, "Text"));
+        const std::string level1 = detector.IsFunction() ? "function" : "procedure";
+        then.push_back(ServerStatements::ObjectDescription(owner, level1, name));
+        if (auto parameters = s.RowsAhead(ServerStatements::ProcedureColumns(s.DB, owner, name))) {
+            for (std::size_t i = 0; i < parameters->Count(); ++i) {
+                if (!RowIsOfObject(parameters->Text(i, "PROCEDURE_OWNER"),
+                                   CutGroupNumber(parameters->Text(i, "PROCEDURE_NAME")), owner,
+                                   name))
+                    continue;
+                then.push_back(ServerStatements::PartDescription(
+                    owner, level1, name, "parameter", parameters->Text(i, "COLUMN_NAME")));
+            }
+        }
+    }
+    s.ReadAhead(then);
+}
+
 }  // namespace
 
 void ExtractStoredProcedures(ExtractionSession& s) {
@@ -94,7 +137,12 @@ void ExtractStoredProcedures(ExtractionSession& s) {
         s.Log(1, "Extracting stored procedures and functions from database '" + s.DB + "'");
     }
     ServerRows list = s.Run(ServerStatements::StoredProcedures(s.DB), 2);
+    const std::size_t ahead = s.CountOnly ? 0 : s.ObjectsAhead();
     for (std::size_t i = 0; i < list.Count(); ++i) {
+        if (ahead > 0 && i % ahead == 0) {
+            s.ForgetReadAhead();
+            ReadAheadProcedures(s, list, i, std::min(list.Count(), i + ahead));
+        }
         const std::string name = CutGroupNumber(list.Text(i, "PROCEDURE_NAME"));
         const std::string owner = list.Text(i, "PROCEDURE_OWNER");
         if (IsDiagramSupportProcedure(name) && !s.CountOnly) {

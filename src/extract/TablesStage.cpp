@@ -1,5 +1,6 @@
 // Stages 3 and 4: the walk over sp_tables, and the table handling of each row: the table with
 // its description and primary key, then its columns, indexes and triggers.
+#include <algorithm>
 #include <map>
 
 #include "core/Progress.h"
@@ -10,10 +11,78 @@
 
 namespace vellumark {
 
+namespace {
+
+// Sends ahead the statements the walk will run for rows [from, to) of the table list: first
+// what each table and view needs whatever the answers (description, key, columns, indexes,
+// triggers; a view's description, text and columns), then what those answers call for (each
+// column's description, each trigger's description and text).
+void ReadAheadTablesAndViews(ExtractionSession& s, const ServerRows& list, std::size_t from,
+                             std::size_t to) {
+    const ProjectSettings& o = s.Options();
+    std::vector<std::pair<std::string, std::string>> tables;  // name, owner
+    std::vector<std::string> first;
+    for (std::size_t i = from; i < to; ++i) {
+        const std::string type = list.Text(i, "TABLE_TYPE");
+        const std::string name = list.Text(i, "TABLE_NAME");
+        const std::string owner = list.Text(i, "TABLE_OWNER");
+        if (o.DocumentTables && IsDocumentedTable(type, name, owner)) {
+            if (s.DescriptionsWanted())
+                first.push_back(ServerStatements::ObjectDescription(owner, "table", name));
+            first.push_back(ServerStatements::PrimaryKeys(s.DB, owner, name));
+            first.push_back(ServerStatements::Columns(s.DB, owner, name));
+            if (o.DocumentIndexes) first.push_back(ServerStatements::Indexes(s.DB, owner, name));
+            if (o.DocumentTriggers) first.push_back(ServerStatements::Triggers(s.DB, owner, name));
+            tables.emplace_back(name, owner);
+        }
+        if (o.DocumentViews && IsDocumentedView(type, name, owner)) {
+            if (s.DescriptionsWanted())
+                first.push_back(ServerStatements::ObjectDescription(owner, "view", name));
+            first.push_back(ServerStatements::Text(s.DB, owner, name));
+            first.push_back(ServerStatements::Columns(s.DB, owner, name));
+        }
+    }
+    s.ReadAhead(first);
+
+    std::vector<std::string> then;
+    for (const auto& [name, owner] : tables) {
+        if (o.DocumentTableColumnDescriptions) {
+            if (auto columns = s.RowsAhead(ServerStatements::Columns(s.DB, owner, name))) {
+                for (std::size_t i = 0; i < columns->Count(); ++i) {
+                    if (!RowIsOfObject(columns->Text(i, "TABLE_OWNER"),
+                                       columns->Text(i, "TABLE_NAME"), owner, name))
+                        continue;
+                    then.push_back(ServerStatements::UseDatabase(s.DB));
+                    then.push_back(ServerStatements::ColumnDescription(
+                        s.Sql2005(), owner, name, columns->Text(i, "COLUMN_NAME")));
+                }
+            }
+        }
+        if (o.DocumentTriggers) {
+            if (auto triggers = s.RowsAhead(ServerStatements::Triggers(s.DB, owner, name))) {
+                for (const TriggerToRead& t : TriggersToRead(*triggers)) {
+                    if (s.DescriptionsWanted())
+                        then.push_back(ServerStatements::PartDescription(owner, "table", name,
+                                                                         "trigger", t.name));
+                    then.push_back(ServerStatements::Text(s.DB, t.owner, t.name));
+                }
+            }
+        }
+    }
+    s.ReadAhead(then);
+}
+
+}  // namespace
+
 void ExtractTablesAndViews(ExtractionSession& s) {
     const ProjectSettings& o = s.Options();
     ServerRows list = s.Run(ServerStatements::Tables(s.DB), 1);
+    const std::size_t ahead = s.CountOnly ? 0 : s.ObjectsAhead();
     for (std::size_t i = 0; i < list.Count(); ++i) {
+        if (ahead > 0 && i % ahead == 0) {
+            s.ForgetReadAhead();
+            ReadAheadTablesAndViews(s, list, i, std::min(list.Count(), i + ahead));
+        }
         const std::string type = list.Text(i, "TABLE_TYPE");
         const std::string name = list.Text(i, "TABLE_NAME");
         const std::string owner = list.Text(i, "TABLE_OWNER");

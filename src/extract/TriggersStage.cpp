@@ -6,22 +6,36 @@
 
 namespace vellumark {
 
+std::vector<TriggerToRead> TriggersToRead(const ServerRows& triggers) {
+    std::vector<TriggerToRead> out;
+    const bool hasSchema = FieldExists(triggers, "trigger_schema");
+    for (std::size_t i = 0; i < triggers.Count(); ++i) {
+        TriggerToRead t;
+        t.name = triggers.Text(i, "trigger_name");
+        t.owner = triggers.Text(i, "trigger_owner");
+        t.isUpdate = triggers.Int(i, "isupdate");
+        t.isDelete = triggers.Int(i, "isdelete");
+        t.isInsert = triggers.Int(i, "isinsert");
+        if (hasSchema) {
+            // 2005-class servers name the trigger's schema; that is its owner.
+            const std::string schema = triggers.Text(i, "trigger_schema");
+            if (!t.owner.empty()) t.owner = schema;
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
 void ExtractTableTriggers(ExtractionSession& s, const StoredTable& table) {
     s.Log(2, "Extracting triggers from database '" + s.DB + "' table '" + table.TableName + "'");
     ServerRows triggers =
         s.Run(ServerStatements::Triggers(s.DB, table.TableOwner, table.TableName), 2);
-    const bool hasSchema = FieldExists(triggers, "trigger_schema");
-    for (std::size_t i = 0; i < triggers.Count(); ++i) {
-        const std::string name = triggers.Text(i, "trigger_name");
-        std::string owner = triggers.Text(i, "trigger_owner");
-        const long long isUpdate = triggers.Int(i, "isupdate");
-        const long long isDelete = triggers.Int(i, "isdelete");
-        const long long isInsert = triggers.Int(i, "isinsert");
-        if (hasSchema) {
-            // 2005-class servers name the trigger's schema; that is its owner.
-            const std::string schema = triggers.Text(i, "trigger_schema");
-            if (!owner.empty()) owner = schema;
-        }
+    for (const TriggerToRead& t : TriggersToRead(triggers)) {
+        const std::string& name = t.name;
+        const std::string& owner = t.owner;
+        const long long isUpdate = t.isUpdate;
+        const long long isDelete = t.isDelete;
+        const long long isInsert = t.isInsert;
 
         std::string description;
         if (s.DescriptionsWanted())

@@ -34,10 +34,18 @@ std::string BuildConnectionTestMessage(ConnectionTestResult::Outcome outcome,
     return m;
 }
 
-ConnectionTestResult TestConnection(const std::string& connectionString, bool customString) {
+std::string SessionEncryptionText(std::optional<bool> encrypted) {
+    if (!encrypted) return "Encryption: the server does not say whether the session is encrypted.";
+    return *encrypted ? "Encryption: the session is encrypted."
+                      : "Encryption: the session is not encrypted.";
+}
+
+ConnectionTestResult TestConnection(const std::string& connectionString, bool customString,
+                                    const ConnectionEncryption& encryption) {
     ServerConnection connection;
     ServerConnection::Options options;
     options.connectTimeoutSeconds = 5;
+    options.encryption = encryption;
     connection.Open(connectionString, options);
 
     ConnectionTestResult result;
@@ -49,6 +57,8 @@ ConnectionTestResult TestConnection(const std::string& connectionString, bool cu
         result.outcome = ConnectionTestResult::Outcome::Succeeded;
     result.message = BuildConnectionTestMessage(result.outcome, connectionString,
                                                 connection.Errors(), customString);
+    if (connection.IsOpen())
+        result.encryption = SessionEncryptionText(connection.SessionEncrypted());
     connection.Close();
     return result;
 }
@@ -76,9 +86,11 @@ int ConnectionVersionForProductVersion(const std::string& productVersion) {
 }
 
 int AskServerConnectionVersion(const std::string& connectionString,
-                               std::vector<std::string>& errors) {
+                               std::vector<std::string>& errors,
+                               const ConnectionEncryption& encryption) {
     ServerConnection connection;
     ServerConnection::Options options;
+    options.encryption = encryption;
     options.connectTimeoutSeconds = 5;
     options.commandTimeoutSeconds = 5;
     int version = -1;

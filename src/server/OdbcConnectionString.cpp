@@ -3,11 +3,16 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
-#include "core/Text.h"
 #include "core/ConnectionStringSyntax.h"
+#include "core/Text.h"
+#include "server/EncryptionDiagnosis.h"
+#include "server/FreeTdsSections.h"
 
 namespace vellumark {
 
@@ -171,7 +176,56 @@ bool AppendFreeTdsValue(std::string& out, const char* key, std::string_view valu
     return true;
 }
 
+// The value of `key` in the [global] section of a freetds.conf ("" when not set there). Keys
+// compare without regard to case; ';' and '#' start comments.
+std::string GlobalValue(const std::string& path, const std::string& key) {
+    std::ifstream in(path);
+    std::string line, value;
+    bool global = false;
+    while (std::getline(in, line)) {
+        std::string t = Trim(line);
+        if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+        if (t.front() == '[') {
+            global = EqualsIgnoreCase(Trim(t.substr(1, t.find(']') - 1)), "global");
+            continue;
+        }
+        std::size_t eq = t.find('=');
+        if (!global || eq == std::string::npos) continue;
+        if (EqualsIgnoreCase(Trim(t.substr(0, eq)), key)) value = Trim(t.substr(eq + 1));
+    }
+    return value;
+}
+
+std::string HexHash(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a: the same text, the same name
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+EncryptionMode ModeFromEncryptKey(std::string_view value, EncryptionMode otherwise) {
+    std::string v = ToLowerAscii(Trim(value));
+    if (v == "strict") return EncryptionMode::Strict;
+    if (v == "yes" || v == "true" || v == "mandatory" || v == "1") return EncryptionMode::Require;
+    if (v == "no" || v == "false" || v == "optional" || v == "0") return EncryptionMode::Request;
+    return otherwise;
+}
+
 }  // namespace
+
+std::string FindFreeTdsCaFile() {
+    if (std::string chosen = Trim(Env("VELLUMARK_TLS_CA_FILE")); !chosen.empty()) return chosen;
+    std::vector<std::string> files;
+    if (const std::string& conf = UserFreeTdsConf(); !conf.empty()) files.push_back(conf);
+    if (std::string base = Env("FREETDS"); !base.empty())
+        files.push_back(base + "/etc/freetds.conf");
+    if (std::string home = Env("HOME"); !home.empty()) files.push_back(home + "/.freetds.conf");
+    files.push_back("/etc/freetds/freetds.conf");
+    for (const std::string& f : files)
+        if (std::string ca = GlobalValue(f, "ca file"); !ca.empty()) return ca;
+    return {};
+}
 
 const std::vector<InstalledOdbcDriver>& InstalledOdbcDrivers() {
     static const std::vector<InstalledOdbcDriver> drivers = ReadInstalledDrivers();
@@ -184,10 +238,19 @@ const OdbcDriverSetting& CurrentOdbcDriverSetting() {
 }
 
 OdbcConnectionString ToOdbcConnectionString(std::string_view programString,
-                                            const OdbcDriverSetting& setting) {
+                                            const OdbcDriverSetting& setting,
+                                            const ConnectionEncryption& encryption) {
     OdbcConnectionString result;
     const auto attributes = ParseConnectionString(programString);
     result.password = FindConnectionStringValue(attributes, {"Pwd", "Password"});
+    ConnectionEncryption& enc = result.encryption;
+    enc = encryption;
+    bool hasKey = false;
+    const std::string encrypt = FindConnectionStringValue(attributes, {"Encrypt"}, &hasKey);
+    if (hasKey) enc.mode = ModeFromEncryptKey(encrypt, enc.mode);
+    const std::string trust =
+        FindConnectionStringValue(attributes, {"TrustServerCertificate"}, &hasKey);
+    if (hasKey) enc.trustServerCertificate = ReadsYes(trust);
 
     if (NamesInstalledDriver(attributes, setting)) {
         result.text = std::string(programString);
@@ -206,6 +269,8 @@ OdbcConnectionString ToOdbcConnectionString(std::string_view programString,
     const bool trusted = ReadsYes(FindConnectionStringValue(attributes, {"Trusted_Connection"})) ||
                          ReadsYes(FindConnectionStringValue(attributes, {"Integrated Security"}));
     const ServerAddress address = SplitServer(server, portKey);
+    result.host = address.host.substr(0, address.host.find('\\'));
+    result.port = address.port;
 
     std::string& out = result.text;
     out = "Driver=";
@@ -214,8 +279,37 @@ OdbcConnectionString ToOdbcConnectionString(std::string_view programString,
 
     if (setting.freeTds) {
         std::string& problem = result.problem;
-        AppendFreeTdsValue(out, "Server", address.host, "server name", problem);
-        if (!address.port.empty()) AppendFreeTdsValue(out, "Port", address.port, "port", problem);
+        // A certificate to check: FreeTDS does that only for a freetds.conf section.
+        const bool check =
+            (enc.mode == EncryptionMode::Require || enc.mode == EncryptionMode::Strict) &&
+            !enc.trustServerCertificate;
+        if (check) {
+            std::string body;
+            const std::size_t slash = address.host.find('\\');
+            body += "\thost = " + address.host.substr(0, slash) + "\n";
+            if (slash != std::string::npos)
+                body += "\tinstance = " + address.host.substr(slash + 1) + "\n";
+            if (!address.port.empty()) body += "\tport = " + address.port + "\n";
+            body += "\tencryption = require\n";
+            body += "\tcheck certificate hostname = yes\n";
+            const std::string ca =
+                setting.freeTdsCaFile.empty() ? std::string("system") : setting.freeTdsCaFile;
+            if ((address.host + address.port + ca).find_first_of("[];#\r\n") != std::string::npos &&
+                problem.empty())
+                problem =
+                    "The FreeTDS driver cannot check the certificate of a server whose name or "
+                    "CA file path holds '[', ']', ';', '#' or a line break.";
+            body += "\tca file = " + ca + "\n";
+            result.freeTdsSectionName = "vellumark-" + HexHash(body);
+            result.freeTdsSectionBody = body;
+            AppendFreeTdsValue(out, "Servername", result.freeTdsSectionName, "server name",
+                               problem);
+        } else {
+            AppendFreeTdsValue(out, "Server", address.host, "server name", problem);
+            if (!address.port.empty())
+                AppendFreeTdsValue(out, "Port", address.port, "port", problem);
+        }
+        result.certificateChecked = check;
         if (hasDatabase && !database.empty())
             AppendFreeTdsValue(out, "Database", database, "database name", problem);
         if (trusted) {
@@ -226,6 +320,19 @@ OdbcConnectionString ToOdbcConnectionString(std::string_view programString,
         }
         out += "TDS_Version=" + setting.tdsVersion + ";";
         out += "ClientCharset=UTF-8;";
+        switch (enc.mode) {
+            case EncryptionMode::Off:
+                out += "Encryption=off;";
+                break;
+            case EncryptionMode::Request:
+                out += "Encryption=request;";
+                break;
+            case EncryptionMode::Require:
+            case EncryptionMode::Strict:
+                out += "Encryption=require;";
+                break;
+        }
+        if (problem.empty() && enc.mode == EncryptionMode::Strict) problem = kStrictNeedsDriver;
     } else {
         std::string host = address.host;
         if (!address.port.empty()) host += "," + address.port;
@@ -238,6 +345,24 @@ OdbcConnectionString ToOdbcConnectionString(std::string_view programString,
             out += "UID=" + BraceConnectionValue(user) + ";";
             out += "PWD=" + BraceConnectionValue(password) + ";";
         }
+        // Microsoft's driver always encrypts at least the login; "no" lets the server decide.
+        switch (enc.mode) {
+            case EncryptionMode::Off:
+            case EncryptionMode::Request:
+                out += "Encrypt=no;";
+                break;
+            case EncryptionMode::Require:
+                out += "Encrypt=yes;";
+                break;
+            case EncryptionMode::Strict:
+                out += "Encrypt=strict;";
+                break;
+        }
+        out += enc.trustServerCertificate ? "TrustServerCertificate=yes;"
+                                          : "TrustServerCertificate=no;";
+        result.certificateChecked = enc.mode != EncryptionMode::Off &&
+                                    enc.mode != EncryptionMode::Request &&
+                                    !enc.trustServerCertificate;
     }
     if (!setting.extraOptions.empty()) {
         out += setting.extraOptions;

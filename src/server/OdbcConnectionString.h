@@ -11,6 +11,14 @@
 // components and is dropped. A string that names an installed ODBC driver or a DSN is used as
 // it was typed.
 //
+// Encryption: the connection's setting (ConnectionEncryption.h) becomes the driver's keys:
+// FreeTDS's Encryption=off|request|require, Microsoft's Encrypt=no|yes|strict and
+// TrustServerCertificate=yes|no. A program string that carries Encrypt or
+// TrustServerCertificate itself (a custom string written for Windows) overrides the setting.
+// A certificate is checked for "require" and "strict" unless the connection trusts the server
+// certificate. FreeTDS has no connection-string key for that: such a connection names a
+// freetds.conf section of its own (FreeTdsSections.h) with the CA file and the host-name check.
+//
 // Settings (environment):
 //   VELLUMARK_ODBC_DRIVER   the driver: its registered name or the path of its library
 //   VELLUMARK_TDS_VERSION   FreeTDS's TDS_Version (default 7.4)
@@ -20,6 +28,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/ConnectionEncryption.h"
 
 namespace vellumark {
 
@@ -37,6 +47,9 @@ struct OdbcDriverSetting {
     std::string tdsVersion = "7.4";
     std::string extraOptions;                   // appended to every mapped string as written
     std::vector<std::string> installedDrivers;  // registered names: strings naming one are kept
+    // The CA certificates a checked FreeTDS connection trusts (FindFreeTdsCaFile); "" takes the
+    // system's.
+    std::string freeTdsCaFile;
 };
 
 // The setting for this machine: the environment, else the registered FreeTDS driver, else
@@ -48,9 +61,23 @@ struct OdbcConnectionString {
     std::string password;  // the password it carries, so that error texts can mask it
     std::string problem;   // why the string cannot be used ("" when it can)
     bool asTyped = false;  // it named an installed driver or a DSN and is used unchanged
+    std::string host;      // where the server is ("" for a DSN or a string used as typed)
+    std::string port;      // "" when not given (an instance name, or the default 1433)
+    ConnectionEncryption encryption;  // what was asked for, after the string's own keys
+    bool certificateChecked = false;  // the driver will check the server's certificate
+    // The freetds.conf section the text names (Servername=), to be published before opening.
+    std::string freeTdsSectionName;
+    std::string freeTdsSectionBody;
 };
 
 OdbcConnectionString ToOdbcConnectionString(std::string_view programString,
-                                            const OdbcDriverSetting& setting);
+                                            const OdbcDriverSetting& setting,
+                                            const ConnectionEncryption& encryption = {});
+
+// VELLUMARK_TLS_CA_FILE, else the "ca file" in the [global] sections of the user's FreeTDS
+// configuration files, looked for where FreeTDS looks (the user's $FREETDSCONF,
+// $FREETDS/etc/freetds.conf, ~/.freetds.conf, /etc/freetds/freetds.conf; the first file that
+// sets one wins); "" when none says.
+std::string FindFreeTdsCaFile();
 
 }  // namespace vellumark

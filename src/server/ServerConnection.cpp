@@ -7,16 +7,19 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/PasswordMask.h"
+#include "core/Text.h"
+#include "server/EncryptionDiagnosis.h"
+#include "server/FreeTdsSections.h"
 #include "server/OdbcConnectionString.h"
 #include "server/OdbcDiagnostics.h"
 #include "server/OdbcStatementReader.h"
 #include "server/OdbcText.h"
-#include "core/PasswordMask.h"
 
 namespace vellumark {
 
 class ServerConnectionImpl {
-public:
+  public:
     ~ServerConnectionImpl() { Close(); }
 
     void Close() {
@@ -78,9 +81,13 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
     c.errors.clear();
     c.options = options;
 
+    OdbcDriverSetting setting = CurrentOdbcDriverSetting();
+    if (setting.freeTds) setting.freeTdsCaFile = FindFreeTdsCaFile();
     OdbcConnectionString odbc =
-        ToOdbcConnectionString(connectionString, CurrentOdbcDriverSetting());
+        ToOdbcConnectionString(connectionString, setting, options.encryption);
     c.password = odbc.password;
+    if (odbc.problem.empty() && !odbc.freeTdsSectionName.empty())
+        PublishFreeTdsSection(odbc.freeTdsSectionName, odbc.freeTdsSectionBody, &odbc.problem);
     if (!odbc.problem.empty()) {
         c.errors.push_back(odbc.problem);
         return false;
@@ -114,13 +121,28 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
     Wipe(wide);
     Wipe(odbc.text);
 
+    bool refusedLogin = false;  // a refused login or a time-out: not a matter of encryption
     if (rc != SQL_SUCCESS)
-        for (const OdbcDiagnostic& d : ReadOdbcDiagnostics(SQL_HANDLE_DBC, c.dbc))
+        for (const OdbcDiagnostic& d : ReadOdbcDiagnostics(SQL_HANDLE_DBC, c.dbc)) {
             c.errors.push_back(c.Describe(d));
+            refusedLogin = refusedLogin || d.sqlState == "28000" || d.sqlState == "42000" ||
+                           d.sqlState.rfind("HYT", 0) == 0;  // or it did not answer in time
+        }
     c.open = SQL_SUCCEEDED(rc);
     if (!c.open) {
         if (c.errors.empty()) c.errors.push_back("The connection could not be opened.");
         c.Close();
+        // Only a setting that can be refused is worth asking the server about: "request"
+        // without a certificate check takes whatever the server offers.
+        const bool explainable =
+            odbc.encryption.mode != EncryptionMode::Request || odbc.certificateChecked;
+        if (!refusedLogin && !odbc.asTyped && explainable) {
+            const int probeSeconds = std::min(loginTimeout, 5);
+            const std::string line = ExplainEncryptionFailure(
+                odbc.encryption, ProbeServerEncryption(odbc.host, odbc.port, probeSeconds),
+                odbc.certificateChecked);
+            if (!line.empty()) c.errors = {line};
+        }
     }
     return c.open;
 }
@@ -161,12 +183,77 @@ ServerRecordSet ServerConnection::Execute(const std::string& sql) {
     return ServerRecordSet(std::move(result.rows));
 }
 
+ServerConnection::Answer ServerConnection::Ask(const std::string& sql) {
+    Answer answer;
+    answer.rows = Execute(sql);
+    answer.errors = impl_->errors;
+    answer.fault = impl_->fault;
+    return answer;
+}
+
+ServerConnection::Answers ServerConnection::AskAll(const std::vector<std::string>& statements) {
+    ServerConnectionImpl& c = *impl_;
+    c.errors.clear();
+    c.fault = Fault::None;
+    Answers out;
+    out.answers.resize(statements.size());
+    std::vector<std::optional<Answer>>& answers = out.answers;
+    if (!c.open || c.lost) {
+        for (std::size_t i = 0; i < statements.size(); ++i) answers[i] = Ask(statements[i]);
+        return out;
+    }
+    const int timeout = c.options.commandTimeoutSeconds > 0 ? c.options.commandTimeoutSeconds
+                                                            : kDefaultCommandTimeoutSeconds;
+    OdbcBatchResult batch = RunOdbcBatch(c.dbc, statements, timeout);
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        if (!batch.answers[i]) continue;
+        OdbcStatementResult& result = *batch.answers[i];
+        Answer& answer = answers[i].emplace();
+        // As Execute classifies the messages of one statement.
+        auto classify = [&answer](const OdbcDiagnostic& d) {
+            if (d.sqlState.rfind("08", 0) == 0)
+                answer.fault = Fault::ConnectionLost;
+            else if ((d.sqlState == "HYT00" || d.sqlState == "HYT01") &&
+                     answer.fault == Fault::None)
+                answer.fault = Fault::TimedOut;
+        };
+        for (const OdbcDiagnostic& d : result.executeMessages) {
+            answer.errors.push_back(c.Describe(d));
+            classify(d);
+        }
+        for (const OdbcDiagnostic& d : result.readErrors) {
+            answer.errors.push_back(c.Describe(d));
+            result.rows->errors.push_back(c.Describe(d));
+            classify(d);
+        }
+        answer.rows = ServerRecordSet(std::move(result.rows));
+    }
+    out.brokeAt = batch.brokeAt;
+    if (batch.connectionLost) {
+        c.lost = true;
+        c.fault = Fault::ConnectionLost;
+    } else if (batch.timedOut) {
+        c.fault = Fault::TimedOut;
+    }
+    return out;
+}
+
 const std::vector<std::string>& ServerConnection::Errors() const {
     return impl_->errors;
 }
 
 ServerConnection::Fault ServerConnection::LastFault() const {
     return impl_->fault;
+}
+
+std::optional<bool> ServerConnection::SessionEncrypted() {
+    ServerRecordSet rows =
+        Execute("SELECT encrypt_option FROM sys.dm_exec_connections WHERE session_id = @@SPID");
+    if (!rows.IsOpen() || rows.AtEnd()) return std::nullopt;
+    const std::string value = Trim(rows.Text("encrypt_option"));
+    if (EqualsIgnoreCase(value, "TRUE")) return true;
+    if (EqualsIgnoreCase(value, "FALSE")) return false;
+    return std::nullopt;
 }
 
 }  // namespace vellumark

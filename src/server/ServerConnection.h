@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/ConnectionEncryption.h"
 #include "core/Value.h"
 
 namespace vellumark {
@@ -19,12 +21,16 @@ class ServerStatementImpl;
 // The rows of one statement. Several record sets follow one another when the statement returns
 // several; NextRecordSet moves on. A record set that is not open counts as one without rows.
 class ServerRecordSet {
-public:
+  public:
     ServerRecordSet();
     explicit ServerRecordSet(std::shared_ptr<ServerStatementImpl> impl);
     ~ServerRecordSet();
     ServerRecordSet(ServerRecordSet&&) noexcept;
     ServerRecordSet& operator=(ServerRecordSet&&) noexcept;
+
+    // Another record set over the same rows, standing where this one stands; walking one
+    // does not move the other.
+    ServerRecordSet Copy() const;
 
     bool IsOpen() const;
     bool AtEnd() const;  // no current row (also when not open)
@@ -47,16 +53,18 @@ public:
     // the rows); they are also among the connection's Errors() after Execute.
     const std::vector<std::string>& Errors() const;
 
-private:
+  private:
     std::shared_ptr<ServerStatementImpl> impl_;
 };
 
 class ServerConnection {
-public:
+  public:
     struct Options {
         // 0 takes the access layer's defaults: 15 seconds to log in, 30 for a command.
         int connectTimeoutSeconds = 0;
         int commandTimeoutSeconds = 0;
+        // How the connection asks for encryption (the saved connection's setting).
+        ConnectionEncryption encryption;
     };
     static constexpr int kDefaultConnectTimeoutSeconds = 15;
     static constexpr int kDefaultCommandTimeoutSeconds = 30;
@@ -67,7 +75,9 @@ public:
     ServerConnection& operator=(const ServerConnection&) = delete;
 
     // Opens the program's connection string (see OdbcConnectionString.h for the mapping). False,
-    // with the reasons in Errors(), when the connection did not open.
+    // with the reasons in Errors(), when the connection did not open. A failure that the
+    // encryption setting explains (the server has no certificate, requires encryption, or its
+    // certificate is not trusted) is one line in Errors() saying what to change.
     bool Open(const std::string& connectionString, const Options& options);
     bool IsOpen() const;
     void Close();
@@ -89,7 +99,36 @@ public:
     enum class Fault { None, TimedOut, ConnectionLost };
     Fault LastFault() const;
 
-private:
+    // What one statement gave: its record sets, the errors and messages the connection listed
+    // after it, and the kind of failure it met.
+    struct Answer {
+        ServerRecordSet rows;
+        std::vector<std::string> errors;
+        Fault fault = Fault::None;
+    };
+    // Execute, with what Errors() and LastFault() say afterwards.
+    Answer Ask(const std::string& sql);
+    // Sends the statements as one request (a marker result after each tells where one ends and
+    // the next begins) and reads every answer back. answers[i] is what Ask(statements[i]) would
+    // have given, or empty where the request cannot tell that exactly: from the statement in
+    // which a time-out ran out or an error ended the request, or where a statement's messages
+    // came in a way that a request of its own might show differently. When reading broke off
+    // in a statement (rows that could not be read, a lost connection), that statement has the
+    // answer it would have had alone, brokeAt names it and nothing after it was read.
+    // Errors() and LastFault() describe the request as a whole.
+    struct Answers {
+        std::vector<std::optional<Answer>> answers;
+        std::optional<std::size_t> brokeAt;
+    };
+    Answers AskAll(const std::vector<std::string>& statements);
+
+    // Whether the open session's traffic is encrypted, as the server reports it
+    // (sys.dm_exec_connections.encrypt_option); nothing when the server cannot say (a server
+    // older than SQL Server 2005, a login without VIEW SERVER STATE). Runs a statement, so
+    // Errors() afterwards are its own.
+    std::optional<bool> SessionEncrypted();
+
+  private:
     std::shared_ptr<ServerConnectionImpl> impl_;
 };
 

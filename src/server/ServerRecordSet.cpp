@@ -18,6 +18,11 @@ ServerRecordSet::~ServerRecordSet() = default;
 ServerRecordSet::ServerRecordSet(ServerRecordSet&&) noexcept = default;
 ServerRecordSet& ServerRecordSet::operator=(ServerRecordSet&&) noexcept = default;
 
+ServerRecordSet ServerRecordSet::Copy() const {
+    if (!impl_) return ServerRecordSet();
+    return ServerRecordSet(std::make_shared<ServerStatementImpl>(*impl_));
+}
+
 bool ServerRecordSet::IsOpen() const {
     return impl_ && impl_->Current() != nullptr;
 }

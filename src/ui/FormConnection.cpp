@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "core/AppContext.h"
+#include "core/Text.h"
+#include "datastore/ConnectionSettings.h"
 #include "server/ConnectionString.h"
 #include "server/ConnectionTest.h"
 #include "ui/DesktopServices.h"
@@ -76,6 +78,22 @@ void FormConnection::BuildWindow() {
     ComboConnectionVersion->setToolTip(QStringLiteral(
         "Select the SQL Server version (more recent versions support additional functionality)"));
     AddFormRow(form, "Database Version:", ComboConnectionVersion);
+    ComboEncryption = new QComboBox(frame);
+    ComboEncryption->setObjectName(QStringLiteral("ComboEncryption"));
+    ComboEncryption->setEditable(false);
+    ComboEncryption->addItems({QStringLiteral("Off"), QStringLiteral("When the server offers it"),
+                               QStringLiteral("Required"), QStringLiteral("Strict (TDS 8.0)")});
+    ComboEncryption->setToolTip(QStringLiteral(
+        "Whether the connection to the server is encrypted (the password always travels in the "
+        "clear without encryption)"));
+    AddFormRow(form, "Encryption:", ComboEncryption);
+    CheckTrustServerCertificate =
+        new QCheckBox(QStringLiteral("Trust the Server Certificate without Checking It"), frame);
+    CheckTrustServerCertificate->setObjectName(QStringLiteral("CheckTrustServerCertificate"));
+    CheckTrustServerCertificate->setToolTip(QStringLiteral(
+        "Required encryption checks who signed the server's certificate; tick this for a "
+        "self-signed one"));
+    form->addRow(CheckTrustServerCertificate);
     CheckTrustedConnection = new QCheckBox(QStringLiteral("Use Trusted Connection?"), frame);
     CheckTrustedConnection->setObjectName(QStringLiteral("CheckTrustedConnection"));
     form->addRow(CheckTrustedConnection);
@@ -160,6 +178,10 @@ void FormConnection::Form_Load() {
             CheckConnectionString->setChecked(false);
         }
     }
+    const ConnectionEncryption encryption =
+        edit ? ReadConnectionEncryption(ctx_, loaded_.ConnectionID) : ConnectionEncryption{};
+    ComboEncryption->setCurrentIndex(static_cast<int>(encryption.mode));
+    CheckTrustServerCertificate->setChecked(encryption.trustServerCertificate);
     ComboConnectionVersion->setCurrentIndex(
         version >= 0 && version < ComboConnectionVersion->count() ? version : -1);
     SetServerVersion(ctx_, version);
@@ -199,12 +221,14 @@ void FormConnection::CommandOK_Click() {
         row.DatabaseUserName.clear();
         row.DatabasePassword.clear();
     }
+    int id = row.ConnectionID;
     if (ctx_.EditMode == "EDIT CONNECTION") {
         UpdateConnection(ctx_, row);
     } else {
-        AddConnection(ctx_, row);
+        id = AddConnection(ctx_, row);
         list_.EnableEditAndDelete();
     }
+    if (id > 0) SaveConnectionEncryption(ctx_, id, ChosenEncryption());
     list_.UpdateFormSettings();
     accept();
 }
@@ -218,14 +242,27 @@ void FormConnection::CommandTestConnection_Click() {
                                        FromQt(TextDatabasePassword->text()),
                                        CheckTrustedConnection->isChecked());
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ConnectionTestResult result = TestConnection(connectionString, custom);
+    const ConnectionTestResult result =
+        TestConnection(connectionString, custom, ChosenEncryption());
     QApplication::restoreOverrideCursor();
     const MessageIcon icon =
         result.outcome == ConnectionTestResult::Outcome::Failed ? MessageIcon::Error
         : result.outcome == ConnectionTestResult::Outcome::SucceededWithMessages
             ? MessageIcon::Warning
             : MessageIcon::None;
-    services_.ShowMessage(this, ctx_.AppTitle, result.message, icon);
+    std::string message = result.message;
+    if (!result.encryption.empty()) message += std::string(kCrLf) + kCrLf + result.encryption;
+    services_.ShowMessage(this, ctx_.AppTitle, message, icon);
+}
+
+ConnectionEncryption FormConnection::ChosenEncryption() const {
+    ConnectionEncryption e;
+    const int index = ComboEncryption->currentIndex();
+    e.mode = index >= 0 && index <= static_cast<int>(EncryptionMode::Strict)
+                 ? static_cast<EncryptionMode>(index)
+                 : EncryptionMode::Request;
+    e.trustServerCertificate = CheckTrustServerCertificate->isChecked();
+    return e;
 }
 
 }  // namespace vellumark

@@ -1,10 +1,12 @@
 #pragma once
 // The connection editor: one saved connection to SQL Server (server, login, the trusted and
-// connection-string switches, the server version), saved without checks, with Test Connection.
+// connection-string switches, the server version, how to encrypt), saved without checks, with
+// Test Connection.
 // Opened from the connections list with EditMode "ADD CONNECTION" or "EDIT CONNECTION".
 
 #include <QDialog>
 
+#include "core/ConnectionEncryption.h"
 #include "datastore/ProjectStatements.h"
 
 class QCheckBox;
@@ -33,6 +35,7 @@ class FormConnection : public QDialog {
     void ComboConnectionVersion_Click();
     void CommandOK_Click();
     void CommandTestConnection_Click();
+    ConnectionEncryption ChosenEncryption() const;
 
     AppContext& ctx_;
     DesktopServices& services_;
@@ -45,6 +48,8 @@ class FormConnection : public QDialog {
     QLineEdit* TextDatabaseUserName = nullptr;
     QLineEdit* TextDatabasePassword = nullptr;
     QComboBox* ComboConnectionVersion = nullptr;
+    QComboBox* ComboEncryption = nullptr;  // in EncryptionMode order
+    QCheckBox* CheckTrustServerCertificate = nullptr;
     QCheckBox* CheckTrustedConnection = nullptr;
     QCheckBox* CheckConnectionString = nullptr;
     QPlainTextEdit* TextConnectionString = nullptr;

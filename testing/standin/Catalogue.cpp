@@ -11,6 +11,7 @@
 #include "Bytes.h"
 #include "Collation.h"
 #include "SqlLexer.h"
+#include "Tls.h"
 
 namespace vellumark::standin {
 
@@ -446,6 +447,10 @@ public:
         s.version = ParseVersion(v);
         s.systemObjects = GetBool(j, "system_objects", true);
         s.versionString = GetStr(j, "version_string", DefaultVersionString(s.version));
+        s.encryption = GetStr(j, "encryption");
+        if (!s.encryption.empty() && !ParseEncryptionSetting(s.encryption))
+            throw CatalogueError("server '" + s.name +
+                                 "': encryption must be off, on or not-supported");
         if (j.contains("logins")) {
             for (const auto& l : j["logins"]) {
                 Login login;
@@ -504,6 +509,8 @@ public:
                     m.text = GetStr(e, "message");
                     fault.error = m;
                 }
+                if (f.contains("ends_batch") && f["ends_batch"].is_boolean())
+                    fault.endsBatch = f["ends_batch"].get<bool>();
                 s.faults.push_back(fault);
             }
         }

@@ -257,6 +257,10 @@ struct Fault {
     int delayMs = 0;
     int dropAfterRows = -1;  // close the connection after this many rows of the first result set
     std::optional<Message> error;
+    // Whether the error also ends the rest of the batch (SQL Server ends it for a deadlock
+    // victim, 1205, and keeps going after most errors of a statement). Unset: by the number.
+    std::optional<bool> endsBatch;
+    bool EndsBatch() const { return error && endsBatch.value_or(error->number == 1205); }
 };
 
 struct Server {
@@ -271,6 +275,7 @@ struct Server {
     std::vector<Job> jobs;                             // in job_id order
     std::vector<DtsPackage> dtsPackages;               // in sp_enum_dtspackages order
     std::vector<Fault> faults;
+    std::string encryption;  // "off", "on", "not-supported"; empty: the stand-in's default
 
     bool Is2005Class() const { return version >= 2005; }
     int MaxTds() const;  // 0x71 for 2000, 0x72 for 2005, 0x73 for 2008, 0x74 after

@@ -147,6 +147,20 @@ Relation SysExtendedProperties(const Database& db, const std::string& q) {
     return rel;
 }
 
+// Only the asking connection's row: the stand-in does not share its sessions' state.
+Relation SysDmExecConnections(const QueryContext& ctx, const std::string& q) {
+    Relation rel;
+    rel.columns = {{q, IntCol("session_id")},
+                   {q, NVar("net_transport", 40)},
+                   {q, NVar("protocol_type", 40)},
+                   {q, NVar("encrypt_option", 40)},
+                   {q, NVar("auth_scheme", 40)}};
+    rel.rows.push_back(
+        {Value{std::int64_t{ctx.spid}}, Value{std::string("TCP")}, Value{std::string("TSQL")},
+         Value{std::string(ctx.encrypted ? "TRUE" : "FALSE")}, Value{std::string("SQL")}});
+    return rel;
+}
+
 const Database& DatabaseOf(const QueryContext& ctx, const std::vector<std::string>& parts,
                            std::size_t schemaIndexFromEnd, const std::string& display) {
     // parts: [db].[schema].name — the database part stands two places before the name.
@@ -183,6 +197,7 @@ Relation Source(const QueryContext& ctx, const TableSource& src) {
     if (is2005 && schema == "sys") {
         if (last == "schemas") return SysSchemas(db, qualifier);
         if (last == "extended_properties") return SysExtendedProperties(db, qualifier);
+        if (last == "dm_exec_connections") return SysDmExecConnections(ctx, qualifier);
     }
     Throw(208, 16, "Invalid object name '" + display + "'.");
 }

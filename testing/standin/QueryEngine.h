@@ -1,6 +1,7 @@
 #pragma once
 // A small SELECT evaluator over the catalogue's virtual tables: fn_listextendedproperty (all
-// three spellings), sys.schemas and sys.extended_properties (2005-class servers), plus SELECT
+// three spellings), sys.schemas, sys.extended_properties and this connection's row of
+// sys.dm_exec_connections (2005-class servers), plus SELECT
 // without FROM for @@spid, @@version, db_name() and the like. Joins on equality, WHERE with
 // AND/OR/NOT, =, <>, LIKE, IN, IS NULL, ORDER BY.
 
@@ -17,6 +18,7 @@ struct QueryContext {
     const Database& db;  // the current database
     const Login& login;
     int spid = 51;
+    bool encrypted = false;  // this connection's traffic goes through TLS
 };
 
 CallOutput RunSelect(const QueryContext& ctx, const SelectStatement& select);

@@ -52,7 +52,24 @@ Message Session::Msg(int number, int severity, int state, std::string text) cons
     return m;
 }
 
-bool Session::FillFromSocket(int timeoutMs) {
+ReceivedBytesRecorder::ReceivedBytesRecorder(const std::string& path)
+    : out_(path, std::ios::binary | std::ios::trunc) {
+    if (!out_) throw std::runtime_error("cannot write " + path);
+}
+
+void ReceivedBytesRecorder::Append(const std::uint8_t* data, std::size_t n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
+    out_.flush();
+}
+
+EncryptionSetting EffectiveEncryption(const SessionOptions& options, const Server& server) {
+    if (options.encryption) return *options.encryption;
+    if (auto s = ParseEncryptionSetting(server.encryption)) return *s;
+    return EncryptionSetting::NotSupported;
+}
+
+bool Session::RecvRaw(int timeoutMs) {
     pollfd p{fd_, POLLIN, 0};
     int r = ::poll(&p, 1, timeoutMs);
     if (r < 0) return errno == EINTR;
@@ -60,8 +77,61 @@ bool Session::FillFromSocket(int timeoutMs) {
     std::uint8_t buf[16384];
     ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
     if (n <= 0) return false;
-    assembler_.Feed(buf, static_cast<std::size_t>(n));
+    if (options_.recorder) options_.recorder->Append(buf, static_cast<std::size_t>(n));
+    raw_.insert(raw_.end(), buf, buf + n);
+    return true;
+}
+
+bool Session::FillFromSocket(int timeoutMs) {
+    if (raw_.empty() && !RecvRaw(timeoutMs)) return false;
+    if (raw_.empty()) return true;
+    if (tls_) {
+        tls_->Feed(raw_.data(), raw_.size());
+        raw_.clear();
+        Bytes plain = tls_->ReadAvailable();
+        assembler_.Feed(plain.data(), plain.size());
+    } else {
+        assembler_.Feed(raw_.data(), raw_.size());
+        raw_.clear();
+    }
     while (auto m = assembler_.Next()) pending_.push_back(std::move(*m));
+    return true;
+}
+
+bool Session::ReadRawPacket(PacketHeader& header, Bytes& payload) {
+    for (;;) {
+        if (raw_.size() >= kPacketHeaderSize) {
+            header = ParsePacketHeader(raw_.data(), raw_.size());
+            if (raw_.size() >= header.length) {
+                payload.assign(raw_.begin() + kPacketHeaderSize, raw_.begin() + header.length);
+                raw_.erase(raw_.begin(), raw_.begin() + header.length);
+                return true;
+            }
+        }
+        if (stopping_) return false;
+        if (!RecvRaw(200)) return false;
+    }
+}
+
+// The handshake's records travel as the payload of PRELOGIN packets, both ways. What follows
+// it on the socket is TLS records without TDS framing.
+bool Session::RunTlsHandshake() {
+    tls_ = std::make_unique<TlsChannel>(*options_.tls);
+    for (;;) {
+        PacketHeader header;
+        Bytes payload;
+        if (!ReadRawPacket(header, payload)) return false;
+        if (header.type != kPacketPrelogin)
+            throw ProtocolError("the TLS handshake must come in PRELOGIN packets");
+        tls_->Feed(payload.data(), payload.size());
+        const bool done = tls_->Handshake();
+        Bytes out = tls_->TakeOutgoing();
+        if (!out.empty() && !SendRaw(Packetize(out, kPacketPrelogin, 4096, 0))) return false;
+        if (done) break;
+    }
+    Log("TLS " + tls_->Describe() +
+        (encryption_ == SessionEncryption::LoginOnly ? ", for the login only"
+                                                     : ", for the whole session"));
     return true;
 }
 
@@ -76,6 +146,12 @@ bool Session::ReadMessage(RawMessage& out) {
 }
 
 bool Session::SendAll(const Bytes& bytes) {
+    if (!tls_) return SendRaw(bytes);
+    tls_->Write(bytes);
+    return SendRaw(tls_->TakeOutgoing());
+}
+
+bool Session::SendRaw(const Bytes& bytes) {
     std::size_t off = 0;
     while (off < bytes.size()) {
         ssize_t n = ::send(fd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
@@ -141,11 +217,34 @@ bool Session::DoLogin() {
     RawMessage m;
     if (!ReadMessage(m)) return false;
     if (m.type == kPacketPrelogin) {
-        ParsePrelogin(m.payload);  // validates; the answer does not depend on it
-        const Server& s = catalogue_.servers.front();
+        PreloginRequest prelogin = ParsePrelogin(m.payload);
+        const Server& s = options_.forcedServer.empty()
+                              ? catalogue_.servers.front()
+                              : catalogue_.PickServer(options_.forcedServer);
+        EncryptionSetting setting = EffectiveEncryption(options_, s);
+        if (!options_.tls) setting = EncryptionSetting::NotSupported;  // no certificate
+        std::optional<std::uint8_t> clientEncryption;
+        if (auto it = prelogin.options.find(1); it != prelogin.options.end() && !it->second.empty())
+            clientEncryption = it->second[0];
+        const EncryptionAnswer answer = NegotiateEncryption(setting, clientEncryption);
         std::uint8_t version[6] = {static_cast<std::uint8_t>(s.version < 2005 ? 8 : s.version < 2008 ? 9 : s.version < 2012 ? 10 : 11),
                                    0, 0x07, 0xF7, 0, 0};
-        if (!SendAll(Packetize(PreloginResponsePayload(version), kPacketTabularResult, 4096, 0))) return false;
+        Log("prelogin: client encryption " +
+            (clientEncryption ? std::to_string(*clientEncryption) : std::string("(none)")) +
+            ", server " + EncryptionSettingName(setting) + ", answer " +
+            std::to_string(answer.reply));
+        if (!SendAll(Packetize(PreloginResponsePayload(version, answer.reply), kPacketTabularResult,
+                               4096, 0)))
+            return false;
+        if (answer.outcome == SessionEncryption::Refused) {
+            Log("the server requires encryption and the client cannot do it; closing");
+            return false;
+        }
+        encryption_ = answer.outcome;
+        if ((encryption_ == SessionEncryption::LoginOnly ||
+             encryption_ == SessionEncryption::Full) &&
+            !RunTlsHandshake())
+            return false;
         if (!ReadMessage(m)) return false;
     }
     if (m.type != kPacketLogin7) {
@@ -153,6 +252,7 @@ bool Session::DoLogin() {
         return false;
     }
     Login7Request req = ParseLogin7(m.payload);
+    if (encryption_ == SessionEncryption::LoginOnly) tls_.reset();  // the rest goes in the clear
     server_ = options_.forcedServer.empty() ? &catalogue_.PickServer(req.serverName)
                                             : &catalogue_.PickServer(options_.forcedServer);
     tds_ = std::min(TdsMajorMinorFromLogin(req.tdsVersion), server_->MaxTds());
@@ -217,13 +317,14 @@ Session::Outcome Session::SleepWatchingAttention(int ms) {
 
 Session::Outcome Session::ApplyFault(const std::string& procedure, const std::string& database,
                                      const std::string& text, int& dropAfterRows,
-                                     std::optional<Message>& error) {
+                                     std::optional<Message>& error, bool* endsBatch) {
     for (const Fault& f : server_->faults) {
         if (!f.procedure.empty() && f.procedure != procedure) continue;
         if (!f.database.empty() && !IEquals(f.database, database)) continue;
         if (!f.contains.empty() && Lower(text).find(Lower(f.contains)) == std::string::npos) continue;
         Log("fault applies to: " + text);
         if (f.error) error = f.error;
+        if (endsBatch && f.EndsBatch()) *endsBatch = true;
         if (f.dropAfterRows >= 0) dropAfterRows = f.dropAfterRows;
         if (f.delayMs > 0) {
             Outcome o = SleepWatchingAttention(f.delayMs);
@@ -296,7 +397,8 @@ Session::Outcome Session::RunExec(const ExecStatement& e, const std::string& tex
     if (parts.size() > 3) return batchError(Msg(2812, 16, 62, "Could not find stored procedure '" + e.displayName + "'."));
     int dropAfterRows = -1;
     std::optional<Message> faultError;
-    Outcome o = ApplyFault(lower, db->name, text, dropAfterRows, faultError);
+    bool endsBatch = false;
+    Outcome o = ApplyFault(lower, db->name, text, dropAfterRows, faultError, &endsBatch);
     if (o != Outcome::Ok) return o;
     CallContext ctx{*server_, *db, *login_};
     bool ownerOk = owner.empty() || IEquals(owner, "dbo") || IEquals(owner, "sys");
@@ -306,6 +408,12 @@ Session::Outcome Session::RunExec(const ExecStatement& e, const std::string& tex
             m.procName = lower;
             out.Add(m);
             out.returnStatus = 1;
+            if (endsBatch) {
+                // The batch stops here: this procedure's DONEPROC is the last token.
+                out.failed = true;
+                o = WriteOutput(out, w, true, true, dropAfterRows);
+                return o == Outcome::Ok ? Outcome::Ended : o;
+            }
         } else {
             out = RunSystemProcedure(ctx, lower, e.args);
         }
@@ -352,11 +460,20 @@ Session::Outcome Session::RunStatement(const ParsedStatement& st, TokenWriter& w
         std::string procedure = s->from ? Lower(s->from->nameParts.back()) : "select";
         int drop = -1;
         std::optional<Message> err;
-        Outcome o = ApplyFault(procedure, db->name, st.text, drop, err);
+        bool endsBatch = false;
+        Outcome o = ApplyFault(procedure, db->name, st.text, drop, err, &endsBatch);
         if (o != Outcome::Ok) return o;
         CallOutput out;
         if (err) out.Add(*err);
-        else out = RunSelect(QueryContext{*server_, *db, *login_, spid_}, *s);
+        else
+            out = RunSelect(
+                QueryContext{*server_, *db, *login_, spid_, encryption_ == SessionEncryption::Full},
+                *s);
+        if (err && endsBatch) {
+            out.failed = true;
+            o = WriteOutput(out, w, false, true, drop);
+            return o == Outcome::Ok ? Outcome::Ended : o;
+        }
         return WriteOutput(out, w, false, last, drop);
     }
     // SET, transactions and the like: nothing to answer but the final DONE.
@@ -401,6 +518,7 @@ void Session::HandleBatch(const std::string& text, bool asRpc) {
             return;
         }
         if (o == Outcome::Closed) return;
+        if (o == Outcome::Ended) break;
         // Stream what is ready so that large answers do not pile up in memory.
         if (w.Size() > (1u << 20) && i + 1 < batch.statements.size()) {
             SendTokens(w.Data(), false);

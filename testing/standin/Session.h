@@ -6,20 +6,44 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "Catalogue.h"
 #include "Statement.h"
 #include "TdsPacket.h"
 #include "TdsWriter.h"
+#include "Tls.h"
 
 namespace vellumark::standin {
+
+// Every byte the clients send, as it arrived on the socket (before any decryption), appended to
+// one file: what someone watching the network would see of the client's side.
+class ReceivedBytesRecorder {
+  public:
+    explicit ReceivedBytesRecorder(const std::string& path);
+    void Append(const std::uint8_t* data, std::size_t n);
+
+  private:
+    std::mutex mutex_;
+    std::ofstream out_;
+};
 
 struct SessionOptions {
     std::string forcedServer;  // serve this server whatever the login names (empty: by name)
     bool verbose = false;
+    // The encryption setting for every server, overriding the catalogue's "encryption".
+    std::optional<EncryptionSetting> encryption;
+    std::shared_ptr<TlsContext> tls;  // the certificate; needed when a server offers encryption
+    std::shared_ptr<ReceivedBytesRecorder> recorder;
 };
+
+// The setting that applies to `server`: the command line's, else the catalogue's, else none.
+EncryptionSetting EffectiveEncryption(const SessionOptions& options, const Server& server);
 
 class Session {
 public:
@@ -29,13 +53,18 @@ public:
     void Run();
 
 private:
-    enum class Outcome { Ok, Attention, Dropped, Closed };
+    // Ended: an error ended the batch; the statements after it do not run.
+    enum class Outcome { Ok, Attention, Dropped, Closed, Ended };
 
     bool ReadMessage(RawMessage& out);
     bool FillFromSocket(int timeoutMs);  // false on EOF or error
-    bool SendAll(const Bytes& bytes);
+    bool SendAll(const Bytes& bytes);    // through TLS while it carries the session
+    bool SendRaw(const Bytes& bytes);
     bool SendTokens(const Bytes& stream, bool eom = true);
     bool DoLogin();
+    bool RunTlsHandshake();
+    bool ReadRawPacket(PacketHeader& header, Bytes& payload);
+    bool RecvRaw(int timeoutMs);  // appends to raw_; false on EOF or error
     bool SendLoginFailure(const std::vector<Message>& messages);
     void HandleBatch(const std::string& text, bool asRpc);
     void HandleRpc(const RpcRequest& rpc);
@@ -43,7 +72,7 @@ private:
     Outcome RunExec(const ExecStatement& e, const std::string& text, TokenWriter& w, bool last);
     Outcome WriteOutput(const CallOutput& out, TokenWriter& w, bool isProc, bool last, int dropAfterRows);
     Outcome ApplyFault(const std::string& procedure, const std::string& database, const std::string& text,
-                       int& dropAfterRows, std::optional<Message>& error);
+                       int& dropAfterRows, std::optional<Message>& error, bool* endsBatch = nullptr);
     Outcome SleepWatchingAttention(int ms);
     void SendAttentionAck();
     Message Msg(int number, int severity, int state, std::string text) const;
@@ -62,6 +91,9 @@ private:
     const vellumark::standin::Login* login_ = nullptr;
     std::string currentDb_;
     bool dropped_ = false;
+    std::unique_ptr<TlsChannel> tls_;  // set while TLS carries the traffic
+    Bytes raw_;                        // socket bytes not yet handed on
+    SessionEncryption encryption_ = SessionEncryption::None;
 };
 
 }  // namespace vellumark::standin

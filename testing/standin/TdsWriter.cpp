@@ -317,7 +317,7 @@ Bytes Packetize(const Bytes& stream, std::uint8_t type, std::size_t packetSize, 
     return out;
 }
 
-Bytes PreloginResponsePayload(const std::uint8_t version[6]) {
+Bytes PreloginResponsePayload(const std::uint8_t version[6], std::uint8_t encryption) {
     // Options: VERSION(0) 6 bytes, ENCRYPTION(1) 1, INSTOPT(2) 1, THREADID(3) 0, MARS(4) 1.
     const std::uint16_t tableSize = 5 * 5 + 1;
     ByteWriter w;
@@ -335,7 +335,7 @@ Bytes PreloginResponsePayload(const std::uint8_t version[6]) {
     entry(4, 1);
     w.U8(0xFF);
     w.Append(version, 6);
-    w.U8(0x02);  // ENCRYPT_NOT_SUP
+    w.U8(encryption);  // ENCRYPT_OFF, _ON, _NOT_SUP or _REQ
     w.U8(0x00);  // instance: none (accepted)
     w.U8(0x00);  // MARS off
     return w.Data();

@@ -67,7 +67,7 @@ Bytes Packetize(const Bytes& stream, std::uint8_t type, std::size_t packetSize, 
                 bool withEom = true);
 
 // The PRELOGIN answer: version, encryption NOT_SUP, no instance, no MARS.
-Bytes PreloginResponsePayload(const std::uint8_t version[6]);
+Bytes PreloginResponsePayload(const std::uint8_t version[6], std::uint8_t encryption = 0x02);
 
 // LOGINACK TDSVersion value for a negotiated 0x70..0x74.
 std::uint32_t LoginAckVersion(int tds);

@@ -1,4 +1,6 @@
 // vellumark-standin --catalog FILE [--port N] [--host 127.0.0.1] [--server NAME] [--verbose]
+//                   [--encryption off|on|not-supported] [--certificate PEM [--key PEM]]
+//                   [--write-certificate PEM] [--record-received FILE]
 // Serves the catalogue file over TDS; prints "listening on HOST:PORT" on its own line once it
 // accepts connections; stops cleanly on SIGTERM or SIGINT.
 
@@ -6,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -24,7 +27,9 @@ void OnSignal(int) {
 int Usage(const char* msg) {
     if (msg) std::cerr << "vellumark-standin: " << msg << "\n";
     std::cerr << "usage: vellumark-standin --catalog FILE [--port N] [--host 127.0.0.1] "
-                 "[--server NAME] [--verbose]\n";
+                 "[--server NAME] [--verbose]\n"
+                 "         [--encryption off|on|not-supported] [--certificate PEM [--key PEM]]\n"
+                 "         [--write-certificate PEM] [--record-received FILE]\n";
     return 2;
 }
 
@@ -35,6 +40,7 @@ int main(int argc, char** argv) {
     std::string catalog, host = "127.0.0.1";
     long port = 0;
     SessionOptions options;
+    std::string certificate, key, writeCertificate, record;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -57,6 +63,18 @@ int main(int argc, char** argv) {
             if (!value(host)) return Usage("--host needs an address");
         } else if (a == "--server") {
             if (!value(options.forcedServer)) return Usage("--server needs a name");
+        } else if (a == "--encryption") {
+            if (!value(v)) return Usage("--encryption needs off, on or not-supported");
+            options.encryption = ParseEncryptionSetting(v);
+            if (!options.encryption) return Usage("--encryption needs off, on or not-supported");
+        } else if (a == "--certificate") {
+            if (!value(certificate)) return Usage("--certificate needs a PEM file");
+        } else if (a == "--key") {
+            if (!value(key)) return Usage("--key needs a PEM file");
+        } else if (a == "--write-certificate") {
+            if (!value(writeCertificate)) return Usage("--write-certificate needs a file");
+        } else if (a == "--record-received") {
+            if (!value(record)) return Usage("--record-received needs a file");
         } else if (a == "--verbose" || a == "-v") {
             options.verbose = true;
         } else if (a == "--help" || a == "-h") {
@@ -76,6 +94,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
+        bool offers = false;
+        for (const Server& s : cat.servers)
+            offers = offers || EffectiveEncryption(options, s) != EncryptionSetting::NotSupported;
+        // A certificate given is used; otherwise one is made now, for this run only.
+        if (!certificate.empty())
+            options.tls = TlsContext::FromFiles(certificate, key);
+        else if (offers || !writeCertificate.empty())
+            options.tls = TlsContext::SelfSigned(cat.servers.empty() ? "localhost"
+                                                                     : cat.servers.front().name);
+        if (!writeCertificate.empty()) {
+            std::ofstream out(writeCertificate, std::ios::binary | std::ios::trunc);
+            out << options.tls->CertificatePem();
+            if (!out.flush()) throw std::runtime_error("cannot write " + writeCertificate);
+        }
+        if (!record.empty()) options.recorder = std::make_shared<ReceivedBytesRecorder>(record);
         StandinServer server(std::move(cat), options);
         std::uint16_t bound = server.Listen(host, static_cast<std::uint16_t>(port));
         g_wakeFd = server.WakeFd();

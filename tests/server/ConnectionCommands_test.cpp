@@ -106,13 +106,14 @@ TEST_F(ConnectionCommandsTest, AddedConnectionsAreStoredListedAndTested) {
 
     ProcessResult list = Run({"connection", "list"});
     EXPECT_EQ(list.exitCode, 0) << list.err;
-    EXPECT_EQ(list.out,
-              std::to_string(id) + "\t" + server + "\tSQL Server 2005 9.0\tSQL login 'odd'\n");
+    EXPECT_EQ(list.out, std::to_string(id) + "\t" + server +
+                            "\tSQL Server 2005 9.0\tSQL login 'odd'\tencrypt request\n");
 
     ProcessResult test = Run({"connection", "test", std::to_string(id)});
     EXPECT_EQ(test.exitCode, 0) << test.err;
     EXPECT_EQ(test.out, "Connection string: \nDriver={SQL Native Client};Server=" + server +
-                            ";Uid=odd;Pwd=******;\n\nConnection test totally successful!\n");
+                            ";Uid=odd;Pwd=******;\n\nConnection test totally successful!\n"
+                            "Encryption: the session is not encrypted.\n");
     EXPECT_EQ(test.out.find(testing::kOddPassword), std::string::npos);
 }
 
@@ -184,7 +185,8 @@ TEST_F(ConnectionCommandsTest, ATrustedConnectionKeepsNoUserOrPassword) {
     EXPECT_EQ(c.password, "");
     EXPECT_EQ(c.version, 2);
     EXPECT_EQ(Run({"connection", "list"}).out,
-              std::to_string(id) + "\tSRV1\\SQLExpress\tSQL Server 2000 8.0\ttrusted connection\n");
+              std::to_string(id) +
+                  "\tSRV1\\SQLExpress\tSQL Server 2000 8.0\ttrusted connection\tencrypt request\n");
 }
 
 TEST_F(ConnectionCommandsTest, AConnectionInUseIsNotRemoved) {

@@ -26,7 +26,8 @@ OdbcDriverSetting Microsoft() {
     return s;
 }
 
-constexpr const char* kTail = "TDS_Version=7.4;ClientCharset=UTF-8;";
+// Every mapped FreeTDS string ends so; "request" is the default encryption.
+constexpr const char* kTail = "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=request;";
 
 struct MapCase {
     const char* name;
@@ -101,15 +102,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "Provider=SQLOLEDB.1;Data Source=127.0.0.1,1433;Initial Catalog=Sales;"
                 "User Id=reader;PASSWORD=secret;",
                 "Driver={ODBC Driver 18 for SQL Server};Server={127.0.0.1,1433};Database={Sales};"
-                "UID={reader};PWD={secret};",
+                "UID={reader};PWD={secret};Encrypt=no;TrustServerCertificate=no;",
                 "secret"},
         MapCase{"MicrosoftDriverDoublesBraces", true,
                 "Driver={SQL Native Client};Server=SRV1;Uid=odd;Pwd={a}};b};",
-                "Driver={ODBC Driver 18 for SQL Server};Server={SRV1};UID={odd};PWD={a}};b};",
+                "Driver={ODBC Driver 18 for SQL Server};Server={SRV1};UID={odd};PWD={a}};b};"
+                "Encrypt=no;TrustServerCertificate=no;",
                 "a};b"},
         MapCase{"MicrosoftDriverTrusted", true,
                 "Driver={SQL Server};Trusted_Connection=yes;Server=SRV1;",
-                "Driver={ODBC Driver 18 for SQL Server};Server={SRV1};Trusted_Connection=yes;", ""},
+                "Driver={ODBC Driver 18 for SQL Server};Server={SRV1};Trusted_Connection=yes;"
+                "Encrypt=no;TrustServerCertificate=no;",
+                ""},
         // A string that names an installed driver, or a DSN, is the user's business.
         MapCase{"InstalledDriverAsTyped", false,
                 "Driver={FreeTDS};Server=h;Port=1;UID=u;PWD=p;TDS_Version=7.2;",
@@ -160,7 +164,8 @@ TEST(ToOdbcConnectionStringTest, DriverGivenAsALibraryPathAndExtraOptions) {
     EXPECT_EQ(
         ToOdbcConnectionString("Driver={SQL Server};Server=SRV1;Trusted_Connection=yes;", s).text,
         "Driver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so;Server={SRV1};"
-        "Trusted_Connection=Yes;TDS_Version=7.1;ClientCharset=UTF-8;Encryption=off;");
+        "Trusted_Connection=Yes;TDS_Version=7.1;ClientCharset=UTF-8;Encryption=request;"
+        "Encryption=off;");  // the extra options come last, and FreeTDS takes the last value
 }
 
 TEST(CurrentOdbcDriverSettingTest, FindsTheInstalledFreeTdsDriver) {

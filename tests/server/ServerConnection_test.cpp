@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -519,6 +521,138 @@ TEST(ConnectionTestTest, MessagesAfterASuccessfulOpenAreShownAsAWarning) {
               "Connection string: \r\nServer=s;Pwd=******;\r\n\r\n"
               "Connection test was successful, but these messages were reported:\r\n\r\n"
               "  first\r\n  second\r\n");
+}
+
+// Everything an answer holds: errors, fault, each record set with its columns and rows.
+std::string Describe(const ServerConnection::Answer& answer) {
+    std::string out = "errors: " + Join(answer.errors) +
+                      "\nfault: " + std::to_string(static_cast<int>(answer.fault)) + "\n";
+    ServerRecordSet rows = answer.rows.Copy();
+    if (!rows.IsOpen()) return out + "no record set\n";
+    do {
+        out += "set: " + Join(rows.ColumnNames()) + "\n";
+        for (; !rows.AtEnd(); rows.MoveNext()) {
+            for (const std::string& column : rows.ColumnNames())
+                out += rows.Field(column).AsText() + (rows.IsNull(column) ? "<null>|" : "|");
+            out += "\n";
+        }
+    } while (rows.NextRecordSet());
+    return out + "row errors: " + Join(rows.Errors()) + "\n";
+}
+
+// Statements of every shape the extraction meets, among statements with rows: no record set
+// and an informational message (sp_helpindex of a view, use), two record sets with messages
+// before each (sp_depends), an error instead of rows (an unknown object, a failing procedure),
+// rows after all of them.
+const std::vector<std::string> kShapes = {
+    "EXEC [Shop]..sp_pkeys @table_name = 'Kunde', @table_owner = 'dbo'",
+    "EXEC [Shop]..sp_helpindex '[dbo].[vKunde]'",
+    "EXEC [Shop]..sp_columns @table_name = 'Kunde', @table_owner = 'dbo'",
+    "EXEC [Shop]..sp_depends '[dbo].[vKunde]'",
+    "EXEC [Shop]..sp_helptext '[dbo].[Nowhere]'",
+    "use [Shop];",
+    "SELECT * FROM ::fn_listextendedproperty (NULL, 'schema', 'dbo', 'table', 'Kunde', "
+    "'column', default) where name = 'MS_Description' and objname = 'Navn'",
+    "EXEC [Shop]..sp_pkeys @table_name = 'Ordre', @table_owner = 'dbo'",
+    "EXEC [Shop]..sp_helptext '[dbo].[usp_FraVisning]'",
+    "EXEC [Shop]..sp_depends '[dbo].[Nowhere]'",
+    "EXEC [Shop]..sp_pkeys @table_name = 'Kunde', @table_owner = 'dbo'",
+};
+
+TEST_F(ServerConnectionTest, ManyStatementsInOneRequestEachGetTheAnswerTheyGetAlone) {
+    OpenShop();
+    std::vector<std::string> alone;
+    for (const std::string& statement : kShapes)
+        alone.push_back(Describe(connection.Ask(statement)));
+    // The shapes are there: a statement without record set but with a message between two
+    // with rows, an error, two record sets.
+    EXPECT_NE(alone[1].find("no record set"), std::string::npos) << alone[1];
+    EXPECT_EQ(alone[1].find("errors: \n"), std::string::npos) << alone[1];
+    EXPECT_NE(alone[4].find("does not exist"), std::string::npos) << alone[4];
+    EXPECT_EQ(std::count(alone[3].begin(), alone[3].end(), '\n') > 4, true) << alone[3];
+    EXPECT_NE(alone[3].find("set: name | type\n"), std::string::npos) << alone[3];
+
+    // In one request, and cut into requests at every place.
+    for (std::size_t size : {kShapes.size(), std::size_t{2}, std::size_t{3}}) {
+        for (std::size_t from = 0; from < kShapes.size(); from += size) {
+            const std::vector<std::string> part(
+                kShapes.begin() + static_cast<long>(from),
+                kShapes.begin() + static_cast<long>(std::min(kShapes.size(), from + size)));
+            ServerConnection::Answers got = connection.AskAll(part);
+            ASSERT_EQ(got.answers.size(), part.size());
+            EXPECT_FALSE(got.brokeAt.has_value());
+            for (std::size_t i = 0; i < part.size(); ++i) {
+                ASSERT_TRUE(got.answers[i].has_value()) << part[i];
+                EXPECT_EQ(Describe(*got.answers[i]), alone[from + i]) << part[i];
+            }
+        }
+    }
+    // The connection goes on as before.
+    EXPECT_EQ(Describe(connection.Ask(kShapes[0])), alone[0]);
+}
+
+TEST_F(ServerConnectionTest, AnErrorThatEndsTheRequestLeavesItsStatementAndTheRestUnanswered) {
+    OpenShop();
+    const std::string keys = kShapes[0];
+    const std::string victim =
+        "EXEC [Shop]..sp_fkeys @pktable_name = 'Victim', @pktable_owner = 'dbo'";
+    const std::string first = Describe(connection.Ask(keys));
+    const std::string alone = Describe(connection.Ask(victim));
+    EXPECT_NE(alone.find("deadlocked"), std::string::npos) << alone;
+
+    ServerConnection::Answers got = connection.AskAll({keys, victim, keys});
+    ASSERT_TRUE(got.answers[0].has_value());
+    EXPECT_EQ(Describe(*got.answers[0]), first);
+    EXPECT_FALSE(got.answers[1].has_value());  // run it alone to see its answer
+    EXPECT_FALSE(got.answers[2].has_value());  // the server never ran it
+    EXPECT_FALSE(got.brokeAt.has_value());
+    EXPECT_TRUE(connection.IsOpen());
+    EXPECT_EQ(Describe(connection.Ask(keys)), first);
+}
+
+TEST_F(ServerConnectionTest, ATimeOutInARequestLeavesTheConnectionUsable) {
+    ServerConnection::Options o;
+    o.connectTimeoutSeconds = 5;
+    o.commandTimeoutSeconds = 2;
+    ASSERT_TRUE(
+        connection.Open(LoginString("Shop", testing::kReader, testing::kReaderPassword), o));
+    const std::string keys = kShapes[0];
+    const std::string first = Describe(connection.Ask(keys));
+    const auto start = std::chrono::steady_clock::now();
+    ServerConnection::Answers got =
+        connection.AskAll({keys, "EXEC [Shop]..sp_helptext '[dbo].[usp_Slow]'", keys});
+    EXPECT_LT(SecondsSince(start), 6.0);
+    // The slow statement and the one after it have no answer; the one before may.
+    EXPECT_FALSE(got.answers[1].has_value());
+    EXPECT_FALSE(got.answers[2].has_value());
+    if (got.answers[0]) {
+        EXPECT_EQ(Describe(*got.answers[0]), first);
+    }
+    EXPECT_EQ(connection.LastFault(), ServerConnection::Fault::TimedOut);
+    EXPECT_EQ(Describe(connection.Ask(keys)), first);
+}
+
+TEST_F(ServerConnectionTest, ADroppedConnectionInARequestIsTheAnswerOfItsStatement) {
+    const std::string drop = "EXEC [Shop]..sp_helptext '[dbo].[usp_Drop]'";
+    std::string alone;
+    {
+        ServerConnection single;
+        ServerConnection::Options o;
+        o.connectTimeoutSeconds = o.commandTimeoutSeconds = 5;
+        ASSERT_TRUE(
+            single.Open(LoginString("Shop", testing::kReader, testing::kReaderPassword), o));
+        alone = Describe(single.Ask(drop));
+    }
+    OpenShop();
+    const std::string keys = kShapes[0];
+    const std::string first = Describe(connection.Ask(keys));
+    ServerConnection::Answers got = connection.AskAll({keys, drop, keys});
+    ASSERT_TRUE(got.answers[0].has_value());
+    EXPECT_EQ(Describe(*got.answers[0]), first);
+    ASSERT_TRUE(got.answers[1].has_value());
+    EXPECT_EQ(Describe(*got.answers[1]), alone);  // the rows before the drop and its error
+    EXPECT_EQ(got.brokeAt, std::optional<std::size_t>(1));
+    EXPECT_FALSE(got.answers[2].has_value());
 }
 
 }  // namespace

@@ -114,7 +114,15 @@ json Catalogue() {
                {"error",
                 {{"number", 50000},
                  {"severity", 16},
-                 {"message", "The key store is unavailable."}}}}})}};
+                 {"message", "The key store is unavailable."}}}},
+              // A deadlock victim: SQL Server ends the rest of the batch.
+              {{"procedure", "sp_fkeys"},
+               {"contains", "Victim"},
+               {"error",
+                {{"number", 1205},
+                 {"severity", 13},
+                 {"state", 51},
+                 {"message", "Transaction (Process ID 51) was deadlocked."}}}}})}};
     return {{"servers", json::array({server})}};
 }
 

@@ -12,15 +12,16 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace vellumark::testing {
 
 class StandinChild {
   public:
     // With `verboseLog` the stand-in's --verbose lines (logins, batches, faults that apply) go
-    // to that file.
+    // to that file. `extraArgs` follow the stand-in's own (--encryption on, ...).
     explicit StandinChild(const std::string& catalogPath, const std::string& verboseLog = "",
-                          int port = 0) {
+                          int port = 0, const std::vector<std::string>& extraArgs = {}) {
         const std::string portText = std::to_string(port);
         const std::string binary = std::string(VELLUMARK_BIN_DIR) + "/vellumark-standin";
         if (::access(binary.c_str(), X_OK) != 0) {
@@ -42,11 +43,12 @@ class StandinChild {
                 const int log = ::open(verboseLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                 if (log >= 0) ::dup2(log, STDERR_FILENO);
             }
-            const char* argv[] = {
-                binary.c_str(), "--catalog",      catalogPath.c_str(),
-                "--port",       portText.c_str(), verboseLog.empty() ? nullptr : "--verbose",
-                nullptr};
-            ::execv(binary.c_str(), const_cast<char* const*>(argv));
+            std::vector<const char*> argv = {binary.c_str(), "--catalog", catalogPath.c_str(),
+                                             "--port", portText.c_str()};
+            for (const std::string& a : extraArgs) argv.push_back(a.c_str());
+            if (!verboseLog.empty()) argv.push_back("--verbose");
+            argv.push_back(nullptr);
+            ::execv(binary.c_str(), const_cast<char* const*>(argv.data()));
             ::_exit(127);
         }
         ::close(out[1]);
