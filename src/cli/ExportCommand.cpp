@@ -1,5 +1,5 @@
-// vellumark export PROJECT [--parse ID] --format json|markdown --out DIR: a parse as one JSON
-// file (<project>.json) or as a tree of Markdown files.
+// vellumark export PROJECT [--parse ID] --format json|markdown --out DIR: a parse (the newest
+// complete one by default) as one JSON file (<project>.json) or as a tree of Markdown files.
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "core/FileNames.h"
 #include "datastore/DataStoreClass.h"
 #include "datastore/ProjectStatements.h"
+#include "docbuilder/changes/ParsePair.h"
 #include "docbuilder/export/JsonExport.h"
 #include "docbuilder/export/MarkdownExport.h"
 #include "docbuilder/model/ParseLoad.h"
@@ -99,15 +100,17 @@ void RunExport(CliState& state, const ExportOptions& o) {
             return;
         }
     } else {
-        const std::vector<ParseRow> parses = ListParses(ctx, project.ProjectID);
-        if (parses.empty()) {
-            PrintError("project \"" + o.project + "\" has no parse yet (run: vellumark extract \"" +
-                       o.project + "\")");
+        parseId = changes::NewestCompleteParse(ctx, project.ProjectID);
+        if (parseId == 0) {
+            PrintError("project \"" + o.project +
+                       "\" has no complete parse (run: vellumark extract \"" + o.project + "\")");
             state.exitStatus = kExitJobErrors;
             return;
         }
-        parseId = parses.front().ParseID;
     }
+    if (const std::string outcome = changes::ParseOutcomeText(ctx, parseId); !outcome.empty())
+        PrintError("warning: parse " + std::to_string(parseId) + " did not complete (" + outcome +
+                   ")");
     try {
         DataStoreClass store(ctx);
         store.SetConnectionString(ctx.DataStoreConnectionString);
@@ -149,10 +152,10 @@ void RunExport(CliState& state, const ExportOptions& o) {
 
 void AddExportCommand(CLI::App& app, CliState& state) {
     auto o = std::make_shared<ExportOptions>();
-    auto* cmd = app.add_subcommand(
-        "export",
-        "Export a parse (the newest by default) as one JSON file or as Markdown pages; prints "
-        "the path of the JSON file or of the Markdown index");
+    auto* cmd = app.add_subcommand("export",
+                                   "Export a parse (the newest complete one by default) as one "
+                                   "JSON file or as Markdown pages; prints "
+                                   "the path of the JSON file or of the Markdown index");
     cmd->add_option("PROJECT", o->project, "Project name")->required();
     cmd->add_option("--parse", o->parse, "Parse id (see: vellumark parses PROJECT)")
         ->check(CLI::PositiveNumber);

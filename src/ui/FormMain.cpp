@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,6 +30,7 @@
 #include "datastore/ProjectStatements.h"
 #include "docbuilder/DocumentationRun.h"
 #include "docbuilder/site/ModernSiteRun.h"
+#include "docbuilder/changes/ParsePair.h"
 #include "extract/ExtractionRun.h"
 #include "ui/DesktopServices.h"
 #include "ui/FormAbout.h"
@@ -245,6 +248,7 @@ void FormMain::BuildMenus() {
     AddNewProject = MakeAction(MenuFile, "AddNewProject", "Add &New Project");
     DeleteProject = MakeAction(MenuFile, "DeleteProject", "&Delete Selected Project");
     DeleteParse = MakeAction(MenuFile, "DeleteParse", "Delete Selected Parse of Project");
+    CompareParse = MakeAction(MenuFile, "CompareParse", "&Compare Selected Parse With\u2026");
     MenuFile->addSeparator();
     Exit = MakeAction(MenuFile, "Exit", "E&xit");
 
@@ -273,6 +277,7 @@ void FormMain::BuildMenus() {
     onTrigger(AddNewProject, "AddNewProject_Click", &FormMain::AddNewProject_Click);
     onTrigger(DeleteProject, "DeleteProject_Click", &FormMain::DeleteProject_Click);
     onTrigger(DeleteParse, "DeleteParse_Click", &FormMain::DeleteParse_Click);
+    onTrigger(CompareParse, "CompareParse_Click", &FormMain::CompareParse_Click);
     connect(Exit, &QAction::triggered, this, &QWidget::close);
     onTrigger(MenuUpdateCheck, "MenuUpdateCheck_Click", &FormMain::MenuUpdateCheck_Click);
     onTrigger(PurgeData, "PurgeData_Click", &FormMain::PurgeData_Click);
@@ -421,6 +426,7 @@ void FormMain::RefreshMainCommands() {
     CommandEditProject->setEnabled(selected);
     DeleteProject->setEnabled(ctx_.CurrentProject.ProjectID > 0);
     DeleteParse->setEnabled(ctx_.CurrentParseID > 0);
+    CompareParse->setEnabled(ctx_.CurrentParseID > 0);
 }
 
 void FormMain::ResetAfterProjectSaved() {
@@ -434,6 +440,7 @@ void FormMain::ResetAfterProjectSaved() {
         w->setEnabled(false);
     DeleteProject->setEnabled(false);
     DeleteParse->setEnabled(false);
+    CompareParse->setEnabled(false);
     UpdateFormSettings();
 }
 
@@ -631,6 +638,44 @@ void FormMain::DeleteParse_Click() {
     ::vellumark::DeleteParse(ctx_, ctx_.CurrentParseID);
     GetParsesInProject();
     RefreshMainCommands();
+}
+
+void FormMain::CompareParse_Click() {
+    if (ctx_.CurrentParseID == 0 || ctx_.CurrentProject.ProjectID == 0) return;
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("FormCompareParses"));
+    dialog.setWindowTitle(QStringLiteral("Compare With"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Compare the selected parse with:"), &dialog));
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("ListCompareParses"));
+    std::vector<int> ids;
+    for (const ParseRow& row : ::vellumark::ListParses(ctx_, ctx_.CurrentProject.ProjectID)) {
+        if (row.ParseID == ctx_.CurrentParseID) continue;
+        list->addItem(ToQt(FormatParseEntry(row)));
+        ids.push_back(row.ParseID);
+    }
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (ids.empty()) {
+        services_.ShowMessage(this, ctx_.AppTitle,
+                              "The project has no other parse to compare with.", MessageIcon::None);
+        return;
+    }
+    list->setCurrentRow(0);
+    services_.ShowModal(dialog);
+    const int row = list->currentRow();
+    if (dialog.result() != QDialog::Accepted || row < 0 || row >= static_cast<int>(ids.size()))
+        return;
+    std::string error;
+    const std::string page = changes::WriteChangesPage(ctx_, ctx_.CurrentParseID,
+                                                       ids[static_cast<std::size_t>(row)], &error);
+    if (page.empty() || !services_.Open(page, &error))
+        services_.ShowMessage(this, ctx_.AppTitle, "The changes could not be shown: " + error,
+                              MessageIcon::Error);
 }
 
 void FormMain::DeleteProject_Click() {

@@ -111,6 +111,9 @@ class FormMain : public QMainWindow, public JobView {
     void Documentation_Click();
     void DeleteProject_Click();
     void DeleteParse_Click();
+    // Asks for another parse of the project, writes the changes between the two as an HTML
+    // page and opens it.
+    void CompareParse_Click();
     void PurgeData_Click();
     void PurgeAll_Click();
     void MenuUpdateCheck_Click();
@@ -150,6 +153,7 @@ class FormMain : public QMainWindow, public JobView {
     QAction* AddNewProject = nullptr;
     QAction* DeleteProject = nullptr;
     QAction* DeleteParse = nullptr;
+    QAction* CompareParse = nullptr;
     QAction* Exit = nullptr;
     QAction* MenuUpdateCheck = nullptr;
     QAction* PurgeData = nullptr;

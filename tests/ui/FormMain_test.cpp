@@ -117,7 +117,8 @@ TEST_F(MainWindow, ControlsCarryTheirCaptionsAndTooltips) {
     EXPECT_EQ(items("MenuFile"),
               (std::vector<std::string>{
                   "AddNewProject=Add &New Project", "DeleteProject=&Delete Selected Project",
-                  "DeleteParse=Delete Selected Parse of Project", "Exit=E&xit"}));
+                  "DeleteParse=Delete Selected Parse of Project",
+                  "CompareParse=&Compare Selected Parse With\u2026", "Exit=E&xit"}));
     EXPECT_EQ(items("MenuTools"),
               (std::vector<std::string>{"PurgeData=Purge &Data From DataStore",
                                         "PurgeAll=Purge &Everything From DataStore"}));

@@ -44,6 +44,12 @@ std::string ObjectKey(const ObjectChange& change) {
                      change.Type == "index" ? change.Table : "");
 }
 
+std::unordered_set<std::string> ChangedObjectKeys(const ChangeSet& changes) {
+    std::unordered_set<std::string> keys;
+    for (const ObjectChange& change : changes.Changes) keys.insert(ObjectKey(change));
+    return keys;
+}
+
 namespace {
 
 using namespace model;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "docbuilder/model/ParseLoad.h"
@@ -63,5 +64,8 @@ std::string ObjectKey(const std::string& type, const std::string& server,
                       const std::string& database, const std::string& schema,
                       const std::string& name, const std::string& table = "");
 std::string ObjectKey(const ObjectChange& change);
+
+// The keys of every object the change set names (added, removed or changed), for marking them.
+std::unordered_set<std::string> ChangedObjectKeys(const ChangeSet& changes);
 
 }  // namespace vellumark::changes

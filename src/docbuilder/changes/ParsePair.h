@@ -8,9 +8,12 @@
 
 namespace vellumark::changes {
 
-// How a parse ended: "" when it completed, else a word for what happened ("failed",
-// "interrupted").
-std::string ParseOutcome(AppContext& ctx, int parseId);
+// How a parse's extraction ended: "" when it completed, else its outcome in words ("ended with
+// 2 errors", "interrupted", "not finished").
+std::string ParseOutcomeText(AppContext& ctx, int parseId);
+
+// The newest complete parse of a project; 0 when there is none.
+int NewestCompleteParse(AppContext& ctx, int projectId);
 
 struct ParsePair {
     int From = 0, To = 0;
@@ -25,5 +28,10 @@ ParsePair ChooseParses(AppContext& ctx, int projectId, int from, int to);
 // Loads both parses from the context's DataStore and compares them; the sides carry their
 // outcomes. Throws std::runtime_error when a parse cannot be read.
 ChangeSet CompareStoredParses(AppContext& ctx, int from, int to);
+
+// Compares two parses of the context's current project (the earlier id first, whichever order
+// they come in) and writes the HTML report to "<reports folder>/<project> changes/Changes
+// <from> to <to>.htm". The file's path, or "" with `error` set.
+std::string WriteChangesPage(AppContext& ctx, int parseA, int parseB, std::string* error);
 
 }  // namespace vellumark::changes

@@ -34,10 +34,10 @@ bool NeedsEscape(char c) {
     return special.find(c) != std::string::npos;
 }
 
-// One line of text escaped; "1." or "1)" at its start would begin a list.
-std::string EscapeLine(const std::string& line) {
+// One line of text escaped; at the start of a line, "1." or "1)" would begin a list.
+std::string EscapeLine(const std::string& line, bool lineStart = false) {
     std::string out;
-    bool digitsOnly = true;
+    bool digitsOnly = lineStart;
     for (char c : line) {
         if (NeedsEscape(c) || (digitsOnly && !out.empty() && (c == '.' || c == ')'))) out += '\\';
         if (!(c >= '0' && c <= '9')) digitsOnly = false;
@@ -55,7 +55,8 @@ std::string Joined(const std::vector<std::string>& parts, const std::string& wit
 // Text in a paragraph: its lines kept apart by hard line breaks.
 std::string Paragraph(const std::string& text) {
     std::vector<std::string> lines;
-    for (const std::string& line : Split(Lf(text), '\n')) lines.push_back(EscapeLine(Trim(line)));
+    for (const std::string& line : Split(Lf(text), '\n'))
+        lines.push_back(EscapeLine(Trim(line), true));
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     // An empty line would end the paragraph; it shows as an empty hard break.
     for (std::string& line : lines)

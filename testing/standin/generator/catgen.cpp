@@ -1,4 +1,4 @@
-// vellumark-catgen --tables N [--seed S] [--databases D] --out FILE
+// vellumark-catgen --tables N [--seed S] [--databases D] [--mutate N [--mutate-seed M]] --out FILE
 // Writes a large synthetic stand-in catalogue for the benchmarks: about 8 columns per table,
 // N/4 views, N/4 procedures, N/10 triggers, N/20 functions, indexes, foreign keys,
 // dependencies, descriptions, a full-text catalog, and SQL Agent jobs. The same seed always
@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+
+#include "Mutate.h"
 #include <string>
 #include <vector>
 
@@ -218,7 +220,8 @@ json Database(const std::string& name, int tables, Rng& rng, int& jobCounter) {
 }
 
 constexpr const char* kUsage =
-    "usage: vellumark-catgen --tables N [--seed S] [--databases D] --out FILE\n";
+    "usage: vellumark-catgen --tables N [--seed S] [--databases D] [--mutate E [--mutate-seed M]]\n"
+    "                        --out FILE\n";
 
 int Usage(const char* msg) {
     if (msg) std::cerr << "vellumark-catgen: " << msg << "\n";
@@ -231,6 +234,8 @@ int Usage(const char* msg) {
 int main(int argc, char** argv) {
     long tables = -1, databases = 1;
     std::uint64_t seed = 1;
+    long mutate = 0;  // objects to edit after generating
+    std::uint64_t mutateSeed = 1;
     std::string out;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -249,6 +254,10 @@ int main(int argc, char** argv) {
                 databases = std::stol(argv[++i]);
             else if (a == "--out")
                 out = argv[++i];
+            else if (a == "--mutate")
+                mutate = std::stol(argv[++i]);
+            else if (a == "--mutate-seed")
+                mutateSeed = std::stoull(argv[++i]);
             else
                 return Usage(("unknown argument " + a).c_str());
         } catch (const std::exception&) {
@@ -309,6 +318,7 @@ int main(int argc, char** argv) {
     server["dts_packages"] = json::array(
         {json{{"name", "Bench import"}, {"description", "Synthetic package"}, {"size", 1234}}});
     json root = {{"servers", json::array({server})}};
+    if (mutate > 0) MutateCatalogue(root, mutate, mutateSeed);
     std::ofstream f(out, std::ios::binary);
     if (!f) {
         std::cerr << "vellumark-catgen: cannot write " << out << "\n";

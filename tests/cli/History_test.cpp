@@ -1,0 +1,494 @@
+// changes and export as a user runs them: a small catalogue extracted through the stand-in, the
+// same catalogue again, then the catalogue with one edit of every kind; the reports, the JSON
+// against its published schemas, exports of identical parses, and every Markdown page read by
+// cmark.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/CliRunner.h"
+#include "support/StandinChild.h"
+#include "support/TestHome.h"
+
+namespace vellumark {
+namespace {
+
+using json = nlohmann::json;
+using testing::CliResult;
+using testing::ReadFile;
+using testing::RunProgram;
+using testing::RunVellumark;
+using testing::StandinChild;
+using testing::TempFolder;
+namespace fs = std::filesystem;
+
+json BaseCatalogue() {
+    return json::parse(R"js({"servers": [{
+  "name": "SHOP1", "aliases": ["127.0.0.1", "localhost"], "version": "2005",
+  "logins": [{"name": "vellumark", "password": "pw"}],
+  "databases": [{
+    "name": "Shop",
+    "fulltext_catalogs": [{"name": "ShopText"}],
+    "tables": [
+      {"name": "Customers", "description": "People who buy <b>*things*</b> | more",
+       "columns": [{"name": "CustomerID", "type": "int", "identity": true},
+                   {"name": "Name", "type": "nvarchar(50)", "nullable": false},
+                   {"name": "Phone", "type": "varchar(20)", "nullable": true},
+                   {"name": "Fax", "type": "varchar(20)", "nullable": true}],
+       "primary_key": {"name": "PK_Customers", "columns": ["CustomerID"]}},
+      {"name": "Orders", "columns": ["OrderID int not null", "CustomerID int not null", "Total money not null"],
+       "primary_key": {"name": "PK_Orders", "columns": ["OrderID"]},
+       "foreign_keys": [{"name": "FK_Orders_Customers", "columns": ["CustomerID"], "references": "Customers"}],
+       "indexes": [{"name": "IX_Orders_Customer", "columns": ["CustomerID"]},
+                   {"name": "IX_Orders_Total", "columns": ["Total"]}],
+       "triggers": [{"name": "trg_Orders", "on": ["insert"],
+                     "source": ["CREATE TRIGGER trg_Orders ON Orders AFTER INSERT", "AS", "SELECT 1"]}]},
+      {"name": "Lines", "columns": ["OrderID int not null", "LineNo int not null", "Qty int not null"],
+       "primary_key": {"name": "PK_Lines", "columns": ["OrderID"]}},
+      {"name": "Legacy", "columns": ["Id int not null"]}
+    ],
+    "views": [{"name": "vOrders", "source": ["CREATE VIEW vOrders AS", "SELECT OrderID, Total FROM Orders"],
+               "columns": ["OrderID int not null", "Total money not null"]}],
+    "procedures": [
+      {"name": "usp_Orders", "parameters": ["@CustomerID int"],
+       "source": ["CREATE PROCEDURE usp_Orders @CustomerID int", "AS", "SELECT * FROM Orders",
+                  "WHERE CustomerID = @CustomerID"]},
+      {"name": "usp_Calc", "source": ["CREATE PROCEDURE usp_Calc AS SELECT 1"]}]
+  }],
+  "jobs": [{"name": "Nightly", "enabled": true,
+            "steps": [{"step_name": "Backup", "subsystem": "TSQL", "command": "BACKUP DATABASE Shop TO DISK = 'a.bak'"}],
+            "schedules": [{"name": "Every night", "freq_type": 4, "freq_interval": 1,
+                           "active_start_date": 20260101, "active_start_time": 20000}]}],
+  "dts_packages": [{"name": "Import", "description": "Loads prices"}]
+}]})js");
+}
+
+json& Db(json& c) {
+    return c["servers"][0]["databases"][0];
+}
+json& TableNamed(json& c, const std::string& name) {
+    for (json& t : Db(c)["tables"])
+        if (t["name"] == name) return t;
+    throw std::runtime_error("no table " + name);
+}
+
+// One edit of the catalogue and the lines it must bring to the text report. A line ending in
+// "..." need only start with what comes before.
+struct Edit {
+    const char* what;
+    std::function<void(json&)> apply;
+    std::vector<std::string> lines;
+};
+
+std::vector<Edit> Edits() {
+    return {
+        {"table added",
+         [](json& c) {
+             Db(c)["tables"].push_back(
+                 json::parse(R"js({"name": "Invoices", "columns": ["InvoiceID int not null"]})js"));
+         },
+         {"  + table dbo.Invoices"}},
+        {"table removed",
+         [](json& c) {
+             json& tables = Db(c)["tables"];
+             tables.erase(std::remove_if(tables.begin(), tables.end(),
+                                         [](const json& t) { return t["name"] == "Legacy"; }),
+                          tables.end());
+         },
+         {"  - table dbo.Legacy"}},
+        {"view renamed",
+         [](json& c) { Db(c)["views"][0]["name"] = "vOrderList"; },
+         {"  - view dbo.vOrders", "  + view dbo.vOrderList"}},
+        {"column type",
+         [](json& c) { TableNamed(c, "Customers")["columns"][2]["type"] = "char(20)"; },
+         {"  ~ table dbo.Customers", "      ~ column Phone type: varchar -> char"}},
+        {"column length",
+         [](json& c) { TableNamed(c, "Customers")["columns"][1]["type"] = "nvarchar(80)"; },
+         {"      ~ column Name length: 50 -> 80"}},
+        {"column nullability",
+         [](json& c) { TableNamed(c, "Customers")["columns"][1]["nullable"] = true; },
+         {"      ~ column Name nullable: no -> yes"}},
+        {"column added",
+         [](json& c) {
+             TableNamed(c, "Customers")["columns"].push_back(json::parse(
+                 R"js({"name": "Email", "type": "nvarchar(100)", "nullable": true})js"));
+         },
+         {"      + column Email: nvarchar(100) null"}},
+        {"column removed",
+         [](json& c) { TableNamed(c, "Customers")["columns"].erase(3); },
+         {"      - column Fax: varchar(20) null"}},
+        {"identity",
+         [](json& c) { TableNamed(c, "Orders")["columns"][0] = "OrderID int not null identity"; },
+         {"  ~ table dbo.Orders", "      ~ column OrderID identity: no -> yes"}},
+        {"table description",
+         [](json& c) { TableNamed(c, "Customers")["description"] = "People who buy from us"; },
+         {"      ~ description: People who buy <b>*things*</b> | more -> People who buy from us"}},
+        {"column description",
+         [](json& c) { TableNamed(c, "Customers")["columns"][0]["description"] = "The key"; },
+         {"      ~ column CustomerID description: (none) -> The key"}},
+        {"key membership and order",
+         [](json& c) {
+             TableNamed(c, "Lines")["primary_key"]["columns"] = json::array({"LineNo", "OrderID"});
+         },
+         {"  ~ table dbo.Lines", "      ~ column OrderID key order: 1 -> 2",
+          "      ~ column LineNo primary key: no -> yes"}},
+        {"relationship removed",
+         [](json& c) { TableNamed(c, "Orders").erase("foreign_keys"); },
+         {"      - relationship FK_Orders_Customers: CustomerID -> dbo.Customers.CustomerID"}},
+        {"relationship added",
+         [](json& c) {
+             TableNamed(c, "Lines")["foreign_keys"] = json::parse(
+                 R"js([{"name": "FK_Lines_Orders", "columns": ["OrderID"], "references": "Orders"}])js");
+         },
+         {"      + relationship FK_Lines_Orders: OrderID -> dbo.Orders.OrderID"}},
+        {"index keys and uniqueness",
+         [](json& c) {
+             TableNamed(c, "Orders")["indexes"][0] = json::parse(
+                 R"js({"name": "IX_Orders_Customer", "columns": ["CustomerID", "Total"], "unique": true})js");
+         },
+         {"  ~ index dbo.Orders.IX_Orders_Customer",
+          "      ~ keys: CustomerID -> CustomerID, Total",
+          "      ~ uniqueness: not unique -> unique"}},
+        {"index removed",
+         [](json& c) { TableNamed(c, "Orders")["indexes"].erase(1); },
+         {"  - index dbo.Orders.IX_Orders_Total"}},
+        {"trigger events and source",
+         [](json& c) {
+             json& t = TableNamed(c, "Orders")["triggers"][0];
+             t["on"] = json::array({"insert", "update"});
+             t["source"] = json::array(
+                 {"CREATE TRIGGER trg_Orders ON Orders AFTER INSERT, UPDATE", "AS", "SELECT 1"});
+         },
+         {"  ~ trigger dbo.trg_Orders (on Orders)", "      ~ events: INSERT -> INSERT, UPDATE",
+          "          -CREATE TRIGGER trg_Orders ON Orders AFTER INSERT",
+          "          +CREATE TRIGGER trg_Orders ON Orders AFTER INSERT, UPDATE"}},
+        {"procedure source and parameters",
+         [](json& c) {
+             json& p = Db(c)["procedures"][0];
+             p["source"].push_back("ORDER BY OrderID");
+             p["parameters"].push_back("@Limit int");
+         },
+         {"  ~ procedure dbo.usp_Orders", "      + parameter @Limit: int Input", "      ~ source:",
+          "           WHERE CustomerID = @CustomerID", "          +ORDER BY OrderID"}},
+        {"procedure became a function",
+         [](json& c) {
+             json& procedures = Db(c)["procedures"];
+             procedures.erase(1);
+             Db(c)["functions"] = json::parse(R"js([{"name": "usp_Calc", "returns": "int",
+                 "source": ["CREATE FUNCTION usp_Calc() RETURNS int AS BEGIN RETURN 1 END"]}])js");
+         },
+         {"  ~ function dbo.usp_Calc", "      ~ function: no -> yes"}},
+        {"full-text catalog removed",
+         [](json& c) { Db(c).erase("fulltext_catalogs"); },
+         {"  - full-text catalog ShopText"}},
+        {"job enabled, steps and schedule",
+         [](json& c) {
+             json& job = c["servers"][0]["jobs"][0];
+             job["enabled"] = false;
+             job["steps"][0]["command"] = "BACKUP DATABASE Shop TO DISK = 'b.bak'";
+             job["steps"].push_back(json::parse(
+                 R"js({"step_name": "Verify", "subsystem": "TSQL", "command": "RESTORE VERIFYONLY"})js"));
+             job["schedules"][0]["freq_type"] = 8;
+             job["schedules"][0]["freq_interval"] = 2;
+         },
+         {"  ~ job Nightly", "      ~ enabled: yes -> no",
+          "      ~ step Backup command:", "          +BACKUP DATABASE Shop TO DISK = 'b.bak'",
+          "      + step Verify: TSQL", "      ~ schedule Every night wording: ..."}},
+        {"packages",
+         [](json& c) {
+             json& packages = c["servers"][0]["dts_packages"];
+             packages[0]["description"] = "Loads all prices";
+             packages.push_back(
+                 json::parse(R"js({"name": "Export", "description": "Sends orders"})js"));
+         },
+         {"  ~ package Import", "      ~ description: Loads prices -> Loads all prices",
+          "  + package Export"}},
+    };
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& expected) {
+    const bool prefix = expected.size() > 3 && expected.compare(expected.size() - 3, 3, "...") == 0;
+    const std::string want = prefix ? expected.substr(0, expected.size() - 3) : expected;
+    for (const std::string& line : lines)
+        if (prefix ? line.rfind(want, 0) == 0 : line == want) return true;
+    return false;
+}
+
+// Checks a JSON file against a schema of docs/ with python3's jsonschema (Draft 2020-12).
+std::string SchemaProblem(const std::string& schema, const std::string& document) {
+    CliResult r = RunProgram(
+        "/usr/bin/env",
+        {"python3", "-c",
+         "import json, sys, jsonschema\n"
+         "schema = json.load(open(sys.argv[1]))\n"
+         "jsonschema.Draft202012Validator.check_schema(schema)\n"
+         "errors = "
+         "list(jsonschema.Draft202012Validator(schema).iter_errors(json.load(open(sys.argv[2]))))\n"
+         "print('\\n'.join(e.message + ' at ' + '/'.join(map(str, e.absolute_path)) for e in "
+         "errors))\n"
+         "sys.exit(1 if errors else 0)\n",
+         std::string(VELLUMARK_SOURCE_DIR) + "/docs/" + schema, document});
+    return r.status == 0 ? "" : "status " + std::to_string(r.status) + ": " + r.out + r.err;
+}
+
+std::vector<std::string> FilesUnder(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A project over the catalogue's database, extracted four times: the base catalogue twice
+// (parses 1 and 2), then with every edit (parse 3), then with the stand-in gone (parse 4, which
+// ends with errors). The stand-in is started again on the same
+// port for each extraction.
+class History : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        home_ = new TempFolder;
+        ASSERT_EQ(Run({"init"}).status, 0);
+        const std::string catalogue = home_->Path() + "/catalogue.json";
+        json edited = BaseCatalogue();
+        for (const Edit& edit : Edits()) edit.apply(edited);
+        int port = 0;
+        for (const json& c : {BaseCatalogue(), BaseCatalogue(), edited}) {
+            std::ofstream(catalogue, std::ios::trunc) << c.dump(1);
+            StandinChild standin(catalogue, "", port);
+            ASSERT_EQ(standin.Problem(), "");
+            if (port == 0) {
+                port = standin.Port();
+                CliResult conn = Run({"connection", "add", "--server", standin.Server(), "--user",
+                                      "vellumark", "--password-stdin", "--version", "3"},
+                                     "pw\n");
+                ASSERT_EQ(conn.status, 0) << conn.err;
+                ASSERT_EQ(Run({"project", "add", "Shop"}).status, 0);
+                ASSERT_EQ(Run({"database", "add", "Shop", "Shop", "--connection",
+                               conn.out.substr(0, conn.out.find('\n'))})
+                              .status,
+                          0);
+            }
+            CliResult extract = Run({"extract", "Shop"});
+            ASSERT_EQ(extract.status, 0) << extract.err;
+        }
+        // Parse 4: the server is gone, the extraction ends with errors.
+        CliResult failed = Run({"extract", "Shop"});
+        ASSERT_EQ(failed.status, 1);
+        ASSERT_EQ(failed.out, "4\n");
+    }
+    static void TearDownTestSuite() {
+        delete home_;
+        home_ = nullptr;
+    }
+    static CliResult Run(std::vector<std::string> args, const std::string& input = "") {
+        return RunVellumark(home_->Path(), std::move(args), input);
+    }
+    static TempFolder* home_;
+};
+TempFolder* History::home_ = nullptr;
+
+TEST_F(History, EveryKindOfEditShowsInTheReportAndTheExitStatusIsThree) {
+    // The newest complete parse and the complete one before it: the failed parse 4 is skipped.
+    CliResult r = Run({"changes", "Shop"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.out.rfind("Changes in project Shop from parse 2 (", 0), 0u) << r.out;
+    ASSERT_NE(r.out.find(") to parse 3 ("), std::string::npos) << r.out;
+    const std::vector<std::string> lines = Lines(r.out);
+    for (const Edit& edit : Edits())
+        for (const std::string& line : edit.lines)
+            EXPECT_TRUE(HasLine(lines, line)) << edit.what << ": no line \"" << line << "\" in\n"
+                                              << r.out;
+    // Jobs and packages come under their server, after its databases.
+    const auto serverLine = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("Server ", 0) == 0 && l.find(", database ") == std::string::npos;
+    });
+    ASSERT_NE(serverLine, lines.end()) << r.out;
+    EXPECT_EQ(*std::next(serverLine), "  ~ job Nightly");
+    // Objects no edit touched are not named.
+    for (const char* untouched :
+         {"  ~ table dbo.Invoices", "  ~ view dbo.vOrderList", "  ~ table dbo.Legacy"})
+        EXPECT_FALSE(HasLine(lines, untouched)) << untouched;
+}
+
+TEST_F(History, IdenticalParsesGiveNothingAndExitZero) {
+    CliResult text = Run({"changes", "Shop", "--from", "1", "--to", "2"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, "");
+    const std::string file = home_->Path() + "/same.json";
+    CliResult js =
+        Run({"changes", "Shop", "--from", "1", "--to", "2", "--format", "json", "--out", file});
+    EXPECT_EQ(js.status, 0) << js.err;
+    const json doc = json::parse(ReadFile(file));
+    EXPECT_TRUE(doc["changes"].empty());
+    EXPECT_EQ(doc["from"]["parse"], 1);
+    EXPECT_EQ(SchemaProblem("changes.schema.json", file), "");
+}
+
+TEST_F(History, TheJsonReportFollowsItsSchemaAndTheHtmlNamesTheEarlierDate) {
+    const std::string file = home_->Path() + "/changes.json";
+    ASSERT_EQ(Run({"changes", "Shop", "--format", "json", "--out", file}).status, 3);
+    EXPECT_EQ(SchemaProblem("changes.schema.json", file), "");
+    const json doc = json::parse(ReadFile(file));
+    bool renamedAway = false, sourceDiff = false;
+    for (const json& c : doc["changes"]) {
+        if (c["type"] == "view" && c["name"] == "vOrders") renamedAway = c["change"] == "removed";
+        if (c["name"] == "usp_Orders")
+            for (const json& d : c["details"])
+                if (d["part"] == "source")
+                    sourceDiff = d["diff"].get<std::string>().find("+ORDER BY OrderID\n") !=
+                                 std::string::npos;
+    }
+    EXPECT_TRUE(renamedAway);
+    EXPECT_TRUE(sourceDiff);
+
+    const std::string html = home_->Path() + "/changes.htm";
+    ASSERT_EQ(Run({"changes", "Shop", "--format", "html", "--out", html}).status, 3);
+    const std::string page = ReadFile(html);
+    EXPECT_NE(page.find("Changes since " + doc["from"]["date"].get<std::string>()),
+              std::string::npos);
+    EXPECT_NE(page.find("People who buy &lt;b&gt;*things*&lt;/b&gt;"), std::string::npos);
+    EXPECT_EQ(page.find("<b>*things"), std::string::npos);
+}
+
+TEST_F(History, ExportsOfIdenticalParsesAreTheSameBytes) {
+    const std::string a = home_->Path() + "/a", b = home_->Path() + "/b";
+    for (const char* format : {"json", "markdown"}) {
+        CliResult first =
+            Run({"export", "Shop", "--parse", "1", "--format", format, "--out", a + format});
+        CliResult second =
+            Run({"export", "Shop", "--parse", "2", "--format", format, "--out", b + format});
+        ASSERT_EQ(first.status, 0) << first.err;
+        ASSERT_EQ(second.status, 0) << second.err;
+        const std::vector<std::string> files = FilesUnder(a + format);
+        ASSERT_FALSE(files.empty());
+        EXPECT_EQ(files, FilesUnder(b + format)) << format;
+        for (const std::string& f : files)
+            EXPECT_EQ(ReadFile(a + format + "/" + f), ReadFile(b + format + "/" + f))
+                << format << " " << f;
+    }
+    const std::string parse = a + "json/Shop.json";
+    EXPECT_EQ(SchemaProblem("parse.schema.json", parse), "");
+    // No id of the DataStore: the parse id and the database id are not in the file.
+    EXPECT_EQ(ReadFile(parse).find("ParseID"), std::string::npos);
+}
+
+TEST_F(History, EveryMarkdownPageReadsAsMarkdownAndShowsServerTextAsText) {
+    const std::string out = home_->Path() + "/md";
+    CliResult r = Run({"export", "Shop", "--format", "markdown", "--out", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, out + "/README.md\n");
+    const std::vector<std::string> files = FilesUnder(out);
+    // The server's folder is named as its connection ("127.0.0.1,<port>").
+    std::string server;
+    for (const std::string& f : files)
+        if (f.find('/') != std::string::npos) server = f.substr(0, f.find('/'));
+    ASSERT_EQ(server.rfind("127.0.0.1,", 0), 0u) << server;
+    for (const std::string page :
+         {"Shop/README.md", "Shop/dbo/README.md", "Shop/dbo/tables/Customers.md",
+          "Shop/dbo/procedures/usp_Orders.md", "Shop/dbo/functions/usp_Calc.md",
+          "Shop/dbo/triggers/trg_Orders.md", "Shop/dbo/views/vOrderList.md", "jobs/Nightly.md",
+          "packages/Export.md"})
+        EXPECT_NE(std::find(files.begin(), files.end(), server + "/" + page), files.end()) << page;
+    EXPECT_NE(std::find(files.begin(), files.end(), "README.md"), files.end());
+    std::map<std::string, std::string> html;
+    for (const std::string& f : files) {
+        if (f.size() < 3 || f.compare(f.size() - 3, 3, ".md") != 0) continue;
+        CliResult cmark = RunProgram("/usr/bin/env", {"cmark", out + "/" + f});
+        ASSERT_EQ(cmark.status, 0) << f << ": " << cmark.err;
+        EXPECT_NE(cmark.out.find("<h1>"), std::string::npos) << f;
+        EXPECT_EQ(cmark.out.find("<b>"), std::string::npos) << f;  // no markup from the server
+        html[f] = cmark.out;
+    }
+    EXPECT_NE(html[server + "/Shop/dbo/procedures/usp_Orders.md"].find(
+                  "<code class=\"language-sql\">CREATE PROCEDURE"),
+              std::string::npos);
+    const std::string& lines = html[server + "/Shop/dbo/tables/Lines.md"];
+    EXPECT_NE(lines.find("<code class=\"language-mermaid\">erDiagram"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("dbo_Orders ||--o{ dbo_Lines : &quot;FK_Lines_Orders&quot;"),
+              std::string::npos)
+        << lines;
+
+    // A second export into the same folder replaces the first: a page of an object that went
+    // away goes too, and a file the user put there stays.
+    std::ofstream(out + "/mine.txt") << "keep";
+
+    CliResult older = Run({"export", "Shop", "--parse", "1", "--format", "markdown", "--out", out});
+    ASSERT_EQ(older.status, 0) << older.err;
+    EXPECT_FALSE(fs::exists(out + "/" + server + "/Shop/dbo/tables/Invoices.md"));
+    EXPECT_TRUE(fs::exists(out + "/" + server + "/Shop/dbo/tables/Legacy.md"));
+    EXPECT_TRUE(fs::exists(out + "/mine.txt"));
+    // The first parse's description of Customers holds markup characters: they show as text.
+    CliResult customers =
+        RunProgram("/usr/bin/env", {"cmark", out + "/" + server + "/Shop/dbo/tables/Customers.md"});
+    EXPECT_NE(customers.out.find("<p>People who buy &lt;b&gt;*things*&lt;/b&gt; | more</p>"),
+              std::string::npos)
+        << customers.out;
+
+    // A folder with other files and no earlier export is refused.
+    const std::string other = home_->Path() + "/other";
+    fs::create_directories(other);
+    std::ofstream(other + "/notes.txt") << "x";
+    EXPECT_EQ(Run({"export", "Shop", "--format", "markdown", "--out", other}).status, 1);
+}
+
+TEST_F(History, AFailedParseIsNamedWhenAskedFor) {
+    CliResult r = Run({"changes", "Shop", "--to", "4"});  // from the complete parse 3
+    EXPECT_EQ(r.status, 3);  // the objects it never reached read as removed
+    EXPECT_NE(r.err.find("warning: parse 4 did not complete (ended with"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("from parse 3 ("), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("to parse 4 ("), std::string::npos);
+    EXPECT_NE(r.out.find(") [ended with"), std::string::npos) << r.out;
+    const std::string file = home_->Path() + "/failed.json";
+    ASSERT_EQ(Run({"changes", "Shop", "--to", "4", "--format", "json", "--out", file}).status, 3);
+    const json doc = json::parse(ReadFile(file));
+    EXPECT_EQ(doc["to"]["complete"], false);
+    EXPECT_EQ(doc["from"]["complete"], true);
+    EXPECT_EQ(SchemaProblem("changes.schema.json", file), "");
+}
+
+TEST_F(History, BadUsageIsTwoAndUnknownThingsAreOne) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"changes"},
+                                               {"changes", "Shop", "--format", "xml"},
+                                               {"changes", "Shop", "--from", "x"},
+                                               {"export", "Shop", "--out", "x"},
+                                               {"export", "Shop", "--format", "pdf", "--out", "x"},
+                                               {"export", "Shop", "--format", "json"}}) {
+        CliResult r = Run(args);
+        EXPECT_EQ(r.status, 2) << args.size() << " " << r.err;
+    }
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"changes", "Nowhere"},
+             {"changes", "Shop", "--from", "99"},
+             {"export", "Shop", "--parse", "99", "--format", "json", "--out", "x"}}) {
+        CliResult r = Run(args);
+        EXPECT_EQ(r.status, 1) << args[1] << " " << r.err;
+        EXPECT_FALSE(r.err.empty());
+    }
+}
+
+}  // namespace
+}  // namespace vellumark
