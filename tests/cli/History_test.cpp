@@ -235,11 +235,12 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& expected)
     return false;
 }
 
-// Checks a JSON file against a schema of docs/ with python3's jsonschema (Draft 2020-12).
+// Checks a JSON file against a schema of docs/ with Debian's python3 and its jsonschema
+// (python3-jsonschema, Draft 2020-12), whatever other python3 comes first on the PATH.
 std::string SchemaProblem(const std::string& schema, const std::string& document) {
     CliResult r = RunProgram(
-        "/usr/bin/env",
-        {"python3", "-c",
+        "/usr/bin/python3",
+        {"-c",
          "import json, sys, jsonschema\n"
          "schema = json.load(open(sys.argv[1]))\n"
          "jsonschema.Draft202012Validator.check_schema(schema)\n"
