@@ -56,6 +56,10 @@ std::string Object(std::int64_t databaseId, Kind kind, std::int64_t id) {
     return Object(databaseId, kind, std::to_string(id));
 }
 
+std::string Column(std::int64_t databaseId, std::int64_t tableId, std::int64_t columnId) {
+    return Object(databaseId, Kind::Table, tableId) + "#" + std::to_string(columnId);
+}
+
 std::string Routine(std::int64_t databaseId, std::int64_t id, bool isFunction) {
     return Object(databaseId, isFunction ? Kind::Function : Kind::StoredProcedure, id);
 }

@@ -12,6 +12,7 @@
 #include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
 #include "docbuilder/render/Links.h"
+#include "docbuilder/render/ListPages.h"
 #include "docbuilder/render/ObjectPages.h"
 
 namespace vellumark {
@@ -24,16 +25,14 @@ constexpr const char* kTask = "Building HTML";
 // The words that tell the two kinds apart.
 struct RoutineKind {
     const char* kindName;
-    const char* emptyListBody;
     const char* noneFoundLine;
     const char* rtfNoneFound;
 };
 
-constexpr RoutineKind kStoredProcedure{
-    "Stored Procedure", "<p>No stored procedures were found.</p>",
-    "No stored procedures were found.", "No stored procedures were found. \\par"};
-constexpr RoutineKind kFunction{"Function", "<p>No functions were found.</p>",
-                                "No functions were found.", "No functions were found. \\par"};
+constexpr RoutineKind kStoredProcedure{"Stored Procedure", "No stored procedures were found.",
+                                       "No stored procedures were found. \\par"};
+constexpr RoutineKind kFunction{"Function", "No functions were found.",
+                                "No functions were found. \\par"};
 
 }  // namespace
 
@@ -126,8 +125,7 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                                                           std::to_string(parameter.Length),
                                                           parameter.ColumnType);
                     (isFunction ? functionList : procedureList)
-                        << "<a href=\"" << fileName << "\">\r\n"
-                        << HtmlEscape(rawName) << "</a><br>\r\n";
+                        << render::ObjectListEntry(fileName, rawName);
 
                     std::vector<model::ObjectRef> uses =
                         render::RoutineUses(deps, routine.RoutineID, project);
@@ -158,14 +156,14 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
             std::string procedureListText = procedureList.Text();
             std::string functionListText = functionList.Text();
             if (procedureCount == 0) {
-                procedureListText = kStoredProcedure.emptyListBody;
+                procedureListText = render::EmptyObjectList(kStoredProcedure.noneFoundLine);
                 procedureText.AddNoneFound(kStoredProcedure.noneFoundLine);
                 if (MakeRTFFile)
                     AppendFile(DocFolderPath, rtfFile,
                                GetRTFNoneFoundBlock(kStoredProcedure.rtfNoneFound));
             }
             if (functionCount == 0) {
-                functionListText = kFunction.emptyListBody;
+                functionListText = render::EmptyObjectList(kFunction.noneFoundLine);
                 functionText.AddNoneFound(kFunction.noneFoundLine);
                 if (MakeRTFFile) functionRtf += GetRTFNoneFoundBlock(kFunction.rtfNoneFound);
             }

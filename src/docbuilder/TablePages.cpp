@@ -10,6 +10,7 @@
 #include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
 #include "docbuilder/render/Links.h"
+#include "docbuilder/render/ListPages.h"
 #include "docbuilder/render/ObjectPages.h"
 
 namespace vellumark {
@@ -40,8 +41,7 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
                 PageNames::Object(database.DatabaseID, PageNames::Kind::Table, table.TableID);
 
             UpdateCurrentItem(ctx_, database.DatabaseName + ".." + table.TableName);
-            listBody +=
-                "<a href=\"" + pageName + "\">\r\n" + HtmlEscape(table.TableName) + "</a><br>\r\n";
+            listBody += render::ObjectListEntry(pageName, table.TableName);
             textSection.AddObject(table.TableName);
             StoreHTMLHelpIndexContent(table.TableName, "Table", pageName, "", database.DatabaseID,
                                       tableKey, 0);
@@ -88,7 +88,7 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
         }
 
         if (tables.empty()) {
-            listBody = "<p>No tables were found.</p>";
+            listBody = render::EmptyObjectList("No tables were found.");
             textSection.AddNoneFound("No tables were found.");
             if (MakeRTFFile)
                 AppendFile(DocFolderPath, rtfFile,

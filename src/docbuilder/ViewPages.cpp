@@ -10,6 +10,7 @@
 #include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
 #include "docbuilder/render/Links.h"
+#include "docbuilder/render/ListPages.h"
 #include "docbuilder/render/ObjectPages.h"
 
 namespace vellumark {
@@ -43,8 +44,7 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
             textSection.AddObject(view.ViewName);
             StoreHTMLHelpIndexContent(view.ViewName, "View", pageName, "", database.DatabaseID, 0,
                                       viewKey);
-            listBody +=
-                "<a href=\"" + pageName + "\">\r\n" + HtmlEscape(view.ViewName) + "</a><br>\r\n";
+            listBody += render::ObjectListEntry(pageName, view.ViewName);
             if (MakeRTFFile)
                 AppendFile(DocFolderPath, rtfFile,
                            GetRTFViewHeading(view.ViewName, view.ViewDescription));
@@ -79,7 +79,7 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
         }
 
         if (views.empty()) {
-            listBody = "<p>No views were found.</p>";
+            listBody = render::EmptyObjectList("No views were found.");
             textSection.AddNoneFound("No views were found.");
             if (MakeRTFFile)
                 AppendFile(DocFolderPath, rtfFile,

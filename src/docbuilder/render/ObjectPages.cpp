@@ -6,6 +6,7 @@
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
 #include "docbuilder/PageNames.h"
+#include "docbuilder/render/CatalogPages.h"
 #include "docbuilder/render/Links.h"
 
 namespace vellumark::render {
@@ -181,17 +182,10 @@ std::string TablePageBody(const PageContext& page, const model::Table& table,
         body += HeaderRow(colours, {"Index Name", "Index Description", "Index Keys"});
         body += RowCloser();
         for (const model::Index& index : table.Indexes) {
-            std::string keys;
-            for (const model::IndexKey& key : index.Keys)
-                keys += "<a href=\"" +
-                        PageNames::Object(page.DatabaseID, PageNames::Kind::Table, key.TableID) +
-                        "#" + std::to_string(key.ColumnID) + "\">" + HtmlEscape(key.ColumnName) +
-                        "</a>,<br>";
-            if (keys.size() >= 3) keys.resize(keys.size() - 5);
             body += RowOpener();
             body += BodyCell(colours, HtmlEscape(index.IndexName));
             body += BodyCell(colours, HtmlEscape(index.IndexDescription));
-            body += BodyCell(colours, keys);
+            body += BodyCell(colours, IndexKeyLinks(page.DatabaseID, index));
             body += RowCloser();
         }
         body += TableCloser();
