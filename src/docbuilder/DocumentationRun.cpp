@@ -17,6 +17,7 @@
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/PageNames.h"
 #include "docbuilder/site/ModernSiteRun.h"
 
 namespace vellumark {
@@ -135,10 +136,10 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
     Log(ctx, "Building documentation for project " + project.ProjectName + kCrLf);
 
     if (MakeRTFFile) CreateFile(DocFolderPath, ProjectFileName(".rtf"), GetRTFDocumentHeader());
-    CreatePage("Documentation", DocFolderPath, "Default.htm", "Database Documentation",
+    CreatePage("Documentation", DocFolderPath, PageNames::kDefault, "Database Documentation",
                GetDefaultPageHTML(), false);
-    CreatePage("Databases", DocFolderPath, "Databases.htm", "Databases", GetDatabaseListPageHTML(),
-               true);
+    CreatePage("Databases", DocFolderPath, PageNames::kDatabases, "Databases",
+               GetDatabaseListPageHTML(), true);
 
     // A stop asked for by the user ends the run between two sections: every page written so
     // far is whole.

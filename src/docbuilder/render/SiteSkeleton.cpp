@@ -1,0 +1,110 @@
+#include "docbuilder/render/SiteSkeleton.h"
+
+#include "core/Text.h"
+#include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/PageNames.h"
+
+namespace vellumark::render {
+
+namespace {
+
+// One link per object list of a database, in the order of the navigation page.
+struct ListLink {
+    bool ProjectSettings::*option;
+    PageNames::Kind kind;
+    const char* label;
+};
+
+constexpr ListLink kListLinks[] = {
+    {&ProjectSettings::DocumentTables, PageNames::Kind::Table, "Tables"},
+    {&ProjectSettings::DocumentViews, PageNames::Kind::View, "Views"},
+    {&ProjectSettings::DocumentStoredProcedures, PageNames::Kind::StoredProcedure,
+     "Stored Procedures"},
+    {&ProjectSettings::DocumentStoredProcedures, PageNames::Kind::Function, "Functions"},
+    {&ProjectSettings::DocumentTriggers, PageNames::Kind::Trigger, "Triggers"},
+    {&ProjectSettings::DocumentIndexes, PageNames::Kind::Index, "Indexes"},
+    {&ProjectSettings::DocumentFullTextCatalogs, PageNames::Kind::FullTextCatalog,
+     "Full-Text Catalogs"},
+};
+
+// The DTS package and job list links of a server, which follow its databases.
+std::string ServerLinks(const ProjectSettings& project, std::int32_t connectionId) {
+    std::string links;
+    if (project.DocumentDTSPackages)
+        links += "<br> &nbsp;&nbsp; <a href=\"" + PageNames::PackageList(connectionId) +
+                 "\" target=\"mainFrame\">\r\nDTS Packages</a><br>\r\n";
+    if (project.DocumentJobs)
+        links += "&nbsp;&nbsp; <a href=\"" + PageNames::JobList(connectionId) +
+                 "\" target=\"mainFrame\">\r\nJobs</a><br>\r\n";
+    return links;
+}
+
+}  // namespace
+
+std::string FramesetPage() {
+    return std::string("<frameset cols=\"200,*\">\r\n") +
+           "<frame name=\"functionsFrame\" target=\"main\" src=\"" + PageNames::kDatabases +
+           "\">\r\n" + "<frame name=\"mainFrame\" src=\"" + PageNames::kIntroduction + "\">\r\n" +
+           "<noframes>\r\n" + "<body>\r\n" + "<p><a href=\"" + PageNames::kDatabases +
+           "\" title=\"Databases\">Databases</a></p>\r\n" + "</body>\r\n" + "</noframes>\r\n" +
+           "</frameset>\r\n";
+}
+
+std::string NavigationPage(const ProjectSettings& project,
+                           const std::vector<model::ServerGroup>& groups,
+                           const ReportFiles& reports, const ProductCredit& credit) {
+    const std::string projectName = HtmlEscape(project.ProjectName);
+    std::string body;
+    std::string textReports = "Text Reports:<br>";
+
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const model::ServerGroup& group = groups[g];
+        if (g > 0) {
+            body += ServerLinks(project, groups[g - 1].ConnectionID);
+            body += "</p>\r\n";
+        }
+        body += "<p>" + HtmlEscape(group.DatabaseServer);
+        for (const model::Database& database : group.Databases) {
+            const std::int32_t id = database.DatabaseID;
+            const std::string databaseName = HtmlEscape(database.DatabaseName);
+            body += "<br>\r\n";
+            body += " &nbsp; <a href=\"" + PageNames::Database(id) + "\" target=\"mainFrame\">\r\n";
+            body += databaseName + "</a><br>\r\n";
+            for (const ListLink& link : kListLinks) {
+                if (!(project.*link.option)) continue;
+                body += " &nbsp;&nbsp; <a href=\"" + PageNames::List(id, link.kind) +
+                        "\" target=\"mainFrame\">\r\n" + link.label + "</a><br>\r\n";
+            }
+            if (!reports.Text) continue;
+            const auto file = reports.TextFiles.find(id);
+            const std::string fileName = file == reports.TextFiles.end() ? "" : file->second;
+            textReports += "&nbsp;&nbsp;<a href=\"" + DocBuilderClass::FileHref(fileName) +
+                           "\" title=\"Text Report for Project " + projectName + " database " +
+                           databaseName + "\" target=\"mainFrame\">" + databaseName +
+                           "</a><br>\r\n";
+        }
+    }
+    if (!groups.empty()) body += ServerLinks(project, groups.back().ConnectionID);
+
+    body += "<h2>Reports</h2>\r\n<p>";
+    body += "<a href=\"" + std::string(PageNames::kIntroduction) +
+            "\" title=\"HTML Report for Project " + projectName +
+            "\" target=\"mainFrame\">HTML Report</a><br>\r\n";
+    if (reports.HtmlHelp)
+        body += "<a href=\"" + DocBuilderClass::FileHref(reports.HelpFile) +
+                "\" title=\"HTML Help Report for Project " + projectName +
+                "\">HTML Help Report</a><br>\r\n";
+    if (reports.Rtf)
+        body += "<a href=\"" + DocBuilderClass::FileHref(reports.RtfFile) +
+                "\" title=\"RTF (Word compatible) Report for Project " + projectName +
+                "\" target=\"_blank\">RTF (Word compatible) Report</a><br>\r\n";
+    if (reports.Text) body += textReports;
+    body += "</p>\r\n";
+
+    body += "<p><small>Documentation generated by the <a href=\"" + credit.WebAddress +
+            "?V=" + credit.Version + "\" title=\"" + credit.Title + "\" target=\"_blank\">" +
+            credit.Title + "</a></small></p>\r\n";
+    return body;
+}
+
+}  // namespace vellumark::render
