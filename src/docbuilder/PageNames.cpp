@@ -1,5 +1,7 @@
 #include "docbuilder/PageNames.h"
 
+#include "core/Text.h"
+
 namespace vellumark::PageNames {
 
 namespace {
@@ -66,6 +68,20 @@ std::string Routine(std::int64_t databaseId, std::int64_t id, bool isFunction) {
 
 std::string List(std::int64_t databaseId, Kind kind) {
     return "Database_" + std::to_string(databaseId) + ListSuffix(kind);
+}
+
+std::string FileHref(const std::string& fileName) {
+    std::string encoded;
+    encoded.reserve(fileName.size());
+    for (char c : fileName) {
+        if (c == '%')
+            encoded += "%25";
+        else if (c == '#')
+            encoded += "%23";
+        else
+            encoded += c;
+    }
+    return HtmlEscape(encoded);
 }
 
 std::string Package(std::int64_t connectionId, std::int64_t packageId) {

@@ -27,6 +27,10 @@ std::string Routine(std::int64_t databaseId, std::int64_t id, bool isFunction);
 // "Database_<database>_Tables.htm" and the like.
 std::string List(std::int64_t databaseId, Kind kind);
 
+// A file name of the output folder as it goes into an href: "%" and "#" percent-encoded, then
+// HTML-escaped.
+std::string FileHref(const std::string& fileName);
+
 // Server-level pages, named after the connection of the server group.
 std::string Package(std::int64_t connectionId, std::int64_t packageId);
 std::string PackageList(std::int64_t connectionId);

@@ -1,10 +1,10 @@
 #include "docbuilder/render/ObjectPages.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/CConCat.h"
 #include "core/Text.h"
-#include "docbuilder/DocBuilderClass.h"
 #include "docbuilder/PageNames.h"
 #include "docbuilder/render/CatalogPages.h"
 #include "docbuilder/render/Links.h"
@@ -47,6 +47,13 @@ ColumnFlags FlagsOf(const model::Column& column) {
     if (column.IsIdentity) return {"Identity", "Identity"};
     if (column.IsPrimaryKey) return {"Primary Key", "Primary Key"};
     return {"&nbsp;", ""};
+}
+
+bool LengthIsShown(const std::string& length) {
+    if (length.empty()) return false;
+    char* end = nullptr;
+    double value = std::strtod(length.c_str(), &end);
+    return end != length.c_str() && value > 0;
 }
 
 std::vector<const model::Column*> CompoundKeyColumns(const model::Table& table) {
@@ -112,8 +119,7 @@ std::string TablePageBody(const PageContext& page, const model::Table& table,
         body += BodyCell(colours, FlagsOf(column).Html);
         body += BodyCell(colours, "<a name=\"" + columnId + "\">" + columnName + "</a>");
         body += BodyCell(colours, HtmlEscape(column.TypeName));
-        body += BodyCell(colours,
-                         DocBuilderClass::LengthIsShown(column.Length) ? column.Length : "&nbsp;");
+        body += BodyCell(colours, LengthIsShown(column.Length) ? column.Length : "&nbsp;");
         body += BodyCell(colours, column.IsNullable ? "Yes" : "No");
         if (project.DocumentTableColumnDescriptions)
             body += BodyCell(colours, column.ColumnDescription.empty()
@@ -222,8 +228,7 @@ std::string ViewPageBody(const PageContext& page, const model::View& view,
         body += BodyCell(colours, "<a name=\"" + std::to_string(column.ColumnID) + "\">" +
                                       HtmlEscape(column.ColumnName) + "</a>");
         body += BodyCell(colours, HtmlEscape(column.TypeName));
-        body += BodyCell(colours,
-                         DocBuilderClass::LengthIsShown(column.Length) ? column.Length : "&nbsp;");
+        body += BodyCell(colours, LengthIsShown(column.Length) ? column.Length : "&nbsp;");
         body += BodyCell(colours, column.IsNullable ? "Yes" : "No");
         body += RowCloser();
     }

@@ -1,7 +1,6 @@
 #include "docbuilder/render/SiteSkeleton.h"
 
 #include "core/Text.h"
-#include "docbuilder/DocBuilderClass.h"
 #include "docbuilder/PageNames.h"
 
 namespace vellumark::render {
@@ -78,7 +77,7 @@ std::string NavigationPage(const ProjectSettings& project,
             if (!reports.Text) continue;
             const auto file = reports.TextFiles.find(id);
             const std::string fileName = file == reports.TextFiles.end() ? "" : file->second;
-            textReports += "&nbsp;&nbsp;<a href=\"" + DocBuilderClass::FileHref(fileName) +
+            textReports += "&nbsp;&nbsp;<a href=\"" + PageNames::FileHref(fileName) +
                            "\" title=\"Text Report for Project " + projectName + " database " +
                            databaseName + "\" target=\"mainFrame\">" + databaseName +
                            "</a><br>\r\n";
@@ -91,11 +90,11 @@ std::string NavigationPage(const ProjectSettings& project,
             "\" title=\"HTML Report for Project " + projectName +
             "\" target=\"mainFrame\">HTML Report</a><br>\r\n";
     if (reports.HtmlHelp)
-        body += "<a href=\"" + DocBuilderClass::FileHref(reports.HelpFile) +
+        body += "<a href=\"" + PageNames::FileHref(reports.HelpFile) +
                 "\" title=\"HTML Help Report for Project " + projectName +
                 "\">HTML Help Report</a><br>\r\n";
     if (reports.Rtf)
-        body += "<a href=\"" + DocBuilderClass::FileHref(reports.RtfFile) +
+        body += "<a href=\"" + PageNames::FileHref(reports.RtfFile) +
                 "\" title=\"RTF (Word compatible) Report for Project " + projectName +
                 "\" target=\"_blank\">RTF (Word compatible) Report</a><br>\r\n";
     if (reports.Text) body += textReports;
