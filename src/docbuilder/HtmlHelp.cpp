@@ -95,19 +95,10 @@ std::string DocBuilderClass::GetHTMLHelpTableOfContentsFile() {
         std::vector<render::HelpServer> servers;
         for (const DocServerGroup& group : groups) {
             render::HelpServer server{&group, {}, {}};
-            try {
-                task = "Iterating DTS Packages";
-                server.Packages = reader.Packages(group.ConnectionID);
-                task = "Iterating Jobs";
-                server.Jobs = reader.Jobs(group.ConnectionID);
-            } catch (const std::exception&) {
-                // The contents as far as they had got: the servers before, this server's node.
-                const std::string failedTask = task;
-                render::AppendHelpContents(out, task, Project(), HTMLHelpIndexContents, servers,
-                                           &group);
-                task = failedTask;
-                throw;
-            }
+            task = "Iterating DTS Packages";
+            server.Packages = reader.Packages(group.ConnectionID);
+            task = "Iterating Jobs";
+            server.Jobs = reader.Jobs(group.ConnectionID);
             servers.push_back(std::move(server));
         }
         render::AppendHelpContents(out, task, Project(), HTMLHelpIndexContents, servers);

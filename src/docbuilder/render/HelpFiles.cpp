@@ -200,7 +200,7 @@ void AppendHelpIndex(CConCat& out, const std::string& projectName,
 
 void AppendHelpContents(CConCat& out, std::string& task, const ProjectSettings& project,
                         const std::vector<std::string>& stored,
-                        const std::vector<HelpServer>& servers, const model::ServerGroup* unread) {
+                        const std::vector<HelpServer>& servers) {
     // The index items by type and database, and the column items by table and by view, each
     // list in store order.
     std::vector<HelpIndexItem> items;
@@ -225,18 +225,15 @@ void AppendHelpContents(CConCat& out, std::string& task, const ProjectSettings& 
     // starts (or at the end).
     std::string tail;
     bool first = true;
-    auto startServer = [&](const model::ServerGroup& group) {
+    for (const HelpServer& server : servers) {
         task = "Iterating Databases";
         if (!first) {
             out << tail;
             Close(out);
         }
         first = false;
-        Node(out, group.DatabaseServer, PageNames::Database(group.FirstDatabaseID()));
-    };
-
-    for (const HelpServer& server : servers) {
-        startServer(*server.Group);
+        Node(out, server.Group->DatabaseServer,
+             PageNames::Database(server.Group->FirstDatabaseID()));
         tail = ServerTail(task, server);
         for (const model::Database& database : server.Group->Databases) {
             const std::int32_t databaseId = database.DatabaseID;
@@ -267,10 +264,6 @@ void AppendHelpContents(CConCat& out, std::string& task, const ProjectSettings& 
             }
             Close(out);
         }
-    }
-    if (unread) {
-        startServer(*unread);
-        return;
     }
     if (!first) out << tail;
     Close(out);

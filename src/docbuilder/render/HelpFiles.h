@@ -50,12 +50,9 @@ struct HelpServer {
 // The contents: the summary, then per server its databases (each with
 // the documented kinds that have index items, tables and views with their columns), its
 // packages and its jobs. `task` names the part being written, for the report of a failure.
-// With `unread` set (its packages or jobs could not be read), the contents end after that
-// server's node, as far as the file had got.
 void AppendHelpContents(CConCat& out, std::string& task, const ProjectSettings& project,
                         const std::vector<std::string>& items,
-                        const std::vector<HelpServer>& servers,
-                        const model::ServerGroup* unread = nullptr);
+                        const std::vector<HelpServer>& servers);
 // The opening of the index and contents files (up to the summary entry).
 std::string SitemapHeader(const std::string& projectName);
 
