@@ -14,6 +14,7 @@
 #include "docbuilder/render/Links.h"
 #include "docbuilder/render/ListPages.h"
 #include "docbuilder/render/ObjectPages.h"
+#include "docbuilder/render/RtfPieces.h"
 
 namespace vellumark {
 
@@ -137,13 +138,6 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                     StoreHTMLHelpIndexContent(routine.Name, kind.words.kindName, fileName, "",
                                               database.DatabaseID, 0, 0);
                     reader.ReadParameters(routine);
-                    // The parameter rows wait for the page: they go out with the source row.
-                    std::string heldRtf;
-                    if (MakeRTFFile)
-                        for (const model::Parameter& parameter : routine.Parameters)
-                            heldRtf += GetRTFParameterRow(parameter.Name, parameter.TypeName,
-                                                          std::to_string(parameter.Length),
-                                                          parameter.ColumnType);
                     kind.list << render::ObjectListEntry(fileName, routine.Name);
 
                     std::vector<model::ObjectRef> uses =
@@ -161,8 +155,8 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                                                        source),
                                true);
                     if (MakeRTFFile)
-                        rtf(isFunction,
-                            heldRtf + GetRTFSourceRow(routine.Source) + GetRTFObjectEnd());
+                        rtf(isFunction, render::rtf::ParameterRows(routine) +
+                                            GetRTFSourceRow(routine.Source) + GetRTFObjectEnd());
                     ++kind.count;
                     AdvanceProgress(ctx, 1);
                 });

@@ -12,6 +12,7 @@
 #include "docbuilder/render/Links.h"
 #include "docbuilder/render/ListPages.h"
 #include "docbuilder/render/ObjectPages.h"
+#include "docbuilder/render/RtfPieces.h"
 
 namespace vellumark {
 
@@ -57,30 +58,22 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
             std::vector<model::ObjectRef> dependents = render::TableDependents(table, project);
             for (model::ObjectRef& ref : dependents) lookup.Resolve(ref);
 
-            std::string rtfRows;
             for (const model::Column& column : table.Columns) {
                 UpdateCurrentItem(
                     ctx_, database.DatabaseName + ".." + table.TableName + "." + column.ColumnName);
                 StoreHTMLHelpIndexContent(column.ColumnName, "Column", pageName,
                                           std::to_string(column.ColumnID), database.DatabaseID,
                                           tableKey, 0);
-                if (!MakeRTFFile) continue;
-                const std::string length = LengthIsShown(column.Length) ? column.Length : "";
-                const std::string nullable = column.IsNullable ? "Yes" : "No";
-                const std::string flags = render::FlagsOf(column).Rtf;
-                rtfRows += UseRTFDescriptions
-                               ? GetRTFColumnRowWithDescription(flags, column.ColumnName,
-                                                                column.ColumnDescription,
-                                                                column.TypeName, length, nullable)
-                               : GetRTFColumnRow(flags, column.ColumnName, column.TypeName, length,
-                                                 nullable);
             }
             const std::string body = render::TablePageBody(page, table, dependents);
             if (!render::CompoundKeyColumns(table).empty())
                 StoreHTMLHelpIndexContent(table.PrimaryKeyName, "Compound Primary Key", pageName,
                                           table.PrimaryKeyName, database.DatabaseID, tableKey, 0);
 
-            if (MakeRTFFile) AppendFile(DocFolderPath, rtfFile, rtfRows + GetRTFObjectEnd());
+            if (MakeRTFFile)
+                AppendFile(
+                    DocFolderPath, rtfFile,
+                    render::rtf::TableColumnRows(table, UseRTFDescriptions) + GetRTFObjectEnd());
 
             const std::string title = "Table " + databaseName + ".." + HtmlEscape(table.TableName);
             CreatePage(title, DocFolderPath, pageName, title, body, true);

@@ -12,6 +12,7 @@
 #include "docbuilder/render/Links.h"
 #include "docbuilder/render/ListPages.h"
 #include "docbuilder/render/ObjectPages.h"
+#include "docbuilder/render/RtfPieces.h"
 
 namespace vellumark {
 
@@ -49,18 +50,12 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
                 AppendFile(DocFolderPath, rtfFile,
                            GetRTFViewHeading(view.ViewName, view.ViewDescription));
 
-            std::string rtfRows;
             for (const model::ViewColumn& column : view.Columns) {
                 UpdateCurrentItem(
                     ctx_, database.DatabaseName + ".." + view.ViewName + "." + column.ColumnName);
                 StoreHTMLHelpIndexContent(column.ColumnName, "Column", pageName,
                                           std::to_string(column.ColumnID), database.DatabaseID, 0,
                                           viewKey);
-                if (MakeRTFFile)
-                    rtfRows += GetRTFColumnRow(column.IsPrimaryKey ? "Primary Key" : "",
-                                               column.ColumnName, column.TypeName,
-                                               LengthIsShown(column.Length) ? column.Length : "",
-                                               column.IsNullable ? "Yes" : "No");
             }
 
             std::vector<model::ObjectRef> uses = render::ViewUses(view, project);
@@ -71,7 +66,9 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
                                             SourceCopyText(view.ViewText)};
             const std::string body = render::ViewPageBody(page, view, uses, usedBy, source);
 
-            if (MakeRTFFile) AppendFile(DocFolderPath, rtfFile, rtfRows + GetRTFObjectEnd());
+            if (MakeRTFFile)
+                AppendFile(DocFolderPath, rtfFile,
+                           render::rtf::ViewColumnRows(view) + GetRTFObjectEnd());
 
             const std::string title = "View " + databaseName + ".." + HtmlEscape(view.ViewName);
             CreatePage(title, DocFolderPath, pageName, title, body, true);

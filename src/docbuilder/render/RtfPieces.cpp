@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "docbuilder/ColourCoding.h"
+#include "docbuilder/render/ObjectPages.h"
 
 namespace vellumark::render::rtf {
 
@@ -168,6 +169,37 @@ std::string ParameterRow(const std::string& parameterName, const std::string& ty
 
 std::string SourceRow(const std::string& codedSource) {
     return kR3 + codedSource + "\\cell\\row" + kCrLf;
+}
+
+std::string TableColumnRows(const model::Table& table, bool useDescriptions) {
+    std::string rows;
+    for (const model::Column& column : table.Columns) {
+        const std::string length = LengthIsShown(column.Length) ? column.Length : "";
+        const std::string nullable = column.IsNullable ? "Yes" : "No";
+        const std::string flags = FlagsOf(column).Rtf;
+        rows += useDescriptions
+                    ? ColumnRowWithDescription(flags, column.ColumnName, column.ColumnDescription,
+                                               column.TypeName, length, nullable)
+                    : ColumnRow(flags, column.ColumnName, column.TypeName, length, nullable);
+    }
+    return rows;
+}
+
+std::string ViewColumnRows(const model::View& view) {
+    std::string rows;
+    for (const model::ViewColumn& column : view.Columns)
+        rows += ColumnRow(column.IsPrimaryKey ? "Primary Key" : "", column.ColumnName,
+                          column.TypeName, LengthIsShown(column.Length) ? column.Length : "",
+                          column.IsNullable ? "Yes" : "No");
+    return rows;
+}
+
+std::string ParameterRows(const model::Routine& routine) {
+    std::string rows;
+    for (const model::Parameter& parameter : routine.Parameters)
+        rows += ParameterRow(parameter.Name, parameter.TypeName, std::to_string(parameter.Length),
+                             parameter.ColumnType);
+    return rows;
 }
 
 std::string ObjectEnd() {

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "docbuilder/model/Model.h"
+
 namespace vellumark::render::rtf {
 
 std::string DocumentHeader(const std::string& projectName);  // four lines
@@ -36,6 +38,13 @@ std::string ColumnRowWithDescription(const std::string& flags, const std::string
 std::string ParameterRow(const std::string& parameterName, const std::string& typeName,
                          const std::string& length, const std::string& columnType);
 std::string SourceRow(const std::string& codedSource);
+
+// The rows of an object's columns or parameters, in order: a table's columns with their flags
+// (and descriptions when useDescriptions), a view's columns (a key column marked), a routine's
+// parameters.
+std::string TableColumnRows(const model::Table& table, bool useDescriptions);
+std::string ViewColumnRows(const model::View& view);
+std::string ParameterRows(const model::Routine& routine);
 std::string ObjectEnd();  // "\pard\par" CR LF
 
 }  // namespace vellumark::render::rtf
