@@ -140,12 +140,10 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                     reader.ReadParameters(routine);
                     kind.list << render::ObjectListEntry(fileName, routine.Name);
 
-                    std::vector<model::ObjectRef> uses =
-                        render::RoutineUses(deps, routine.RoutineID, project);
-                    for (model::ObjectRef& ref : uses) lookup.Resolve(ref);
-                    std::vector<model::ObjectRef> usedBy =
-                        render::RoutineUsedBy(deps, routine.RoutineID, project);
-                    for (model::ObjectRef& ref : usedBy) lookup.Resolve(ref);
+                    const std::vector<model::ObjectRef> uses =
+                        lookup.Resolved(render::RoutineUses(deps, routine.RoutineID, project));
+                    const std::vector<model::ObjectRef> usedBy =
+                        lookup.Resolved(render::RoutineUsedBy(deps, routine.RoutineID, project));
                     const render::SourceHtml source{SourceDisplayHTML(routine.Source),
                                                     SourceCopyText(routine.Source)};
                     const std::string title = std::string(kind.words.kindName) + " " +

@@ -55,8 +55,8 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
                 for (model::Relationship& r : column.ReferencedBy) lookup.Resolve(r.Other);
                 for (model::Relationship& r : column.References) lookup.Resolve(r.Other);
             }
-            std::vector<model::ObjectRef> dependents = render::TableDependents(table, project);
-            for (model::ObjectRef& ref : dependents) lookup.Resolve(ref);
+            const std::vector<model::ObjectRef> dependents =
+                lookup.Resolved(render::TableDependents(table, project));
 
             for (const model::Column& column : table.Columns) {
                 UpdateCurrentItem(

@@ -50,9 +50,8 @@ void DocBuilderClass::CreateTriggersListAndTablesPages() {
                     UpdateCurrentItem(ctx, database.DatabaseName + ".." + trigger.TriggerName);
                     StoreHTMLHelpIndexContent(trigger.TriggerName, "Trigger", fileName, "",
                                               database.DatabaseID, 0, 0);
-                    std::vector<model::ObjectRef> uses =
-                        render::TriggerUses(dependencies, trigger.TriggerID, project);
-                    for (model::ObjectRef& ref : uses) lookup.Resolve(ref);
+                    const std::vector<model::ObjectRef> uses = lookup.Resolved(
+                        render::TriggerUses(dependencies, trigger.TriggerID, project));
                     list << render::ObjectListEntry(fileName, trigger.TriggerName);
                     const render::SourceHtml source{SourceDisplayHTML(trigger.TriggerText),
                                                     SourceCopyText(trigger.TriggerText)};

@@ -58,10 +58,10 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
                                           viewKey);
             }
 
-            std::vector<model::ObjectRef> uses = render::ViewUses(view, project);
-            for (model::ObjectRef& ref : uses) lookup.Resolve(ref);
-            std::vector<model::ObjectRef> usedBy = render::ViewUsedBy(view, project);
-            for (model::ObjectRef& ref : usedBy) lookup.Resolve(ref);
+            const std::vector<model::ObjectRef> uses =
+                lookup.Resolved(render::ViewUses(view, project));
+            const std::vector<model::ObjectRef> usedBy =
+                lookup.Resolved(render::ViewUsedBy(view, project));
             const render::SourceHtml source{SourceDisplayHTML(view.ViewText),
                                             SourceCopyText(view.ViewText)};
             const std::string body = render::ViewPageBody(page, view, uses, usedBy, source);
