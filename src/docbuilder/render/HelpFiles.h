@@ -47,9 +47,10 @@ struct HelpServer {
     std::vector<model::Job> Jobs;
 };
 
-// The contents: the summary, then per server its databases (each with
-// the documented kinds that have index items, tables and views with their columns), its
-// packages and its jobs. `task` names the part being written, for the report of a failure.
+// The contents after their opening (SitemapHeader): per server its databases (each with the
+// documented kinds that have index items, tables and views with their columns), its packages and
+// its jobs; then the close of the list the opening began. `task` names the part being written,
+// for the report of a failure.
 void AppendHelpContents(CConCat& out, std::string& task, const ProjectSettings& project,
                         const std::vector<std::string>& items,
                         const std::vector<HelpServer>& servers);
