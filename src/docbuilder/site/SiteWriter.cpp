@@ -661,6 +661,7 @@ void Writer::TablePage(const DatabasePlan& p, const model::Table& t) {
                     first = false;
                     const std::string target = ColumnUrl(p, k.ColumnID);
                     b += target.empty() ? E(k.ColumnName) : Link(url, target, k.ColumnName);
+                    if (k.Descending) b += " <span class=\"badge\">DESC</span>";
                 }
                 b += "</td><td class=\"desc\">" + E(index.IndexDescription) + "</td></tr>\n";
             }
