@@ -66,6 +66,12 @@ bool BuildModernSite(AppContext& ctx, DataStoreClass& dataStore, std::int32_t pa
              outputFolder + "/site");
         return false;
     }
+    // The changes since the project's earlier complete parse, when there is one.
+    std::string changesProblem;
+    parse.Changes =
+        site::LoadSiteChanges(ctx, dataStore, project.ProjectID, parseId, &changesProblem);
+    if (!changesProblem.empty())
+        Announce(ctx, "The modern site is written without its changes page: " + changesProblem);
     AdvanceProgress(ctx, loadStep);
 
     site::DiagramRenderer renderer;
