@@ -77,18 +77,9 @@ bool ClearPreviousExport(const fs::path& folder) {
 }
 
 void RunExport(CliState& state, const ExportOptions& o) {
-    state.prepare();
-    AppContext& ctx = *state.ctx;
-    if (!RequireDataStore(ctx)) {
-        state.exitStatus = kExitJobErrors;
-        return;
-    }
     ProjectSettings project;
-    if (LoadProjectByName(ctx, o.project, project) <= 0) {
-        PrintError("no project named \"" + o.project + "\" (see: vellumark project list)");
-        state.exitStatus = kExitJobErrors;
-        return;
-    }
+    if (!OpenHistoryProject(state, o.project, project)) return;
+    AppContext& ctx = *state.ctx;
     int parseId = o.parse;
     if (parseId != 0) {
         const int owner = ParseProjectID(ctx, parseId);
