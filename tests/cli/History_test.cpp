@@ -394,6 +394,10 @@ TEST_F(History, ExportsOfIdenticalParsesAreTheSameBytes) {
     EXPECT_EQ(SchemaProblem("parse.schema.json", parse), "");
     // No id of the DataStore: the parse id and the database id are not in the file.
     EXPECT_EQ(ReadFile(parse).find("ParseID"), std::string::npos);
+    // Written piece by piece, laid out as the whole document dumped at once (two-space indent,
+    // empty lists as [], members in order).
+    const std::string text = ReadFile(parse);
+    EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump(2) + "\n");
 }
 
 TEST_F(History, EveryMarkdownPageReadsAsMarkdownAndShowsServerTextAsText) {
