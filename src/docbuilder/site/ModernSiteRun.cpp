@@ -69,6 +69,7 @@ bool BuildModernSite(AppContext& ctx, DataStoreClass& dataStore, std::int32_t pa
     site::SiteParse parse;
     try {
         parse = site::LoadSiteParse(dataStore, parseId, project.ProjectName, content);
+        site::MarkDescendingKeys(parse, ReadDescendingIndexKeys(ctx, dataStore, parseId));
     } catch (const std::exception& e) {
         Fail(ctx, std::string("The modern site could not read the parse (") + e.what() + ")",
              outputFolder + "/site");

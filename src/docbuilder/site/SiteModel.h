@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datastore/DataStoreClass.h"
+#include "datastore/IndexKeyOrder.h"
 #include "docbuilder/model/Model.h"
 #include "docbuilder/site/SiteChanges.h"
 
@@ -52,6 +53,9 @@ struct SiteParse {
 // name). Throws std::runtime_error when there is no such parse.
 SiteParse LoadSiteParse(DataStoreClass& dataStore, std::int32_t parseId,
                         const std::string& projectName, const SiteContent& content);
+
+// Marks the index keys named in `descending` as descending.
+void MarkDescendingKeys(SiteParse& parse, const DescendingKeys& descending);
 
 // One use of an object by another, with both ends' kinds made plain: the rows of the
 // dependency table name their ends' types in two ways (an object's use of a column names its

@@ -483,21 +483,20 @@ std::string Writer::UsesBlock(const DatabasePlan& p, const std::string& from, Us
             html += "<p class=\"note\">None recorded.</p>\n";
             return;
         }
-        // Object -> its columns, in first-seen order.
-        std::vector<std::pair<std::pair<int, std::int64_t>, std::vector<std::int64_t>>> entries;
+        // Object -> its columns, in first-seen order. An object used by thousands is grouped
+        // through the maps, not by searching the entries made so far.
+        using Key = std::pair<int, std::int64_t>;
+        std::vector<std::pair<Key, std::vector<std::int64_t>>> entries;
+        std::map<Key, std::size_t> entryOf;
+        std::set<std::pair<std::size_t, std::int64_t>> columnsSeen;
         for (const Use& u : *uses) {
-            const std::pair<int, std::int64_t> key =
-                outgoing ? std::make_pair(static_cast<int>(u.UsedKind), u.UsedID)
-                         : std::make_pair(static_cast<int>(u.UserKind), u.UserID);
-            auto at = std::find_if(entries.begin(), entries.end(),
-                                   [&](const auto& e) { return e.first == key; });
-            if (at == entries.end()) {
-                entries.push_back({key, {}});
-                at = entries.end() - 1;
-            }
+            const Key key = outgoing ? Key(static_cast<int>(u.UsedKind), u.UsedID)
+                                     : Key(static_cast<int>(u.UserKind), u.UserID);
+            const auto [at, added] = entryOf.emplace(key, entries.size());
+            if (added) entries.push_back({key, {}});
             if (outgoing && u.UsedColumnID &&
-                std::find(at->second.begin(), at->second.end(), u.UsedColumnID) == at->second.end())
-                at->second.push_back(u.UsedColumnID);
+                columnsSeen.emplace(at->second, u.UsedColumnID).second)
+                entries[at->second].second.push_back(u.UsedColumnID);
         }
         html += "<ul>\n";
         for (const auto& [key, columns] : entries) {
@@ -723,6 +722,7 @@ void Writer::TablePage(const DatabasePlan& p, const model::Table& t) {
                     first = false;
                     const std::string target = ColumnUrl(p, k.ColumnID);
                     b += target.empty() ? E(k.ColumnName) : Link(url, target, k.ColumnName);
+                    if (k.Descending) b += " <span class=\"badge\">DESC</span>";
                 }
                 b += "</td><td class=\"desc\">" + E(index.IndexDescription) + "</td></tr>\n";
             }
