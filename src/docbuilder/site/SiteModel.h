@@ -3,6 +3,7 @@
 // schema (owner) of each object. LoadSiteParse reads it with the model's whole-parse loader.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "datastore/DataStoreClass.h"
 #include "datastore/IndexKeyOrder.h"
 #include "docbuilder/model/Model.h"
+#include "docbuilder/site/SiteChanges.h"
 
 namespace vellumark::site {
 
@@ -43,6 +45,8 @@ struct SiteServer {
 struct SiteParse {
     std::string ProjectName, ParseDate;
     std::vector<SiteServer> Servers;  // in server name order
+    // What changed since the project's earlier complete parse; none when there is none.
+    std::optional<SiteChanges> Changes;
 };
 
 // Reads parse `parseId` and keeps what `content` asks for ("" for `projectName`: the stored
