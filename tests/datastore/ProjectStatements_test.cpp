@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "core/LogFile.h"
 #include "datastore/DataStoreClass.h"
 #include "datastore/DataStoreSession.h"
@@ -75,6 +77,61 @@ TEST_F(StatementsFixture, SavedSettingsReadBackUnderANameWithAnApostrophe) {
     EXPECT_EQ(back.ReportHeaderHTML, "<meta name='x'>");
     EXPECT_EQ(back.ReportTableBodyBGColour, "red");
     EXPECT_EQ(ListProjectNames(t.ctx), std::vector<std::string>{"O'Brien"});
+}
+
+// The project statements as the job log shows them, word for word: the table of options builds
+// them, so a column in the wrong place or a wrong default shows here.
+TEST_F(StatementsFixture, ProjectStatementsKeepTheirTextInTheLog) {
+    t.ctx.CurrentProject.ProjectName = "Sales";
+    MakeLogFile(t.ctx, "DataExtraction");
+    const int id = CreateProjectWithDefaults(t.ctx, "Sales");
+    ASSERT_EQ(id, 1);
+    ProjectSettings p;
+    ASSERT_EQ(LoadProjectByName(t.ctx, "Sales", p), 1);
+    p.ProjectName = "O'Brien";
+    p.HTMLHelpOutput = true;
+    p.DocumentJobs = false;
+    p.ColourCodeSource = false;
+    p.ModernSite = false;
+    p.ReportHeaderHTML = "<b>";
+    ASSERT_TRUE(SaveProjectSettings(t.ctx, p));
+
+    std::vector<std::string> statements;
+    std::istringstream log(ReadFile(t.ctx.CurrentLogFile));
+    for (std::string line; std::getline(log, line);) {
+        const std::size_t open = line.find("(\""), close = line.rfind("\")");
+        if (open != std::string::npos && close != std::string::npos && close > open &&
+            line.find("SetConnectionString") == std::string::npos)
+            statements.push_back(line.substr(open + 2, close - open - 2));
+    }
+    const std::vector<std::string> expected = {
+        "INSERT INTO t_Projects ( ProjectName, HTMLOutput, HTMLHelpOutput, TextOutput, RTFOutput, "
+        "RTFShowDescriptions, ColourCodeSource, DocumentTableColumnDescriptions, DocumentJobs, "
+        "DocumentStoredProcedures, DocumentFullTextCatalogs, DocumentTriggers, DocumentIndexes, "
+        "DocumentTables, DocumentViews, DocumentDependencies, DocumentDTSPackages, "
+        "ReportHeaderHTML, ReportFooterHTML, ReportTableHeaderFGColour, ReportTableHeaderBGColour, "
+        "ReportTableBodyFGColour, ReportTableBodyBGColour )  VALUES ('Sales', True, False, True, "
+        "True, False, True, True, True, True, True, True, True, True, True, False, True, '', '', "
+        "'#000000', '#8888DD', '#000000', '#BBBBDD' )",
+        "INSERT OR REPLACE INTO x_ProjectOptions (fk_ProjectID, OptionName, OptionValue) VALUES "
+        "(1, 'ModernSite', 'True')",
+        "SELECT t_Projects.* FROM t_Projects WHERE ProjectName = 'Sales'",
+        "SELECT OptionValue FROM x_ProjectOptions WHERE fk_ProjectID = 1 AND OptionName = "
+        "'ModernSite'",
+        "update t_Projects set ProjectName = 'O''Brien', ReportTableHeaderFGColour = '#000000', "
+        "ReportTableHeaderBGColour = '#8888DD', ReportTableBodyFGColour = '#000000', "
+        "ReportTableBodyBGColour = '#BBBBDD', ReportHeaderHTML = '<b>', ReportFooterHTML = '', "
+        "HTMLOutput = True, HTMLHelpOutput = True, TextOutput = True, RTFOutput = True, "
+        "RTFShowDescriptions = False, DocumentTableColumnDescriptions = True, DocumentJobs = "
+        "False, DocumentDTSPackages = True, DocumentStoredProcedures = True, "
+        "DocumentFullTextCatalogs = True, DocumentTriggers = True, DocumentIndexes = True, "
+        "DocumentTables = True, DocumentViews = True, DocumentDependencies = False, "
+        "ColourCodeSource = False where ProjectID = 1",
+        "INSERT OR REPLACE INTO x_ProjectOptions (fk_ProjectID, OptionName, OptionValue) VALUES "
+        "(1, 'ModernSite', 'False')",
+    };
+    ASSERT_EQ(statements.size(), expected.size()) << ReadFile(t.ctx.CurrentLogFile);
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(statements[i], expected[i]);
 }
 
 TEST_F(StatementsFixture, ProjectNamesComeInNameOrderIgnoringCase) {
