@@ -16,6 +16,7 @@
 #include "core/AppContext.h"
 #include "core/ConnectionEncryption.h"
 #include "core/FileNames.h"
+#include "core/ProjectOptions.h"
 #include "datastore/ConnectionSettings.h"
 #include "datastore/DataStoreSession.h"
 #include "datastore/ProjectStatements.h"
@@ -104,14 +105,8 @@ bool PrepareProject(AppContext& ctx, const SampleServer& sample, int connectionI
         if (LoadProjectByName(ctx, kDemoProject, project) <= 0) return false;
     }
     project.ProjectName = kDemoProject;
-    for (bool* option :
-         {&project.HTMLOutput, &project.HTMLHelpOutput, &project.TextOutput, &project.RTFOutput,
-          &project.RTFShowDescriptions, &project.ColourCodeSource,
-          &project.DocumentTableColumnDescriptions, &project.DocumentJobs,
-          &project.DocumentDTSPackages, &project.DocumentStoredProcedures,
-          &project.DocumentFullTextCatalogs, &project.DocumentTriggers, &project.DocumentIndexes,
-          &project.DocumentTables, &project.DocumentViews, &project.DocumentDependencies})
-        *option = true;
+    for (const ProjectOption& o : ProjectOptions())
+        if (o.kind == OptionKind::OnOff) project.*o.flag = true;
     if (!SaveProjectSettings(ctx, project)) return false;
 
     std::vector<IdAndName> existing = ListProjectDatabases(ctx, project.ProjectID);
