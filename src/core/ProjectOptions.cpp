@@ -28,18 +28,18 @@ const ProjectOption kOptions[] = {
      .tooltip = "Whether a text format report should be created"},
     {.name = "RTFOutput", .kind = K::OnOff, .store = S::ProjectsColumn, .flag = &P::RTFOutput,
      .newOn = true, .help = "the RTF report", .insertAt = 4, .updateAt = 10, .frame = F::Output,
-     .editorAt = 4, .control = "CheckRTF", .caption = "RTF (Word compatible)",
+     .editorAt = 5, .control = "CheckRTF", .caption = "RTF (Word compatible)",
      .tooltip = "Whether a RTF (Word compatible) format report should be created"},
     {.name = "RTFShowDescriptions", .kind = K::OnOff, .store = S::ProjectsColumn,
      .flag = &P::RTFShowDescriptions, .newOn = false, .help = "descriptions in the RTF report",
-     .insertAt = 5, .updateAt = 11, .frame = F::Output, .editorAt = 6,
+     .insertAt = 5, .updateAt = 11, .frame = F::Output, .editorAt = 7,
      .control = "CheckRTFShowDescriptions", .caption = "Include MS_Description in RTF",
      .tooltip = "Whether the RTF format report should include MS_Description Extended "
                 "Properties"},
     {.name = "ColourCodeSource", .kind = K::OnOff, .store = S::ProjectsColumn,
      .flag = &P::ColourCodeSource, .newOn = true,
      .help = "colour-coded T-SQL in the pages and the RTF report", .insertAt = 6, .updateAt = 22,
-     .frame = F::Output, .editorAt = 5, .control = "CheckColourCodeSource",
+     .frame = F::Output, .editorAt = 6, .control = "CheckColourCodeSource",
      .caption = "Colour Code Transact SQL",
      .tooltip = "Whether the Transact code should be colour coded and syntax highlighted in the "
                 "HTML reports"},
@@ -135,7 +135,7 @@ const ProjectOption kOptions[] = {
     // ---- x_ProjectOptions ----
     {.name = "ModernSite", .kind = K::OnOff, .store = S::OptionsTable, .flag = &P::ModernSite,
      .newOn = true, .help = "the modern site (site/ beside the classic pages)",
-     .frame = F::Output, .editorAt = 7, .control = "CheckModernSite",
+     .frame = F::Output, .editorAt = 4, .control = "CheckModernSite",
      .caption = "Modern HTML Site",
      .tooltip = "Whether a modern HTML site (the site folder beside the classic pages) should be "
                 "created"},
