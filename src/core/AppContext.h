@@ -15,7 +15,9 @@ namespace vellumark {
 
 class DataStoreSession;
 
-// The selected project's t_Projects row in memory.
+// The selected project's t_Projects row (and its x_ProjectOptions rows) in memory. Every option
+// below has its row in the options table (core/ProjectOptions.h), which the DataStore
+// statements, the command line and the project editor go by.
 struct ProjectSettings {
     int ProjectID = 0;
     std::string ProjectName;
@@ -36,8 +38,8 @@ struct ProjectSettings {
     bool DocumentTables = false;
     bool DocumentViews = false;
     bool DocumentDependencies = false;
-    // Kept in x_ProjectOptions: the modern site (site/ beside the classic pages). On for
-    // projects made by CreateProjectWithDefaults, off for older ones.
+    // The modern site (site/ beside the classic pages), kept in x_ProjectOptions: on for new
+    // projects, off for those made before it.
     bool ModernSite = false;
 
     std::string ReportTableHeaderBGColour;
