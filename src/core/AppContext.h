@@ -10,6 +10,7 @@
 #include "core/Clock.h"
 #include "core/ConnectionEncryption.h"
 #include "core/JobView.h"
+#include "core/OdbcSettings.h"
 
 namespace vellumark {
 
@@ -68,6 +69,7 @@ struct DatabaseSettings {
 };
 
 struct AppContext {
+    // Reads the settings the user gives through the environment (see ReadEnvironmentSettings).
     AppContext();
     ~AppContext();
     AppContext(const AppContext&) = delete;
@@ -87,8 +89,10 @@ struct AppContext {
     // Where the DataStore lives: "Data Source=" + program folder + "/DataStore.db;".
     std::string DataStoreConnectionString;
     bool EnhancedLogging = true;
-    // The HTML Help compiler to run; empty: $VELLUMARK_HHC, else "chmcmd" on PATH.
+    // The HTML Help compiler to run; empty: "chmcmd" on PATH.
     std::string HTMLHelpCompiler;
+    // How connections to SQL Server are made.
+    OdbcSettings Odbc;
     // How long a documentation run waits for the HTML Help compiler before stopping it.
     double HTMLHelpCompileTimeLimitSeconds = 1800;
 
@@ -140,6 +144,16 @@ private:
     MemoryJobView defaultView_;
     Clock systemClock_;
 };
+
+// The settings a user gives through the environment, read once when a context is made, so that
+// nothing further down reads the environment:
+//   VELLUMARK_HHC           HTMLHelpCompiler
+//   VELLUMARK_ODBC_DRIVER   Odbc.Driver
+//   VELLUMARK_TDS_VERSION   Odbc.TdsVersion
+//   VELLUMARK_ODBC_OPTIONS  Odbc.ExtraOptions
+//   VELLUMARK_TLS_CA_FILE   Odbc.CaFile
+// A variable that is not set leaves its setting as it is; the ODBC ones are trimmed.
+void ReadEnvironmentSettings(AppContext& ctx);
 
 // Fixes every application setting for the given program folder and sets EnhancedLogging to True.
 void InitialiseSettings(AppContext& ctx, const std::string& programFolder);
