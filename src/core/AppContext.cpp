@@ -27,6 +27,7 @@ void ReadEnvironmentSettings(AppContext& ctx) {
     read("VELLUMARK_TDS_VERSION", ctx.Odbc.TdsVersion);
     read("VELLUMARK_ODBC_OPTIONS", ctx.Odbc.ExtraOptions);
     read("VELLUMARK_TLS_CA_FILE", ctx.Odbc.CaFile);
+    read("VELLUMARK_BATCH", ctx.ExtractionBatching);
     for (std::string* text : {&ctx.Odbc.Driver, &ctx.Odbc.TdsVersion, &ctx.Odbc.ExtraOptions,
                               &ctx.Odbc.CaFile})
         *text = Trim(*text);

@@ -93,6 +93,9 @@ struct AppContext {
     std::string HTMLHelpCompiler;
     // How connections to SQL Server are made.
     OdbcSettings Odbc;
+    // How the extraction batches its catalogue statements: "" or "on" (the defaults), "off", or
+    // the number of statements per request.
+    std::string ExtractionBatching;
     // How long a documentation run waits for the HTML Help compiler before stopping it.
     double HTMLHelpCompileTimeLimitSeconds = 1800;
 
@@ -152,6 +155,7 @@ private:
 //   VELLUMARK_TDS_VERSION   Odbc.TdsVersion
 //   VELLUMARK_ODBC_OPTIONS  Odbc.ExtraOptions
 //   VELLUMARK_TLS_CA_FILE   Odbc.CaFile
+//   VELLUMARK_BATCH         ExtractionBatching
 // A variable that is not set leaves its setting as it is; the ODBC ones are trimmed.
 void ReadEnvironmentSettings(AppContext& ctx);
 

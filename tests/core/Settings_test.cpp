@@ -58,6 +58,7 @@ TEST(Settings, EnvironmentSettingsAreReadWhenTheContextIsMade) {
         {"VELLUMARK_TDS_VERSION", "7.2"},
         {"VELLUMARK_ODBC_OPTIONS", "Encrypt=no;"},
         {"VELLUMARK_TLS_CA_FILE", "/etc/ssl/ca.pem"},
+        {"VELLUMARK_BATCH", "off"},
     };
     for (const auto& [name, value] : set) ::setenv(name, value, 1);
     AppContext ctx;
@@ -69,9 +70,10 @@ TEST(Settings, EnvironmentSettingsAreReadWhenTheContextIsMade) {
     EXPECT_EQ(ctx.Odbc.TdsVersion, "7.2");
     EXPECT_EQ(ctx.Odbc.ExtraOptions, "Encrypt=no;");
     EXPECT_EQ(ctx.Odbc.CaFile, "/etc/ssl/ca.pem");  // kept after the environment changed
+    EXPECT_EQ(ctx.ExtractionBatching, "off");
     for (const std::string* empty : {&without.HTMLHelpCompiler, &without.Odbc.Driver,
                                      &without.Odbc.TdsVersion, &without.Odbc.ExtraOptions,
-                                     &without.Odbc.CaFile})
+                                     &without.Odbc.CaFile, &without.ExtractionBatching})
         EXPECT_EQ(*empty, "");
 }
 
