@@ -4,6 +4,8 @@
 
 #ifdef VELLUMARK_HAVE_GRAPHVIZ
 #include <graphviz/gvc.h>
+
+#include <mutex>
 #endif
 
 namespace vellumark::site {
@@ -64,13 +66,34 @@ std::string DiagramRenderer::DotText(const std::vector<DiagramBox>& boxes,
 
 #ifdef VELLUMARK_HAVE_GRAPHVIZ
 
+namespace {
+
+// One Graphviz context for the whole process, never freed. Graphviz's text-layout plug-in keeps
+// a pointer to the last font name it measured, which lives in the context's font table: freeing
+// a context and making another leaves that pointer dangling, and the next label reads freed
+// memory. A context also loads its plug-ins once, so keeping it is cheaper too.
+GVC_t* SharedContext() {
+    static GVC_t* const gvc = [] {
+        agseterr(AGMAX);  // warnings and errors are seen in the result, not on the terminal
+        return gvContext();
+    }();
+    return gvc;
+}
+
+// Graphviz keeps global state; one diagram is laid out at a time.
+std::mutex& LayoutMutex() {
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
 struct DiagramRenderer::Impl {
     GVC_t* gvc = nullptr;
 };
 
 DiagramRenderer::DiagramRenderer() : impl_(std::make_unique<Impl>()) {
-    agseterr(AGMAX);  // warnings and errors are seen in the result, not on the terminal
-    impl_->gvc = gvContext();
+    impl_->gvc = SharedContext();
     if (!impl_->gvc) {
         problem_ = "the Graphviz library could not be started";
         return;
@@ -80,9 +103,7 @@ DiagramRenderer::DiagramRenderer() : impl_(std::make_unique<Impl>()) {
         problem_ = "Graphviz's dot layout or SVG output is not installed";
 }
 
-DiagramRenderer::~DiagramRenderer() {
-    if (impl_->gvc) gvFreeContext(impl_->gvc);
-}
+DiagramRenderer::~DiagramRenderer() = default;
 
 bool DiagramRenderer::Available() const {
     return impl_->gvc && problem_.empty();
@@ -92,6 +113,7 @@ std::string DiagramRenderer::Render(const std::vector<DiagramBox>& boxes,
                                     const std::vector<DiagramEdge>& edges, bool leftToRight) {
     if (!impl_->gvc) return "";
     const std::string dot = DotText(boxes, edges, leftToRight);
+    std::lock_guard<std::mutex> lock(LayoutMutex());
     Agraph_t* graph = agmemread(dot.c_str());
     if (!graph) return "";
     std::string svg;
