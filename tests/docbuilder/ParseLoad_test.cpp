@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "SampleParse.h"
+#include "support/SampleParses.h"
 
 namespace vellumark::doctest {
 namespace {
@@ -22,7 +22,7 @@ std::string Describe(const model::ObjectPath& p) {
 
 TEST(ParseLoad, ReadsEveryServerDatabaseAndObjectWithOwnersAndNamedDependencies) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     const model::Parse parse = model::LoadParse(bed.ds, static_cast<std::int32_t>(bed.parseId));
     EXPECT_EQ(parse.ProjectName, "Demo");
     EXPECT_EQ(parse.ParseDate, "30/11/2026 16:45:00");
@@ -76,7 +76,7 @@ TEST(ParseLoad, ReadsEveryServerDatabaseAndObjectWithOwnersAndNamedDependencies)
 
 TEST(ParseLoad, AMissingParseIsAnError) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     EXPECT_THROW(model::LoadParse(bed.ds, 999), std::runtime_error);
 }
 
