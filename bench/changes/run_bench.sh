@@ -31,11 +31,14 @@ serve() {
   port=$(sed -n 's/.*:\([0-9]*\)$/\1/p' "$work/standin.out")
 }
 
-# Peak resident memory (kB) and wall seconds of a command: "<seconds> <kB> <exit status>".
+# Wall seconds, CPU seconds (user + system: on a busy machine the wall time mostly measures the
+# wait for a core), peak resident memory (kB) and exit status of a command.
 measure() {
   local status=0
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out" 2>"$work/err" || status=$?
-  echo "$(cat "$work/time" | tail -1) $status"
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/out" 2>"$work/err" || status=$?
+  local wall user sys kb
+  read -r wall user sys kb < <(tail -1 "$work/time")
+  echo "$wall $(echo "$user + $sys" | bc) $kb $status"
 }
 
 run() {
@@ -56,13 +59,13 @@ run() {
   local extract_a; extract_a=$(echo "$t1 - $t0" | bc)
   serve "$work/b$n.json" "$port"
   "$bin/vellumark" --home "$home" extract Bench >/dev/null 2>&1
-  read -r secs kb status < <(measure "$bin/vellumark" --home "$home" changes Bench)
+  read -r secs cpu kb status < <(measure "$bin/vellumark" --home "$home" changes Bench)
   local objects; objects=$(tail -1 "$work/out")
-  read -r jsecs jkb jstatus < <(measure "$bin/vellumark" --home "$home" changes Bench --format json --out "$work/changes.json")
-  read -r esecs ekb estatus < <(measure "$bin/vellumark" --home "$home" export Bench --format json --out "$work/export$n")
-  read -r msecs mkb mstatus < <(measure "$bin/vellumark" --home "$home" export Bench --format markdown --out "$work/md$n")
-  printf "%6d tables, %d edits: extract %.1f s | changes (text) %s s, %s kB peak, exit %s (%s) | changes (json) %s s, %s kB | export json %s s, %s kB | export markdown %s s, %s kB, %s files\n" \
-    "$n" "$edits" "$extract_a" "$secs" "$kb" "$status" "$objects" "$jsecs" "$jkb" "$esecs" "$ekb" "$msecs" "$mkb" \
+  read -r jsecs jcpu jkb jstatus < <(measure "$bin/vellumark" --home "$home" changes Bench --format json --out "$work/changes.json")
+  read -r esecs ecpu ekb estatus < <(measure "$bin/vellumark" --home "$home" export Bench --format json --out "$work/export$n")
+  read -r msecs mcpu mkb mstatus < <(measure "$bin/vellumark" --home "$home" export Bench --format markdown --out "$work/md$n")
+  printf "%6d tables, %d edits: extract %.1f s | changes (text) %s s (CPU %s s), %s kB peak, exit %s (%s) | changes (json) %s s (CPU %s s), %s kB | export json %s s (CPU %s s), %s kB | export markdown %s s (CPU %s s), %s kB, %s files\n" \
+    "$n" "$edits" "$extract_a" "$secs" "$cpu" "$kb" "$status" "$objects" "$jsecs" "$jcpu" "$jkb" "$esecs" "$ecpu" "$ekb" "$msecs" "$mcpu" "$mkb" \
     "$(find "$work/md$n" -name '*.md' | wc -l)"
 }
 

@@ -7,6 +7,10 @@
 // diagrams; the Activity line's changes time both: the site must take less than the compile, and
 // 4x the parse at most 4.5x the site's time. The size of the site's search index is printed.
 // The first line's seconds (and its ratio to the copy) leave the compile and the site out.
+// Beside the wall seconds of the site and the compile, their CPU seconds (the site's in this
+// process, the compile's in its child process) are printed, with the growth of the site's CPU
+// time: on a machine busy with other work the wall seconds vary from run to run, the CPU
+// seconds much less.
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,15 +45,38 @@ double CpuSeconds(const timeval& t) {
 struct Result {
     double seconds = 0, copySeconds = 0, userSeconds = 0, systemSeconds = 0;
     double helpCompileSeconds = 0, siteSeconds = 0;
+    double helpCompileCpuSeconds = 0, siteCpuSeconds = 0;
     std::uintmax_t bytes = 0, siteBytes = 0, searchIndexBytes = 0;
     int files = 0, siteFiles = 0;
 };
+
+// CPU seconds (user + system) of this process, or of its finished child processes.
+double CpuNow(int who) {
+    rusage u{};
+    ::getrusage(who, &u);
+    return CpuSeconds(u.ru_utime) + CpuSeconds(u.ru_stime);
+}
 
 // Notes when each Activity text appeared, to time the steps of the run.
 struct TimingView : vellumark::MemoryJobView {
     void UpdateStatus(const std::string& s) override {
         marks.push_back({s, std::chrono::steady_clock::now()});
+        cpu.push_back({CpuNow(RUSAGE_SELF), CpuNow(RUSAGE_CHILDREN)});
         MemoryJobView::UpdateStatus(s);
+    }
+    // CPU seconds from the first status starting with `from` to the next status after it (or
+    // `end`), of this process or of its children.
+    double CpuBetween(const std::string& from, double endSelf, double endChildren,
+                      bool children) const {
+        for (std::size_t i = 0; i < marks.size(); ++i)
+            if (marks[i].first.rfind(from, 0) == 0) {
+                const auto& at = cpu[i];
+                const double until = i + 1 < cpu.size()
+                                         ? (children ? cpu[i + 1].second : cpu[i + 1].first)
+                                         : (children ? endChildren : endSelf);
+                return until - (children ? at.second : at.first);
+            }
+        return 0;
     }
     // Seconds from the first status starting with `from` to the next status after it (or `end`).
     double Between(const std::string& from, std::chrono::steady_clock::time_point end) const {
@@ -61,6 +88,7 @@ struct TimingView : vellumark::MemoryJobView {
         return 0;
     }
     std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> marks;
+    std::vector<std::pair<double, double>> cpu;  // self and children at each mark
 };
 
 // Runs cp -r without a shell.
@@ -111,11 +139,16 @@ bool RunOnce(int tables, int views, Result& r) {
     auto start = std::chrono::steady_clock::now();
     vellumark::RunDocumentation(ctx);
     const auto end = std::chrono::steady_clock::now();
+    const double endSelf = CpuNow(RUSAGE_SELF), endChildren = CpuNow(RUSAGE_CHILDREN);
     r.seconds = Seconds(start);
     r.helpCompileSeconds = view.Between("Compiling project HTML Help documentation", end);
     // The site's own steps: from its announcement to the end of the run (its last status is
     // the empty one the run ends with).
     r.siteSeconds = view.Between("Building modern site documentation", end);
+    r.helpCompileCpuSeconds =
+        view.CpuBetween("Compiling project HTML Help documentation", endSelf, endChildren, true);
+    r.siteCpuSeconds =
+        view.CpuBetween("Building modern site documentation", endSelf, endChildren, false);
     // The described outputs alone, as before the help compile and the site were added here.
     r.seconds -= r.helpCompileSeconds + r.siteSeconds;
     for (std::size_t i = 0; i < view.marks.size(); ++i)
@@ -164,6 +197,9 @@ void Print(const char* label, int tables, int views, const Result& r) {
         "%7.3f s; site / compile %.2f (target < 1)\n",
         r.siteSeconds, r.siteFiles, r.siteBytes / 1024.0, r.searchIndexBytes / 1024.0,
         r.helpCompileSeconds, r.siteSeconds / r.helpCompileSeconds);
+    std::printf("       CPU: modern site %7.3f s, HTML Help compile %7.3f s; site / compile %.2f\n",
+                r.siteCpuSeconds, r.helpCompileCpuSeconds,
+                r.siteCpuSeconds / r.helpCompileCpuSeconds);
 }
 
 }  // namespace
@@ -178,7 +214,9 @@ int main(int argc, char** argv) {
     Print("4x", tables * 4, views * 4, large);
     std::printf("growth: 4x the parse took %.2fx the time (target <= 4.5)\n",
                 large.seconds / small.seconds);
-    std::printf("modern site growth: 4x the parse took %.2fx the time (target <= 4.5)\n",
-                large.siteSeconds / small.siteSeconds);
+    std::printf(
+        "modern site growth: 4x the parse took %.2fx the time, %.2fx the CPU time "
+        "(target <= 4.5)\n",
+        large.siteSeconds / small.siteSeconds, large.siteCpuSeconds / small.siteCpuSeconds);
     return 0;
 }

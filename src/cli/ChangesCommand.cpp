@@ -9,7 +9,6 @@
 #include "cli/CommandLine.h"
 #include "cli/HistoryCommands.h"
 #include "core/AppContext.h"
-#include "datastore/ProjectStatements.h"
 #include "docbuilder/changes/ChangeReport.h"
 #include "docbuilder/changes/ParsePair.h"
 
@@ -37,18 +36,9 @@ bool WriteOut(const std::string& path, const std::string& text) {
 }
 
 void RunChanges(CliState& state, const ChangesOptions& o) {
-    state.prepare();
-    AppContext& ctx = *state.ctx;
-    if (!RequireDataStore(ctx)) {
-        state.exitStatus = kExitJobErrors;
-        return;
-    }
     ProjectSettings project;
-    if (LoadProjectByName(ctx, o.project, project) <= 0) {
-        PrintError("no project named \"" + o.project + "\" (see: vellumark project list)");
-        state.exitStatus = kExitJobErrors;
-        return;
-    }
+    if (!OpenHistoryProject(state, o.project, project)) return;
+    AppContext& ctx = *state.ctx;
     const changes::ParsePair pair = changes::ChooseParses(ctx, project.ProjectID, o.from, o.to);
     if (!pair.Error.empty()) {
         PrintError(pair.Error + " (see: vellumark parses \"" + o.project + "\")");

@@ -77,18 +77,9 @@ bool ClearPreviousExport(const fs::path& folder) {
 }
 
 void RunExport(CliState& state, const ExportOptions& o) {
-    state.prepare();
-    AppContext& ctx = *state.ctx;
-    if (!RequireDataStore(ctx)) {
-        state.exitStatus = kExitJobErrors;
-        return;
-    }
     ProjectSettings project;
-    if (LoadProjectByName(ctx, o.project, project) <= 0) {
-        PrintError("no project named \"" + o.project + "\" (see: vellumark project list)");
-        state.exitStatus = kExitJobErrors;
-        return;
-    }
+    if (!OpenHistoryProject(state, o.project, project)) return;
+    AppContext& ctx = *state.ctx;
     int parseId = o.parse;
     if (parseId != 0) {
         const int owner = ParseProjectID(ctx, parseId);
@@ -114,11 +105,18 @@ void RunExport(CliState& state, const ExportOptions& o) {
     try {
         DataStoreClass store(ctx);
         store.SetConnectionString(ctx.DataStoreConnectionString);
-        const model::Parse parse = model::LoadParse(store, parseId);
+        model::Parse parse = model::LoadParse(store, parseId);
         const fs::path folder(o.out);
         if (o.format == "json") {
+            // Written as it is made: the parse is the only whole thing in memory.
             const fs::path file = folder / MakeSafeFileName(parse.ProjectName, ".json");
-            if (!WriteFile(file, exporting::ParseJson(parse))) {
+            std::error_code ec;
+            fs::create_directories(folder, ec);
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            if (out) exporting::WriteParseJson(std::move(parse), out);
+            out.close();
+            if (!out) {
+                PrintError("cannot write " + file.string());
                 state.exitStatus = kExitJobErrors;
                 return;
             }

@@ -7,6 +7,7 @@
 #include "core/Text.h"
 #include "core/Value.h"
 #include "datastore/DataStoreClass.h"
+#include "datastore/QuietStatements.h"
 
 namespace vellumark {
 
@@ -199,22 +200,6 @@ std::string FormatParseEntry(const ParseRow& row) {
 // ---- How a parse's extraction ended ----
 
 namespace {
-
-// Turns Enhanced Logging off for its lifetime: the bookkeeping beside the described tables
-// leaves the job log as it is.
-class QuietStatements {
-  public:
-    explicit QuietStatements(AppContext& ctx) : ctx_(ctx), saved_(ctx.EnhancedLogging) {
-        ctx_.EnhancedLogging = false;
-    }
-    ~QuietStatements() { ctx_.EnhancedLogging = saved_; }
-    QuietStatements(const QuietStatements&) = delete;
-    QuietStatements& operator=(const QuietStatements&) = delete;
-
-  private:
-    AppContext& ctx_;
-    bool saved_;
-};
 
 ParseOutcomeRecord OutcomeFromRow(const std::string& outcome, std::int64_t errorCount) {
     ParseOutcomeRecord r;

@@ -29,6 +29,14 @@ const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
          {"CREATE TABLE IF NOT EXISTS x_ProjectOptions (fk_ProjectID INTEGER NOT NULL, OptionName "
           "TEXT NOT NULL, "
           "OptionValue LONGTEXT, PRIMARY KEY (fk_ProjectID, OptionName))"}},
+        // Each index key's place in its key and direction, beside t_TableIndexColumns (which
+        // keeps the key columns without their direction). The rows go with their index.
+        {5,
+         {"CREATE TABLE IF NOT EXISTS x_IndexKeyOrder (fk_IndexID INTEGER NOT NULL, KeyOrdinal "
+          "INTEGER NOT NULL, fk_ColumnID INTEGER NOT NULL, IsDescending INTEGER NOT NULL DEFAULT "
+          "0, PRIMARY KEY (fk_IndexID, KeyOrdinal))",
+          "CREATE TRIGGER IF NOT EXISTS x_IndexKeyOrder_Delete AFTER DELETE ON t_TableIndexes "
+          "BEGIN DELETE FROM x_IndexKeyOrder WHERE fk_IndexID = old.IndexID; END"}},
     };
     return additions;
 }

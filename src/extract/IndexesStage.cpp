@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "core/Text.h"
+#include "datastore/IndexKeyOrder.h"
 #include "datastore/Sql.h"
 #include "extract/ExtractionStages.h"
 #include "extract/ServerStatements.h"
@@ -19,13 +20,21 @@ std::string TrimBlanks(const std::string& text) {
 
 // sp_helpindex marks a descending key with "(-)" after its name ("OrderDate(-)"); the column
 // is the name without the mark.
-std::string KeyColumnName(const std::string& piece) {
-    std::string name = TrimBlanks(piece);
+struct KeyName {
+    std::string column;
+    bool descending = false;
+};
+
+KeyName ReadKeyName(const std::string& piece) {
+    KeyName key{TrimBlanks(piece)};
     static constexpr std::string_view kDescending = "(-)";
+    std::string& name = key.column;
     if (name.size() > kDescending.size() &&
-        name.compare(name.size() - kDescending.size(), kDescending.size(), kDescending) == 0)
+        name.compare(name.size() - kDescending.size(), kDescending.size(), kDescending) == 0) {
         name = TrimBlanks(name.substr(0, name.size() - kDescending.size()));
-    return name;
+        key.descending = true;
+    }
+    return key;
 }
 }  // namespace
 
@@ -40,12 +49,17 @@ void ExtractTableIndexes(ExtractionSession& s, const StoredTable& table) {
             Num(table.TableID) + ", " + Str(indexes.Text(i, "index_name")) + ", " +
             Str(indexes.Text(i, "index_description")) + ")");
         if (keys.empty()) continue;
+        int ordinal = 0;
         for (const std::string& piece : Split(keys, ',')) {
-            auto column = table.Columns.find(KeyColumnName(piece));
+            const KeyName key = ReadKeyName(piece);
+            auto column = table.Columns.find(key.column);
             const int columnID = column == table.Columns.end() ? 0 : column->second;
             s.Store().ExecuteSQL(
                 Sql("INSERT INTO t_TableIndexColumns (fk_IndexID, fk_ColumnID) VALUES (") +
                 Num(indexID) + ", " + Num(columnID) + ")");
+            // The direction goes beside the described row, without a line in the job log.
+            if (indexID != 0)
+                StoreIndexKeyOrder(s.ctx, s.Store(), indexID, ++ordinal, columnID, key.descending);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,10 @@ TEST_F(History, ExportsOfIdenticalParsesAreTheSameBytes) {
     EXPECT_EQ(SchemaProblem("parse.schema.json", parse), "");
     // No id of the DataStore: the parse id and the database id are not in the file.
     EXPECT_EQ(ReadFile(parse).find("ParseID"), std::string::npos);
+    // Written piece by piece, laid out as the whole document dumped at once (two-space indent,
+    // empty lists as [], members in order).
+    const std::string text = ReadFile(parse);
+    EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump(2) + "\n");
 }
 
 TEST_F(History, EveryMarkdownPageReadsAsMarkdownAndShowsServerTextAsText) {
@@ -451,6 +456,191 @@ TEST_F(History, EveryMarkdownPageReadsAsMarkdownAndShowsServerTextAsText) {
     fs::create_directories(other);
     std::ofstream(other + "/notes.txt") << "x";
     EXPECT_EQ(Run({"export", "Shop", "--format", "markdown", "--out", other}).status, 1);
+}
+
+// The modern site of a parse, as `document` writes it: the folder of its index page ("" when
+// the run printed none).
+std::string DocumentSite(const RunResult& r) {
+    const std::string suffix = "/site/index.html";
+    for (const std::string& line : Lines(r.out))
+        if (line.size() > suffix.size() &&
+            line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return line.substr(0, line.size() - suffix.size() + 5);
+    return "";
+}
+
+// Every page of a site whose heading carries a change mark, by its path with the server's
+// folder written "SRV", with the mark's kind; and every mark's link target (page#anchor).
+struct SiteMarks {
+    std::map<std::string, std::string> headings;
+    std::vector<std::string> links;
+};
+
+SiteMarks MarksOf(const std::string& site) {
+    SiteMarks marks;
+    const std::regex heading("<h1>[^\n]*<a class=\"badge (changed|added)\"");
+    const std::regex badge("<a class=\"badge (?:changed|added)\" href=\"([^\"]*)\"");
+    for (const std::string& file : FilesUnder(site)) {
+        if (file.size() < 5 || file.compare(file.size() - 5, 5, ".html") != 0) continue;
+        const std::string page = ReadFile(site + "/" + file);
+        std::string name = file;
+        if (name.find('/') != std::string::npos && name.rfind("assets/", 0) != 0)
+            name = "SRV" + name.substr(name.find('/'));
+        std::smatch m;
+        if (std::regex_search(page, m, heading)) marks.headings[name] = m[1].str();
+        const std::string folder = fs::path(file).parent_path().string();
+        for (auto it = std::sregex_iterator(page.begin(), page.end(), badge);
+             it != std::sregex_iterator(); ++it)
+            marks.links.push_back(
+                fs::path(site + "/" + folder + "/" + (*it)[1].str()).lexically_normal().string());
+    }
+    return marks;
+}
+
+// The site's folder of the stand-in's server ("127.0.0.1~2C<port>").
+std::string ServerFolder(const std::string& site) {
+    for (const auto& e : fs::directory_iterator(site))
+        if (fs::exists(e.path() / "databases")) return e.path().filename().string();
+    return "";
+}
+
+// Headless Chromium's DOM of a page, or its screenshot when `screenshot` names a file.
+std::string Browse(const std::string& url, const std::string& profile,
+                   const std::string& screenshot = "") {
+    std::vector<std::string> args = {"chromium",
+                                     "--headless",
+                                     "--no-sandbox",
+                                     "--disable-gpu",
+                                     "--no-first-run",
+                                     "--disable-extensions",
+                                     "--hide-scrollbars",
+                                     "--user-data-dir=" + profile,
+                                     "--virtual-time-budget=3000"};
+    if (screenshot.empty())
+        args.push_back("--dump-dom");
+    else {
+        args.push_back("--window-size=1280,900");
+        args.push_back("--screenshot=" + screenshot);
+    }
+    args.push_back(url);
+    RunResult r = RunProgram(args, testing::RunOptions().WithLimit(120));
+    EXPECT_EQ(r.status, 0) << "chromium (packages.txt): " << r.err;
+    return r.out;
+}
+
+TEST_F(History, TheModernSiteHasAChangesPageAndMarksWhatChanged) {
+    const std::string earlierDate = [&] {
+        const std::string file = home_->Path() + "/site-changes.json";
+        Run({"changes", "Shop", "--format", "json", "--out", file});
+        return json::parse(ReadFile(file))["from"]["date"].get<std::string>();
+    }();
+    const std::string db = "SRV/databases/Shop/";
+    const std::map<std::string, std::string> edited = {
+        {db + "tables/dbo.Invoices.html", "added"},
+        {db + "tables/dbo.Customers.html", "changed"},
+        {db + "tables/dbo.Orders.html", "changed"},  // a column and its indexes
+        {db + "tables/dbo.Lines.html", "changed"},
+        {db + "views/dbo.vOrderList.html", "added"},  // renamed: the old name has no page
+        {db + "procedures/dbo.usp_Orders.html", "changed"},
+        {db + "functions/dbo.usp_Calc.html", "changed"},
+        {db + "triggers/dbo.trg_Orders.html", "changed"},
+        {"SRV/jobs/Nightly.html", "changed"},
+        {"SRV/packages/Import.html", "changed"},
+        {"SRV/packages/Export.html", "added"},
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string title;  // "" when the site has no changes page
+        std::map<std::string, std::string> marked;
+    };
+    const std::vector<Case> cases = {
+        {"first parse: nothing earlier", {"--parse", "1"}, "", {}},
+        {"same catalogue again", {"--parse", "2"}, "Changes since ", {}},
+        {"edited catalogue", {}, "Changes since " + earlierDate, edited},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"document", "Shop"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = Run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string site = DocumentSite(r);
+        ASSERT_NE(site, "") << r.out;
+        const std::string index = ReadFile(site + "/index.html");
+        const SiteMarks marks = MarksOf(site);
+        EXPECT_EQ(marks.headings, c.marked);
+        if (c.title.empty()) {
+            EXPECT_FALSE(fs::exists(site + "/changes.html"));
+            EXPECT_EQ(index.find("changes.html"), std::string::npos);
+            EXPECT_TRUE(marks.links.empty());
+            continue;
+        }
+        // Linked from the home page and from every page's header.
+        const std::string page = ReadFile(site + "/changes.html");
+        EXPECT_NE(page.find("<h1>" + c.title), std::string::npos) << page.substr(0, 2000);
+        EXPECT_NE(index.find("<a href=\"changes.html\">" + c.title), std::string::npos);
+        EXPECT_NE(ReadFile(site + "/" + ServerFolder(site) + "/databases/Shop/index.html")
+                      .find("class=\"changes\" href=\"../../../changes.html\""),
+                  std::string::npos);
+        if (c.marked.empty()) EXPECT_NE(page.find("No changes."), std::string::npos);
+        // Every mark, on a page or beside a link in a list, leads to the object's entry.
+        for (const std::string& link : marks.links) {
+            const std::size_t hash = link.find('#');
+            ASSERT_NE(hash, std::string::npos) << link;
+            EXPECT_EQ(link.substr(0, hash), site + "/changes.html");
+            EXPECT_NE(page.find("id=\"" + link.substr(hash + 1) + "\""), std::string::npos) << link;
+        }
+    }
+
+    // In a browser: the schema page lists the new and changed tables with their marks, a mark
+    // leads to the object's entry, and the pages are kept as pictures in the build folder.
+    const std::string site = home_->Path() + "/Reports/Shop/site";
+    const std::string server = ServerFolder(site);
+    ASSERT_NE(server, "");
+    const std::string schema = site + "/" + server + "/databases/Shop/schemas/dbo.html";
+    TempFolder profile;
+    const std::string dom = Browse("file://" + schema, profile.Path());
+    const std::size_t tables = dom.find("<h2 id=\"tables\">");
+    ASSERT_NE(tables, std::string::npos) << dom.substr(0, 500);
+    const std::string list = dom.substr(tables, dom.find("</ul>", tables) - tables);
+    const std::regex item("<li><a href=\"[^\"]*\">([^<]*)</a>( <a class=\"badge ([a-z]+)\")?");
+    std::map<std::string, std::string> listed;
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), item);
+         it != std::sregex_iterator(); ++it)
+        listed[(*it)[1].str()] = (*it)[3].str();
+    EXPECT_EQ(listed, (std::map<std::string, std::string>{{"Customers", "changed"},
+                                                          {"Invoices", "added"},
+                                                          {"Lines", "changed"},
+                                                          {"Orders", "changed"}}));
+    const std::string customers =
+        ReadFile(site + "/" + server + "/databases/Shop/tables/dbo.Customers.html");
+    std::smatch target;
+    ASSERT_TRUE(std::regex_search(
+        customers, target, std::regex("<h1>[^\n]*class=\"badge changed\" href=\"([^\"]*)\"")));
+    const std::string entry = target[1].str();
+    const std::string changes =
+        Browse("file://" + fs::path(site + "/" + server + "/databases/Shop/tables/" + entry)
+                               .lexically_normal()
+                               .string(),
+               profile.Path());
+    const std::string id = entry.substr(entry.find('#') + 1);
+    const std::size_t at = changes.find("id=\"" + id + "\"");
+    ASSERT_NE(at, std::string::npos) << changes.substr(0, 1000);
+    EXPECT_NE(changes.substr(at, 200).find("</span> table dbo.Customers"), std::string::npos)
+        << changes.substr(at, 200);
+    const std::string shots = fs::current_path().string() + "/changes-site-screenshots";
+    fs::create_directories(shots);
+    for (const auto& [name, page] : std::vector<std::pair<std::string, std::string>>{
+             {"changes", site + "/changes.html"},
+             {"table", site + "/" + server + "/databases/Shop/tables/dbo.Customers.html"},
+             {"schema", schema}}) {
+        const std::string file = shots + "/" + name + ".png";
+        fs::remove(file);
+        Browse("file://" + page, profile.Path(), file);
+        ASSERT_TRUE(fs::exists(file)) << name;
+        EXPECT_GT(fs::file_size(file), 5000u) << name << " looks empty";
+    }
 }
 
 TEST_F(History, AFailedParseIsNamedWhenAskedFor) {

@@ -25,8 +25,8 @@ class StatusRecorder : public MemoryJobView {
     std::vector<std::string> shown;
 };
 
-// How many rows of each catalogue table belong to one parse, following the references the way
-// the documentation does.
+// How many rows of each catalogue table (and of those kept beside them) belong to one parse,
+// following the references the way the documentation does.
 const std::map<std::string, std::string> kRowsOfParse = {
     {"t_Tables", "SELECT count(*) FROM t_Tables WHERE fk_ParseID = ?1"},
     {"t_TableColumns",
@@ -37,6 +37,9 @@ const std::map<std::string, std::string> kRowsOfParse = {
      "(SELECT TableID FROM t_Tables WHERE fk_ParseID = ?1)"},
     {"t_TableIndexColumns",
      "SELECT count(*) FROM t_TableIndexColumns WHERE fk_IndexID IN (SELECT IndexID FROM "
+     "t_TableIndexes WHERE fk_TableID IN (SELECT TableID FROM t_Tables WHERE fk_ParseID = ?1))"},
+    {"x_IndexKeyOrder",
+     "SELECT count(*) FROM x_IndexKeyOrder WHERE fk_IndexID IN (SELECT IndexID FROM "
      "t_TableIndexes WHERE fk_TableID IN (SELECT TableID FROM t_Tables WHERE fk_ParseID = ?1))"},
     {"t_TableRelationships",
      "SELECT count(*) FROM t_TableRelationships WHERE fk_ForeignKeyColumnID IN (SELECT ColumnID "
@@ -116,6 +119,10 @@ class DeleteFixture : public ::testing::Test {
         int index = Insert("INSERT INTO t_TableIndexes (fk_TableID) VALUES (", table);
         Exec("INSERT INTO t_TableIndexColumns (fk_IndexID, fk_ColumnID) VALUES (" +
              std::to_string(index) + ", " + std::to_string(c1) + ")");
+        Exec(
+            "INSERT INTO x_IndexKeyOrder (fk_IndexID, KeyOrdinal, fk_ColumnID, IsDescending) "
+            "VALUES (" +
+            std::to_string(index) + ", 1, " + std::to_string(c1) + ", 1)");
         Exec(
             "INSERT INTO t_TableRelationships (fk_PrimaryKeyColumnID, fk_ForeignKeyColumnID) "
             "VALUES (" +

@@ -247,8 +247,24 @@ TEST(ModernSiteRun, ObjectPagesCarryWhatTheClassicPagesLeaveOut) {
     const std::string view = run.Page(db + "views/dbo.V_CustomerOrders.html");
     EXPECT_NE(view.find("../tables/dbo.Customers.html#c-Name\">Name</a>"), std::string::npos);
     EXPECT_NE(view.find("dbo.V_Big.html\">dbo.V_Big</a>"), std::string::npos);  // used by
-    EXPECT_NE(run.Page(db + "views/dbo.V_Big.html").find("dbo.V_CustomerOrders.html#c-Name\">Name"),
-              std::string::npos);
+    const std::string big = run.Page(db + "views/dbo.V_Big.html");
+    EXPECT_NE(big.find("dbo.V_CustomerOrders.html#c-Name\">Name"), std::string::npos);
+    // Two rows name V_Big as the user of V_CustomerOrders (the view and its column): one entry
+    // each way, the column under it.
+    auto times = [](const std::string& page, const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = page.find(text); at != std::string::npos;
+             at = page.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(times(view, "dbo.V_Big.html\">dbo.V_Big</a>"), 1u);
+    EXPECT_EQ(times(big,
+                    "<li><a href=\"dbo.V_CustomerOrders.html\">dbo.V_CustomerOrders</a> <span "
+                    "class=\"badge\">view</span> columns <a "
+                    "href=\"dbo.V_CustomerOrders.html#c-Name\">Name</a></li>"),
+              1u);
+    EXPECT_EQ(times(big, "dbo.V_CustomerOrders.html\">dbo.V_CustomerOrders</a>"), 1u);
     // Source: coloured, with a copy button and the exact text beside it.
     EXPECT_NE(view.find("<span class=\"kw\">"), std::string::npos);
     EXPECT_EQ(view.find("<font"), std::string::npos);

@@ -62,12 +62,14 @@ TEST_F(CompareParses, WritesTheChangesOfTheTwoParsesAndOpensThem) {
                         std::to_string(older) + " to " + std::to_string(newer) + ".htm");
     const std::string html = ReadFile(page);
     EXPECT_NE(html.find("Changes since 2026-12-01 08:00:00"), std::string::npos) << html;
-    EXPECT_NE(html.find("<li class=\"vm-added\"><span class=\"vm-mark\">+</span> table dbo.Crates"),
+    // Each object's entry has an id made from its identity, for links to it.
+    EXPECT_NE(html.find("<li class=\"vm-added\" id=\"change.table.SRV.Stock.dbo..Crates\">"
+                        "<span class=\"vm-mark\">+</span> table dbo.Crates"),
               std::string::npos)
         << html;
-    EXPECT_NE(
-        html.find("<li class=\"vm-removed\"><span class=\"vm-mark\">-</span> table dbo.Pallets"),
-        std::string::npos);
+    EXPECT_NE(html.find("<li class=\"vm-removed\" id=\"change.table.SRV.Stock.dbo..Pallets\">"
+                        "<span class=\"vm-mark\">-</span> table dbo.Pallets"),
+              std::string::npos);
     EXPECT_EQ(html.find("dbo.Bins"), std::string::npos);
     EXPECT_TRUE(services.boxes.empty());
 }

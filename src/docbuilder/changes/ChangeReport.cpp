@@ -1,5 +1,6 @@
 #include "docbuilder/changes/ChangeReport.h"
 
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "core/Text.h"
@@ -180,6 +181,25 @@ std::string ChangesJson(const ChangeSet& set) {
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
+std::string ChangeAnchor(const ObjectChange& change) {
+    static const char* const hex = "0123456789ABCDEF";
+    std::string id = "change";
+    for (const std::string* part : {&change.Type, &change.Server, &change.Database, &change.Schema,
+                                    &change.Table, &change.Name}) {
+        id += '.';
+        for (unsigned char c : *part) {
+            if (std::isalnum(c) || c == '-' || c == '_') {
+                id += static_cast<char>(c);
+            } else {
+                id += '~';
+                id += hex[c >> 4];
+                id += hex[c & 15];
+            }
+        }
+    }
+    return id;
+}
+
 std::string ChangesHtmlBody(const ChangeSet& set) {
     std::string out =
         "<div class=\"vm-changes\">\n<h1>" + HtmlEscape(ChangesTitle(set)) + "</h1>\n";
@@ -197,8 +217,8 @@ std::string ChangesHtmlBody(const ChangeSet& set) {
             group = title;
             open = true;
         }
-        out += std::string("<li class=\"vm-") + ChangeKindName(c.Kind) +
-               "\"><span class=\"vm-mark\">" + Mark(c.Kind) + "</span> " +
+        out += std::string("<li class=\"vm-") + ChangeKindName(c.Kind) + "\" id=\"" +
+               ChangeAnchor(c) + "\"><span class=\"vm-mark\">" + Mark(c.Kind) + "</span> " +
                HtmlEscape(ObjectLine(c));
         if (!c.Details.empty()) {
             out += "\n<ul class=\"vm-details\">\n";

@@ -23,6 +23,11 @@ std::string ChangesHtml(const ChangeSet& changes);
 // summary and one section per database. Every element sits inside <div class="vm-changes">.
 std::string ChangesHtmlBody(const ChangeSet& changes);
 
+// The id of an object's entry in ChangesHtmlBody, for links to it: "change." and the parts
+// of the object's identity (type, server, database, schema, table, name) joined by ".", each
+// with ASCII letters, digits, "-" and "_" kept and every other byte written "~XX" (hex).
+std::string ChangeAnchor(const ObjectChange& change);
+
 // The change set's page title: "Changes since <date of the earlier parse>".
 std::string ChangesTitle(const ChangeSet& changes);
 

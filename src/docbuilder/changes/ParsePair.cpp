@@ -79,6 +79,10 @@ ParsePair ChooseParses(AppContext& ctx, int projectId, int from, int to) {
 ChangeSet CompareStoredParses(AppContext& ctx, int from, int to) {
     DataStoreClass store(ctx);
     store.SetConnectionString(ctx.DataStoreConnectionString);
+    return CompareStoredParses(ctx, store, from, to);
+}
+
+ChangeSet CompareStoredParses(AppContext& ctx, DataStoreClass& store, int from, int to) {
     const model::Parse before = model::LoadParse(store, from);
     const model::Parse after = model::LoadParse(store, to);
     ChangeSet set = CompareParses(before, after);

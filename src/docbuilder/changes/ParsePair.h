@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/AppContext.h"
+#include "datastore/DataStoreClass.h"
 #include "docbuilder/changes/ChangeSet.h"
 
 namespace vellumark::changes {
@@ -28,6 +29,8 @@ ParsePair ChooseParses(AppContext& ctx, int projectId, int from, int to);
 // Loads both parses from the context's DataStore and compares them; the sides carry their
 // outcomes. Throws std::runtime_error when a parse cannot be read.
 ChangeSet CompareStoredParses(AppContext& ctx, int from, int to);
+// The same through a DataStore already open.
+ChangeSet CompareStoredParses(AppContext& ctx, DataStoreClass& store, int from, int to);
 
 // Compares two parses of the context's current project (the earlier id first, whichever order
 // they come in) and writes the HTML report to "<reports folder>/<project> changes/Changes

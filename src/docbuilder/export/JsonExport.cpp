@@ -1,6 +1,8 @@
 #include "docbuilder/export/JsonExport.h"
 
 #include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
 #include <unordered_map>
 
 #include "docbuilder/export/ExportModel.h"
@@ -152,21 +154,84 @@ json TriggerJson(const model::Trigger& t, const DependencyIndex& deps) {
     return j;
 }
 
-json DatabaseJson(const model::DatabaseParse& db) {
+// Writes a JSON document in the layout of json::dump(2), one member or element at a time: only
+// the value being written is held as a json value, never the whole document.
+class JsonWriter {
+  public:
+    explicit JsonWriter(std::ostream& out) : out_(out) {}
+
+    void BeginObject(const char* key = nullptr) { Begin(key, '{', '}'); }
+    void BeginArray(const char* key = nullptr) { Begin(key, '[', ']'); }
+    void Member(const char* key, const json& value) {
+        Next();
+        out_ << json(key).dump() << ": ";
+        Value(value);
+    }
+    void Element(const json& value) {
+        Next();
+        Value(value);
+    }
+    void End() {
+        const Level level = levels_.back();
+        levels_.pop_back();
+        if (level.any) out_ << '\n' << Indent(levels_.size());
+        out_ << level.close;
+    }
+
+  private:
+    struct Level {
+        char close;
+        bool any;
+    };
+    static std::string Indent(std::size_t depth) { return std::string(2 * depth, ' '); }
+    // The separator and indent of a new member or element of the innermost container.
+    void Next() {
+        if (levels_.empty()) return;
+        out_ << (levels_.back().any ? ",\n" : "\n") << Indent(levels_.size());
+        levels_.back().any = true;
+    }
+    void Begin(const char* key, char open, char close) {
+        Next();
+        if (key) out_ << json(key).dump() << ": ";
+        out_ << open;
+        levels_.push_back({close, false});
+    }
+    // A value dumped on its own, its lines indented to where it stands.
+    void Value(const json& value) {
+        const std::string text = value.dump(2, ' ', false, json::error_handler_t::replace);
+        const std::string indent = Indent(levels_.size());
+        std::size_t from = 0;
+        for (std::size_t eol; (eol = text.find('\n', from)) != std::string::npos; from = eol + 1)
+            out_.write(text.data() + from, static_cast<std::streamsize>(eol + 1 - from)) << indent;
+        out_.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
+    }
+
+    std::ostream& out_;
+    std::vector<Level> levels_;
+};
+
+void WriteDatabase(JsonWriter& w, const model::DatabaseParse& db) {
     const DependencyIndex deps(db);
     std::unordered_map<std::int64_t, ColumnPlace> columns;
     for (const model::Table& t : db.Tables)
         for (const model::Column& c : t.Columns)
             columns.emplace(c.ColumnID, ColumnPlace{t.TableOwner, t.TableName, c.ColumnName});
-    json j;
-    j["name"] = db.Info.DatabaseName;
-    j["description"] = db.Info.DatabaseDescription;
-    json tables = json::array(), views = json::array(), routines = json::array(),
-         triggers = json::array(), catalogs = json::array();
-    for (const model::Table& t : db.Tables) tables.push_back(TableJson(t, deps, columns));
-    for (const model::View& v : db.Views) views.push_back(ViewJson(v, deps));
-    for (const model::Routine& r : db.Routines) routines.push_back(RoutineJson(r, deps));
-    for (const model::Trigger& t : db.Triggers) triggers.push_back(TriggerJson(t, deps));
+    w.BeginObject();
+    w.Member("name", db.Info.DatabaseName);
+    w.Member("description", db.Info.DatabaseDescription);
+    w.BeginArray("tables");
+    for (const model::Table& t : db.Tables) w.Element(TableJson(t, deps, columns));
+    w.End();
+    w.BeginArray("views");
+    for (const model::View& v : db.Views) w.Element(ViewJson(v, deps));
+    w.End();
+    w.BeginArray("routines");
+    for (const model::Routine& r : db.Routines) w.Element(RoutineJson(r, deps));
+    w.End();
+    w.BeginArray("triggers");
+    for (const model::Trigger& t : db.Triggers) w.Element(TriggerJson(t, deps));
+    w.End();
+    w.BeginArray("fullTextCatalogs");
     for (const model::FullTextCatalog& c : db.FullTextCatalogs) {
         json ts = json::array();
         for (const model::FullTextTable& t : c.Tables) {
@@ -174,14 +239,10 @@ json DatabaseJson(const model::DatabaseParse& db) {
             for (const model::ObjectName& col : t.Columns) cs.push_back(col.Name);
             ts.push_back(json{{"table", t.TableName}, {"index", t.IndexName}, {"columns", cs}});
         }
-        catalogs.push_back(json{{"name", c.Name}, {"tables", ts}});
+        w.Element(json{{"name", c.Name}, {"tables", ts}});
     }
-    j["tables"] = std::move(tables);
-    j["views"] = std::move(views);
-    j["routines"] = std::move(routines);
-    j["triggers"] = std::move(triggers);
-    j["fullTextCatalogs"] = std::move(catalogs);
-    return j;
+    w.End();
+    w.End();
 }
 
 json JobJson(const model::Job& job) {
@@ -207,30 +268,42 @@ json JobJson(const model::Job& job) {
 
 }  // namespace
 
-std::string ParseJson(const model::Parse& unsorted) {
-    const model::Parse parse = Sorted(unsorted);
-    json doc;
-    doc["format"] = "vellumark-parse";
-    doc["version"] = 1;
-    doc["project"] = parse.ProjectName;
-    json servers = json::array();
+void WriteParseJson(model::Parse unsorted, std::ostream& out) {
+    const model::Parse parse = Sorted(std::move(unsorted));
+    JsonWriter w(out);
+    w.BeginObject();
+    w.Member("format", "vellumark-parse");
+    w.Member("version", 1);
+    w.Member("project", parse.ProjectName);
+    w.BeginArray("servers");
     for (const model::ServerParse& s : parse.Servers) {
-        json databases = json::array(), jobs = json::array(), packages = json::array();
-        for (const model::DatabaseParse& db : s.Databases) databases.push_back(DatabaseJson(db));
-        for (const model::Job& job : s.Jobs) jobs.push_back(JobJson(job));
+        w.BeginObject();
+        w.Member("name", s.DatabaseServer);
+        w.BeginArray("databases");
+        for (const model::DatabaseParse& db : s.Databases) WriteDatabase(w, db);
+        w.End();
+        w.BeginArray("jobs");
+        for (const model::Job& job : s.Jobs) w.Element(JobJson(job));
+        w.End();
+        w.BeginArray("packages");
         for (const model::Package& p : s.Packages)
-            packages.push_back(json{{"name", p.Name},
-                                    {"description", p.Description},
-                                    {"owner", p.Owner},
-                                    {"created", p.CreateDate},
-                                    {"size", p.Size}});
-        servers.push_back(json{{"name", s.DatabaseServer},
-                               {"databases", databases},
-                               {"jobs", jobs},
-                               {"packages", packages}});
+            w.Element(json{{"name", p.Name},
+                           {"description", p.Description},
+                           {"owner", p.Owner},
+                           {"created", p.CreateDate},
+                           {"size", p.Size}});
+        w.End();
+        w.End();
     }
-    doc["servers"] = std::move(servers);
-    return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    w.End();
+    w.End();
+    out << '\n';
+}
+
+std::string ParseJson(const model::Parse& parse) {
+    std::ostringstream out;
+    WriteParseJson(parse, out);
+    return out.str();
 }
 
 }  // namespace vellumark::exporting

@@ -100,6 +100,7 @@ struct TableTrigger {
 struct IndexKey {
     std::int64_t ColumnID = 0, TableID = 0;
     std::string ColumnName;
+    bool Descending = false;  // read beside the key rows, by the outputs that show it
 };
 
 struct Index {

@@ -148,10 +148,10 @@ Parse LoadParse(DataStoreClass& dataStore, std::int32_t parseId) {
             db.Tables = reader.Tables(id, true);
             db.Views = reader.Views(id, true);
             db.Routines = reader.Routines(id);
-            for (Routine& routine : db.Routines) reader.ReadParameters(routine);
+            reader.ReadParameters(db.Routines, id);
             db.Triggers = reader.Triggers(id);
             db.FullTextCatalogs = reader.FullTextCatalogs(id);
-            for (FullTextCatalog& catalog : db.FullTextCatalogs) reader.ReadCatalogTables(catalog);
+            reader.ReadCatalogTables(db.FullTextCatalogs, id);
             db.DependencyRows = reader.Dependencies(id).Rows;
             const DatabaseNames names(db);
             db.Dependencies.reserve(db.DependencyRows.size());
@@ -160,7 +160,7 @@ Parse LoadParse(DataStoreClass& dataStore, std::int32_t parseId) {
             server.Databases.push_back(std::move(db));
         }
         server.Jobs = reader.Jobs(group.ConnectionID);
-        for (Job& job : server.Jobs) reader.ReadJobDetails(job);
+        reader.ReadJobDetails(server.Jobs, group.ConnectionID);
         server.Packages = reader.Packages(group.ConnectionID);
         parse.Servers.push_back(std::move(server));
     }

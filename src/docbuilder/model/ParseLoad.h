@@ -71,7 +71,9 @@ struct Parse {
     std::vector<ServerParse> Servers;  // by server name
 };
 
-// Reads a parse whole. Throws std::runtime_error when the parse does not exist.
+// Reads a parse whole, each kind of object and part with one statement per database (or per
+// server's connection), so the time grows with the rows and not with the objects. Throws
+// std::runtime_error when the parse does not exist.
 Parse LoadParse(DataStoreClass& dataStore, std::int32_t parseId);
 
 // The schedule in the words of the job page: how it runs and, for a repeating schedule, its

@@ -32,6 +32,30 @@ Sql DependenciesOf(const SqlNumber& parse, const SqlNumber& database) {
            "fk_ParseID = " + parse + " AND fk_DatabaseID = " + database;
 }
 
+Parameter ParameterOf(const RecordSet& rows) {
+    Parameter p;
+    p.Name = rows.Text("StoredProcedureColumnName");
+    p.TypeName = rows.Text("StoredProcedureColumnTypeName");
+    p.Length = rows.Int("StoredProcedureColumnLength");
+    p.ColumnType = rows.Text("StoredProcedureColumnColumnType");
+    p.Description = rows.Text("StoredProcedureColumnDescription");
+    return p;
+}
+
+JobSchedule ScheduleOf(const RecordSet& schedules) {
+    JobSchedule s;
+    s.Name = schedules.Text("JobScheduleName");
+    s.Description = schedules.Text("JobScheduleDescription");
+    s.FrequencyType = schedules.Text("JobScheduleFrequencyType");
+    s.FrequencyInterval = schedules.Text("JobScheduleFrequencyInterval");
+    s.StartDate = schedules.Text("JobScheduleStartDate");
+    s.StartTime = schedules.Text("JobScheduleStartTime");
+    s.EndDate = schedules.Text("JobScheduleEndDate");
+    s.CreateDate = schedules.Text("JobScheduleCreateDate");
+    s.IsEnabled = schedules.Bool("JobScheduleIsEnabled");
+    return s;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ the parse
@@ -362,15 +386,7 @@ void ParseReader::ReadParameters(Routine& routine) {
     RecordSet rows = ds_.GetRecordSet(Sql("SELECT t_StoredProcedureColumns.* ") +
                                       "FROM t_StoredProcedureColumns " + "WHERE " +
                                       "fk_StoredProcedureID = " + Num(routine.RoutineID));
-    for (; !rows.AtEnd(); rows.MoveNext()) {
-        Parameter p;
-        p.Name = rows.Text("StoredProcedureColumnName");
-        p.TypeName = rows.Text("StoredProcedureColumnTypeName");
-        p.Length = rows.Int("StoredProcedureColumnLength");
-        p.ColumnType = rows.Text("StoredProcedureColumnColumnType");
-        p.Description = rows.Text("StoredProcedureColumnDescription");
-        routine.Parameters.push_back(std::move(p));
-    }
+    for (; !rows.AtEnd(); rows.MoveNext()) routine.Parameters.push_back(ParameterOf(rows));
 }
 
 std::vector<Trigger> ParseReader::Triggers(std::int32_t databaseId) {
@@ -455,6 +471,90 @@ void ParseReader::ReadCatalogTables(FullTextCatalog& catalog) {
     }
 }
 
+// ------------------------------------------------------------------ whole reads
+
+void ParseReader::ReadParameters(std::vector<Routine>& routines, std::int32_t databaseId) {
+    if (routines.empty()) return;
+    const auto routineByID = ByKey(routines, &Routine::RoutineID);
+    RecordSet rows = ds_.GetRecordSet(
+        Sql("SELECT t_StoredProcedureColumns.* FROM t_StoredProcedureColumns ") +
+        "INNER JOIN t_StoredProcedures ON t_StoredProcedureColumns.fk_StoredProcedureID = "
+        "t_StoredProcedures.StoredProcedureID " +
+        "WHERE t_StoredProcedures.fk_ParseID = " + Num(parseId_) +
+        " AND t_StoredProcedures.fk_DatabaseID = " + Num(databaseId) +
+        " ORDER BY t_StoredProcedureColumns.fk_StoredProcedureID, "
+        "t_StoredProcedureColumns.StoredProcedureColumnID");
+    for (; !rows.AtEnd(); rows.MoveNext())
+        if (Routine* routine = Find(routineByID, rows.Int("fk_StoredProcedureID")))
+            routine->Parameters.push_back(ParameterOf(rows));
+}
+
+void ParseReader::ReadCatalogTables(std::vector<FullTextCatalog>& catalogs,
+                                    std::int32_t databaseId) {
+    if (catalogs.empty()) return;
+    const auto catalogByID = ByKey(catalogs, &FullTextCatalog::CatalogID);
+    const SqlNumber parse = Num(parseId_);
+    const SqlNumber database = Num(databaseId);
+    // A catalog table's columns are those kept for its table id.
+    std::unordered_map<std::int64_t, std::vector<ObjectName>> columnsOf;
+    RecordSet columns = ds_.GetRecordSet(
+        Sql("SELECT t_FullTextCatalogsTableColumns.fk_TableID AS CatalogTableID, "
+            "t_TableColumns.ColumnID, t_TableColumns.ColumnName ") +
+        "FROM (t_FullTextCatalogsTableColumns " +
+        "INNER JOIN t_TableColumns ON t_FullTextCatalogsTableColumns.fk_ColumnID = "
+        "t_TableColumns.ColumnID) " +
+        "INNER JOIN t_Tables ON t_Tables.TableID = t_FullTextCatalogsTableColumns.fk_TableID " +
+        "WHERE t_Tables.fk_ParseID = " + parse + " AND t_Tables.fk_DatabaseID = " + database +
+        " ORDER BY t_FullTextCatalogsTableColumns.fk_TableID, "
+        "t_FullTextCatalogsTableColumns.rowid");
+    for (; !columns.AtEnd(); columns.MoveNext())
+        columnsOf[columns.Int("CatalogTableID")].push_back(
+            {columns.Int("ColumnID"), columns.Text("ColumnName")});
+    RecordSet tables = ds_.GetRecordSet(
+        Sql("SELECT t_FullTextCatalogsTables.*, t_Tables.TableName ") +
+        "FROM (t_FullTextCatalogsTables " +
+        "INNER JOIN t_FullTextCatalogs ON t_FullTextCatalogs.FullTextCatalogID = "
+        "t_FullTextCatalogsTables.fk_FullTextCatalogID) " +
+        "INNER JOIN t_Tables ON t_Tables.TableID = t_FullTextCatalogsTables.fk_TableID " +
+        "WHERE t_FullTextCatalogs.fk_ParseID = " + parse +
+        " AND t_FullTextCatalogs.fk_DatabaseID = " + database +
+        " ORDER BY t_FullTextCatalogsTables.fk_FullTextCatalogID, t_FullTextCatalogsTables.rowid");
+    for (; !tables.AtEnd(); tables.MoveNext()) {
+        FullTextCatalog* catalog = Find(catalogByID, tables.Int("fk_FullTextCatalogID"));
+        if (!catalog) continue;
+        FullTextTable table;
+        table.TableID = tables.Int("fk_TableID");
+        table.TableName = tables.Text("TableName");
+        table.IndexName = tables.Text("FullTextCatalogTableIndexName");
+        if (auto found = columnsOf.find(table.TableID); found != columnsOf.end())
+            table.Columns = found->second;
+        catalog->Tables.push_back(std::move(table));
+    }
+}
+
+void ParseReader::ReadJobDetails(std::vector<Job>& jobs, std::int32_t connectionId) {
+    if (jobs.empty()) return;
+    const auto jobByID = ByKey(jobs, &Job::JobID);
+    RecordSet steps = ds_.GetRecordSet(
+        Sql("SELECT t_JobSteps.* FROM t_JobSteps ") +
+        "INNER JOIN t_Jobs ON t_Jobs.JobID = t_JobSteps.fk_JobID " + "WHERE t_Jobs.fk_ParseID = " +
+        Num(parseId_) + " AND t_Jobs.fk_ConnectionID = " + Num(connectionId) +
+        " ORDER BY t_JobSteps.fk_JobID, t_JobSteps.JobStepSQLID, t_JobSteps.JobStepID");
+    for (; !steps.AtEnd(); steps.MoveNext())
+        if (Job* job = Find(jobByID, steps.Int("fk_JobID")))
+            job->Steps.push_back({steps.Text("JobStepName"), steps.Text("JobStepSubsystem"),
+                                  steps.Text("JobStepCommand")});
+    RecordSet schedules =
+        ds_.GetRecordSet(Sql("SELECT t_JobSchedules.* FROM t_JobSchedules ") +
+                         "INNER JOIN t_Jobs ON t_Jobs.JobID = t_JobSchedules.fk_JobID " +
+                         "WHERE t_Jobs.fk_ParseID = " + Num(parseId_) +
+                         " AND t_Jobs.fk_ConnectionID = " + Num(connectionId) +
+                         " ORDER BY t_JobSchedules.fk_JobID, t_JobSchedules.JobScheduleID");
+    for (; !schedules.AtEnd(); schedules.MoveNext())
+        if (Job* job = Find(jobByID, schedules.Int("fk_JobID")))
+            job->Schedules.push_back(ScheduleOf(schedules));
+}
+
 // ------------------------------------------------------------------ server-level objects
 
 std::vector<Package> ParseReader::Packages(std::int32_t connectionId) {
@@ -505,19 +605,7 @@ void ParseReader::ReadJobDetails(Job& job) {
     RecordSet schedules = ds_.GetRecordSet(
         Sql("SELECT t_JobSchedules.* ") + "FROM t_JobSchedules " + "WHERE " +
         "t_JobSchedules.fk_JobID = " + Num(job.JobID) + " " + "ORDER BY fk_JobID, JobScheduleID ");
-    for (; !schedules.AtEnd(); schedules.MoveNext()) {
-        JobSchedule s;
-        s.Name = schedules.Text("JobScheduleName");
-        s.Description = schedules.Text("JobScheduleDescription");
-        s.FrequencyType = schedules.Text("JobScheduleFrequencyType");
-        s.FrequencyInterval = schedules.Text("JobScheduleFrequencyInterval");
-        s.StartDate = schedules.Text("JobScheduleStartDate");
-        s.StartTime = schedules.Text("JobScheduleStartTime");
-        s.EndDate = schedules.Text("JobScheduleEndDate");
-        s.CreateDate = schedules.Text("JobScheduleCreateDate");
-        s.IsEnabled = schedules.Bool("JobScheduleIsEnabled");
-        job.Schedules.push_back(std::move(s));
-    }
+    for (; !schedules.AtEnd(); schedules.MoveNext()) job.Schedules.push_back(ScheduleOf(schedules));
 }
 
 }  // namespace vellumark::model

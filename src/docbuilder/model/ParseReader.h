@@ -64,6 +64,15 @@ class ParseReader {
     std::vector<Job> Jobs(std::int32_t connectionId);
     void ReadJobDetails(Job& job);
 
+    // ---- whole reads for the parse in memory (LoadParse): one statement per kind for all the
+    // objects of a database or connection, each object's rows in the order its own read gives.
+    // The parameters of every routine of a database.
+    void ReadParameters(std::vector<Routine>& routines, std::int32_t databaseId);
+    // The tables (with their columns) of every full-text catalog of a database.
+    void ReadCatalogTables(std::vector<FullTextCatalog>& catalogs, std::int32_t databaseId);
+    // The steps and schedules of every job of a connection.
+    void ReadJobDetails(std::vector<Job>& jobs, std::int32_t connectionId);
+
     // ---- names behind ids
     // A fresh name cache: each builder resolves its links through one of its own.
     NameLookup Names() { return NameLookup(ds_, parseId_); }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/ErrorReporter.h"
@@ -58,14 +59,23 @@ bool BuildModernSite(AppContext& ctx, DataStoreClass& dataStore, std::int32_t pa
     content.Jobs = project.DocumentJobs;
     content.Packages = project.DocumentDTSPackages;
     content.ColourCode = project.ColourCodeSource;
+    // The changes since the project's earlier complete parse, when there is one: compared
+    // first, so that the two parses it reads are gone before the site's parse is read.
+    std::string changesProblem;
+    std::optional<site::SiteChanges> changes =
+        site::LoadSiteChanges(ctx, dataStore, project.ProjectID, parseId, &changesProblem);
+    if (!changesProblem.empty())
+        Announce(ctx, "The modern site is written without its changes page: " + changesProblem);
     site::SiteParse parse;
     try {
         parse = site::LoadSiteParse(dataStore, parseId, project.ProjectName, content);
+        site::MarkDescendingKeys(parse, ReadDescendingIndexKeys(ctx, dataStore, parseId));
     } catch (const std::exception& e) {
         Fail(ctx, std::string("The modern site could not read the parse (") + e.what() + ")",
              outputFolder + "/site");
         return false;
     }
+    parse.Changes = std::move(changes);
     AdvanceProgress(ctx, loadStep);
 
     site::DiagramRenderer renderer;

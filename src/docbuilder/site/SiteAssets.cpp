@@ -88,6 +88,7 @@ footer { padding: 1rem; color: var(--muted); font-size: .85rem; border-top: 1px 
   th, td { padding: .25rem .35rem; }
   dl.props { grid-template-columns: 1fr; }
   dl.props dd { margin-bottom: .3rem; }
+  figure.diagram svg { max-width: none; }
 }
 @media print {
   header.top form.search, button.copy, .suggest { display: none !important; }

@@ -40,6 +40,16 @@ SiteParse LoadSiteParse(DataStoreClass& ds, std::int32_t parseId, const std::str
     return parse;
 }
 
+void MarkDescendingKeys(SiteParse& parse, const DescendingKeys& descending) {
+    if (descending.empty()) return;
+    for (SiteServer& server : parse.Servers)
+        for (SiteDatabase& d : server.Databases)
+            for (model::Table& t : d.Tables)
+                for (model::Index& index : t.Indexes)
+                    for (model::IndexKey& key : index.Keys)
+                        key.Descending = descending.count({index.IndexID, key.ColumnID}) > 0;
+}
+
 std::vector<Use> UsesOf(const SiteDatabase& d) {
     std::unordered_map<std::int64_t, std::int64_t> tableOfColumn, viewOfColumn;
     for (const model::Table& t : d.Tables)

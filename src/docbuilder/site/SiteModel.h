@@ -3,12 +3,15 @@
 // schema (owner) of each object. LoadSiteParse reads it with the model's whole-parse loader.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "datastore/DataStoreClass.h"
+#include "datastore/IndexKeyOrder.h"
 #include "docbuilder/model/Model.h"
+#include "docbuilder/site/SiteChanges.h"
 
 namespace vellumark::site {
 
@@ -42,12 +45,17 @@ struct SiteServer {
 struct SiteParse {
     std::string ProjectName, ParseDate;
     std::vector<SiteServer> Servers;  // in server name order
+    // What changed since the project's earlier complete parse; none when there is none.
+    std::optional<SiteChanges> Changes;
 };
 
 // Reads parse `parseId` and keeps what `content` asks for ("" for `projectName`: the stored
 // name). Throws std::runtime_error when there is no such parse.
 SiteParse LoadSiteParse(DataStoreClass& dataStore, std::int32_t parseId,
                         const std::string& projectName, const SiteContent& content);
+
+// Marks the index keys named in `descending` as descending.
+void MarkDescendingKeys(SiteParse& parse, const DescendingKeys& descending);
 
 // One use of an object by another, with both ends' kinds made plain: the rows of the
 // dependency table name their ends' types in two ways (an object's use of a column names its

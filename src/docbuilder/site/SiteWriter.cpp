@@ -10,6 +10,7 @@
 
 #include "core/Text.h"
 #include "docbuilder/ColourCoding.h"
+#include "docbuilder/changes/ChangeSet.h"
 #include "docbuilder/model/ParseLoad.h"
 #include "docbuilder/site/SearchIndex.h"
 #include "docbuilder/site/SiteAssets.h"
@@ -120,8 +121,13 @@ class Writer {
                    const std::vector<Crumb>& crumbs, const std::string& body);
     std::string Link(const std::string& from, const std::string& to,
                      const std::string& text) const {
-        return "<a href=\"" + E(RelativeHref(from, to)) + "\">" + E(text) + "</a>";
+        return "<a href=\"" + E(RelativeHref(from, to)) + "\">" + E(text) + "</a>" +
+               ChangeBadge(from, to);
     }
+    // The mark of a page whose object changed since the earlier parse, linking to its entry on
+    // the changes page ("" for other pages).
+    std::string ChangeBadge(const std::string& from, const std::string& page) const;
+    void MarkChangedPages();
 
     // ---- plan
     void Plan();
@@ -176,6 +182,8 @@ class Writer {
         std::vector<std::string> JobUrls, PackageUrls;
     };
     std::vector<ServerPlan> servers_;
+    // Pages of objects that changed since the earlier parse, by address.
+    std::unordered_map<std::string, ChangeMark> changed_;
 };
 
 // ------------------------------------------------------------------ files
@@ -212,6 +220,9 @@ void Writer::WritePage(const std::string& url, const std::string& title,
     page += "<body data-root=\"" + root + "\">\n";
     page += "<header class=\"top\"><a class=\"home\" href=\"" + root + "index.html\">" +
             E(parse_.ProjectName) + "</a>\n";
+    if (parse_.Changes)
+        page += "<a class=\"changes\" href=\"" + root + kChangesPage + "\">" +
+                E(parse_.Changes->Title) + "</a>\n";
     page += "<form class=\"search\" role=\"search\" action=\"" + root +
             "search.html\" method=\"get\"><input type=\"search\" name=\"q\" "
             "placeholder=\"Search tables, columns, procedures\xE2\x80\xA6\" aria-label=\"Search "
@@ -230,7 +241,12 @@ void Writer::WritePage(const std::string& url, const std::string& title,
         }
         page += "</ol></nav>\n";
     }
-    page += "<main>\n" + body + "</main>\n";
+    const std::string badge = ChangeBadge(url, url);
+    const std::size_t heading = badge.empty() ? std::string::npos : body.find("</h1>");
+    if (heading != std::string::npos)
+        page += "<main>\n" + body.substr(0, heading) + badge + body.substr(heading) + "</main>\n";
+    else
+        page += "<main>\n" + body + "</main>\n";
     page += "<footer>" + E(settings_.AppTitle + " " + settings_.AppVersion) +
             " \xC2\xB7 documentation of project " + E(parse_.ProjectName) +
             (parse_.ParseDate.empty() ? std::string() : ", catalogue read " + E(parse_.ParseDate)) +
@@ -319,7 +335,8 @@ DatabasePlan Writer::PlanDatabase(const SiteDatabase& d, const std::string& dir,
 
 void Writer::Plan() {
     FolderNames top;
-    for (const char* reserved : {"assets", "index.html", "search.html"}) top.Take(reserved, "");
+    for (const char* reserved : {"assets", "index.html", "search.html", kChangesPage})
+        top.Take(reserved, "");
     for (const SiteServer& server : parse_.Servers) {
         ServerPlan s;
         s.Title = server.Name;
@@ -337,6 +354,51 @@ void Writer::Plan() {
                                     packageNames.Take(package.Name, ".html"));
         servers_.push_back(std::move(s));
     }
+    MarkChangedPages();
+}
+
+void Writer::MarkChangedPages() {
+    if (!parse_.Changes) return;
+    const SiteChanges& changes = *parse_.Changes;
+    auto mark = [&](const std::string& url, const char* type, const std::string& server,
+                    const std::string& database, const std::string& schema,
+                    const std::string& name) {
+        if (const ChangeMark* m =
+                changes.Find(changes::ObjectKey(type, server, database, schema, name)))
+            changed_.emplace(url, *m);
+    };
+    for (std::size_t i = 0; i < servers_.size(); ++i) {
+        const ServerPlan& s = servers_[i];
+        for (const DatabasePlan& p : s.Databases) {
+            const std::string& db = p.Db->Info.DatabaseName;
+            for (const auto& [id, a] : p.Tables)
+                mark(a.Url, "table", s.Title, db, a.Schema, a.Name);
+            for (const auto& [id, a] : p.Views) mark(a.Url, "view", s.Title, db, a.Schema, a.Name);
+            for (const auto& [id, a] : p.Routines)
+                mark(a.Url, "routine", s.Title, db, a.Schema, a.Name);
+            for (const auto& [id, a] : p.Triggers)
+                mark(a.Url, "trigger", s.Title, db, a.Schema, a.Name);
+            for (const auto& [id, a] : p.Catalogs)
+                mark(a.Url, "full-text catalog", s.Title, db, "", a.Name);
+        }
+        const SiteServer& server = parse_.Servers[i];
+        for (std::size_t j = 0; j < server.Jobs.size(); ++j)
+            mark(s.JobUrls[j], "job", s.Title, "", "", server.Jobs[j].Name);
+        for (std::size_t j = 0; j < server.Packages.size(); ++j)
+            mark(s.PackageUrls[j], "package", s.Title, "", "", server.Packages[j].Name);
+    }
+}
+
+std::string Writer::ChangeBadge(const std::string& from, const std::string& page) const {
+    if (changed_.empty()) return "";
+    auto found = changed_.find(page);
+    if (found == changed_.end()) return "";
+    const ChangeMark& m = found->second;
+    return " <a class=\"badge " + m.Kind + "\" href=\"" +
+           E(RelativeHref(from, std::string(kChangesPage) + "#" + m.Anchor)) + "\" title=\"" +
+           E(m.Kind == "added" ? "New since the earlier parse"
+                               : "Changed since the earlier parse") +
+           "\">" + m.Kind + "</a>";
 }
 
 // ------------------------------------------------------------------ pieces
@@ -421,21 +483,20 @@ std::string Writer::UsesBlock(const DatabasePlan& p, const std::string& from, Us
             html += "<p class=\"note\">None recorded.</p>\n";
             return;
         }
-        // Object -> its columns, in first-seen order.
-        std::vector<std::pair<std::pair<int, std::int64_t>, std::vector<std::int64_t>>> entries;
+        // Object -> its columns, in first-seen order. An object used by thousands is grouped
+        // through the maps, not by searching the entries made so far.
+        using Key = std::pair<int, std::int64_t>;
+        std::vector<std::pair<Key, std::vector<std::int64_t>>> entries;
+        std::map<Key, std::size_t> entryOf;
+        std::set<std::pair<std::size_t, std::int64_t>> columnsSeen;
         for (const Use& u : *uses) {
-            const std::pair<int, std::int64_t> key =
-                outgoing ? std::make_pair(static_cast<int>(u.UsedKind), u.UsedID)
-                         : std::make_pair(static_cast<int>(u.UserKind), u.UserID);
-            auto at = std::find_if(entries.begin(), entries.end(),
-                                   [&](const auto& e) { return e.first == key; });
-            if (at == entries.end()) {
-                entries.push_back({key, {}});
-                at = entries.end() - 1;
-            }
+            const Key key = outgoing ? Key(static_cast<int>(u.UsedKind), u.UsedID)
+                                     : Key(static_cast<int>(u.UserKind), u.UserID);
+            const auto [at, added] = entryOf.emplace(key, entries.size());
+            if (added) entries.push_back({key, {}});
             if (outgoing && u.UsedColumnID &&
-                std::find(at->second.begin(), at->second.end(), u.UsedColumnID) == at->second.end())
-                at->second.push_back(u.UsedColumnID);
+                columnsSeen.emplace(at->second, u.UsedColumnID).second)
+                entries[at->second].second.push_back(u.UsedColumnID);
         }
         html += "<ul>\n";
         for (const auto& [key, columns] : entries) {
@@ -519,8 +580,8 @@ std::string Writer::TableDiagram(const DatabasePlan& p, const model::Table& t,
             }
             row(self, c, t);
             row(box, *other->second.second, *other->second.first);
-            edges.push_back({self, box, "c" + std::to_string(c.ColumnID),
-                             "c" + std::to_string(r.Other.ID)});
+            edges.push_back(
+                {self, box, "c" + std::to_string(c.ColumnID), "c" + std::to_string(r.Other.ID)});
         }
         for (const model::Relationship& r : c.ReferencedBy) {
             auto other = p.ColumnByID.find(r.Other.ID);
@@ -661,6 +722,7 @@ void Writer::TablePage(const DatabasePlan& p, const model::Table& t) {
                     first = false;
                     const std::string target = ColumnUrl(p, k.ColumnID);
                     b += target.empty() ? E(k.ColumnName) : Link(url, target, k.ColumnName);
+                    if (k.Descending) b += " <span class=\"badge\">DESC</span>";
                 }
                 b += "</td><td class=\"desc\">" + E(index.IndexDescription) + "</td></tr>\n";
             }
@@ -1036,6 +1098,9 @@ void Writer::IndexPage() {
     if (!renderer_)
         b += "<p class=\"note\">This site has no relationship diagrams: " + E(noDiagrams_) +
              ".</p>\n";
+    if (parse_.Changes)
+        b += "<p class=\"changes\">" + Link("index.html", kChangesPage, parse_.Changes->Title) +
+             "</p>\n";
     if (servers_.empty()) b += "<p class=\"note\">The project has no databases.</p>\n";
     for (std::size_t i = 0; i < servers_.size(); ++i) {
         const ServerPlan& s = servers_[i];
@@ -1079,10 +1144,16 @@ void Writer::SearchPage() {
 
 SiteSummary Writer::Run() {
     Plan();
-    WriteFile("assets/style.css", std::string(StyleSheet()));
+    WriteFile("assets/style.css", parse_.Changes
+                                      ? std::string(StyleSheet()) + std::string(ChangesStyle())
+                                      : std::string(StyleSheet()));
     WriteFile("assets/site.js", std::string(SiteScript()));
     IndexPage();
     SearchPage();
+    if (parse_.Changes)
+        WritePage(kChangesPage, parse_.Changes->Title,
+                  {{parse_.ProjectName, "index.html"}, {parse_.Changes->Title, ""}},
+                  parse_.Changes->Body);
     for (std::size_t i = 0; i < servers_.size(); ++i) {
         const ServerPlan& s = servers_[i];
         const SiteServer& server = parse_.Servers[i];
