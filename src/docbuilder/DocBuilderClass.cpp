@@ -8,6 +8,8 @@
 #include "core/FileNames.h"
 #include "core/Text.h"
 #include "docbuilder/HtmlHelpText.h"
+#include "docbuilder/PageNames.h"
+#include "docbuilder/render/ObjectPages.h"
 
 namespace vellumark {
 
@@ -59,24 +61,11 @@ std::string DocBuilderClass::TextReportFileName(const std::string& DatabaseName)
 }
 
 bool DocBuilderClass::LengthIsShown(const std::string& Length) {
-    if (Length.empty()) return false;
-    char* end = nullptr;
-    double value = std::strtod(Length.c_str(), &end);
-    return end != Length.c_str() && value > 0;
+    return render::LengthIsShown(Length);
 }
 
 std::string DocBuilderClass::FileHref(const std::string& fileName) {
-    std::string encoded;
-    encoded.reserve(fileName.size());
-    for (char c : fileName) {
-        if (c == '%')
-            encoded += "%25";
-        else if (c == '#')
-            encoded += "%23";
-        else
-            encoded += c;
-    }
-    return HtmlEscape(encoded);
+    return PageNames::FileHref(fileName);
 }
 
 void DocBuilderClass::ReportFailure(const std::string& procedure, int number,

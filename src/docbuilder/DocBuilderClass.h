@@ -7,7 +7,8 @@
 // The run is read -> model -> render -> build -> write; README.md in this folder walks it.
 // Ownership of the implementation files (one page builder per file):
 //   model/                     the parse as structs and the reader, the only DataStore user
-//   render/, PageNames         page bodies, links and page file names as pure functions
+//   render/, PageNames         page bodies, RTF pieces, HTML Help files, links and page file
+//                              names as pure functions of the model
 //   DocBuilderClass.cpp        set-up and the helpers shared by the builders
 //   DocumentationRun.cpp       RunDocumentation (the job) and BuildDocumentation
 //   PageWriter.cpp             CreatePage, CreateFile, AppendFile and the seven table functions

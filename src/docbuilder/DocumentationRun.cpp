@@ -17,6 +17,7 @@
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/PageNames.h"
 #include "docbuilder/site/ModernSiteRun.h"
 
 namespace vellumark {
@@ -83,11 +84,80 @@ bool RunDocumentation(AppContext& ctx) {
 }
 
 namespace {
+
 // Announces a builder as status and log line.
 void Announce(AppContext& ctx, const std::string& text) {
     UpdateStatus(ctx, text);
     Log(ctx, text + kCrLf);
 }
+
+// The page builders in the order of the run. A builder runs when its option is on (always
+// without one); when it is off, the run logs that it was skipped where a line is given.
+struct BuilderStep {
+    bool ProjectSettings::*option;
+    const char* announce;
+    const char* skipped;
+    void (*build)(DocBuilderClass&);
+};
+
+constexpr BuilderStep kBuilderSteps[] = {
+    {nullptr, "Building databases documentation", nullptr,
+     [](DocBuilderClass& b) { b.CreateDatabasePages(); }},
+    {&ProjectSettings::DocumentTables, "Building tables documentation", nullptr,
+     [](DocBuilderClass& b) { b.CreateTablesListAndTablesPages(); }},
+    {&ProjectSettings::DocumentViews, "Building views documentation", nullptr,
+     [](DocBuilderClass& b) { b.CreateViewsListAndTablesPages(); }},
+    {&ProjectSettings::DocumentStoredProcedures, "Building stored procedure documentation",
+     "Building of stored procedure documentation skipped due to project settings",
+     [](DocBuilderClass& b) { b.CreateStoredProceduresListAndTablesPages(); }},
+    {&ProjectSettings::DocumentTriggers, "Building triggers documentation",
+     "Building of triggers documentation skipped due to project settings",
+     [](DocBuilderClass& b) { b.CreateTriggersListAndTablesPages(); }},
+    {&ProjectSettings::DocumentIndexes, "Building indexes documentation",
+     "Building of indexes documentation skipped due to project settings",
+     [](DocBuilderClass& b) { b.CreateIndexesListAndTablesPages(); }},
+    {&ProjectSettings::DocumentFullTextCatalogs, "Building full-text catalogs documentation",
+     "Building of full-text catalogs documentation skipped due to project settings",
+     [](DocBuilderClass& b) { b.CreateFullTextCatalogsListAndTablesPages(); }},
+    {&ProjectSettings::DocumentDTSPackages, "Building DTS package documentation", nullptr,
+     [](DocBuilderClass& b) { b.CreateDTSPackagePages(); }},
+    {&ProjectSettings::DocumentJobs, "Building Jobs documentation", nullptr,
+     [](DocBuilderClass& b) { b.CreateJobsPages(); }},
+};
+
+// The HTML Help files and the compile step, each advancing the progress by its share of the
+// `total` counted objects.
+void BuildHTMLHelp(DocBuilderClass& builder, AppContext& ctx, std::int32_t total) {
+    const std::int32_t step = DocBuilderClass::HTMLHelpStep(total);
+    const std::int32_t compileShare = DocBuilderClass::HTMLHelpCompileShare(total);
+    const std::string& folder = builder.DocFolderPath;
+    Announce(ctx, "Building project HTML Help documentation");
+    AdvanceProgress(ctx, step);
+
+    const std::string hhp = builder.HelpFileName(".hhp");
+    Announce(ctx, "Building content for HTML Help project file " + hhp);
+    builder.CreateFile(folder, hhp, builder.GetHTMLHelpProjectFile());
+    AdvanceProgress(ctx, step);
+
+    const std::string hhk = builder.HelpFileName(".hhk");
+    Announce(ctx, "Building content for HTML Help index file " + hhk);
+    builder.CreateFile(folder, hhk, builder.GetHTMLHelpIndexFile());
+    AdvanceProgress(ctx, step);
+
+    const std::string hhc = builder.HelpFileName(".hhc");
+    Announce(ctx, "Building content for HTML Help table of contents file " + hhc);
+    builder.CreateFile(folder, hhc, builder.GetHTMLHelpTableOfContentsFile());
+    AdvanceProgress(ctx, step);
+
+    UpdateStatus(ctx, "Compiling project HTML Help documentation");
+    const DocBuilderClass::HTMLHelpCompile compile = builder.GetHTMLHelpCompile();
+    Log(ctx,
+        "Compiling project HTML Help documentation. Command used: " + compile.CommandLine + kCrLf);
+    AdvanceProgress(ctx, step);
+    if (compile.Found) builder.ExecCmd(compile.Arguments);
+    AdvanceProgress(ctx, compileShare);
+}
+
 }  // namespace
 
 bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string& FolderPath,
@@ -135,10 +205,10 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
     Log(ctx, "Building documentation for project " + project.ProjectName + kCrLf);
 
     if (MakeRTFFile) CreateFile(DocFolderPath, ProjectFileName(".rtf"), GetRTFDocumentHeader());
-    CreatePage("Documentation", DocFolderPath, "Default.htm", "Database Documentation",
+    CreatePage("Documentation", DocFolderPath, PageNames::kDefault, "Database Documentation",
                GetDefaultPageHTML(), false);
-    CreatePage("Databases", DocFolderPath, "Databases.htm", "Databases", GetDatabaseListPageHTML(),
-               true);
+    CreatePage("Databases", DocFolderPath, PageNames::kDatabases, "Databases",
+               GetDatabaseListPageHTML(), true);
 
     // A stop asked for by the user ends the run between two sections: every page written so
     // far is whole.
@@ -149,98 +219,21 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
         return true;
     };
 
-    if (stopped()) return false;
-    Announce(ctx, "Building databases documentation");
-    CreateDatabasePages();
-
-    if (stopped()) return false;
-    if (project.DocumentTables) {
-        Announce(ctx, "Building tables documentation");
-        CreateTablesListAndTablesPages();
-    }
-    if (stopped()) return false;
-    if (project.DocumentViews) {
-        Announce(ctx, "Building views documentation");
-        CreateViewsListAndTablesPages();
-    }
-    if (stopped()) return false;
-    if (project.DocumentStoredProcedures) {
-        Announce(ctx, "Building stored procedure documentation");
-        CreateStoredProceduresListAndTablesPages();
-    } else {
-        Log(ctx, std::string("Building of stored procedure documentation skipped due to project "
-                             "settings") +
-                     kCrLf);
-    }
-    if (stopped()) return false;
-    if (project.DocumentTriggers) {
-        Announce(ctx, "Building triggers documentation");
-        CreateTriggersListAndTablesPages();
-    } else {
-        Log(ctx, std::string("Building of triggers documentation skipped due to project settings") +
-                     kCrLf);
-    }
-    if (stopped()) return false;
-    if (project.DocumentIndexes) {
-        Announce(ctx, "Building indexes documentation");
-        CreateIndexesListAndTablesPages();
-    } else {
-        Log(ctx, std::string("Building of indexes documentation skipped due to project settings") +
-                     kCrLf);
-    }
-    if (stopped()) return false;
-    if (project.DocumentFullTextCatalogs) {
-        Announce(ctx, "Building full-text catalogs documentation");
-        CreateFullTextCatalogsListAndTablesPages();
-    } else {
-        Log(ctx, std::string("Building of full-text catalogs documentation skipped due to project "
-                             "settings") +
-                     kCrLf);
-    }
-    if (stopped()) return false;
-    if (project.DocumentDTSPackages) {
-        Announce(ctx, "Building DTS package documentation");
-        CreateDTSPackagePages();
-    }
-    if (stopped()) return false;
-    if (project.DocumentJobs) {
-        Announce(ctx, "Building Jobs documentation");
-        CreateJobsPages();
+    for (const BuilderStep& step : kBuilderSteps) {
+        if (stopped()) return false;
+        if (!step.option || project.*step.option) {
+            Announce(ctx, step.announce);
+            step.build(*this);
+        } else if (step.skipped) {
+            Log(ctx, std::string(step.skipped) + kCrLf);
+        }
     }
 
     if (stopped()) return false;
     UpdateCurrentItem(ctx, "");
     if (MakeRTFFile) AppendFile(DocFolderPath, ProjectFileName(".rtf"), GetRTFDocumentEnd());
 
-    if (MakeHTMLHelp && !stopped()) {
-        const std::int32_t step = HTMLHelpStep(total);
-        const std::int32_t compileShare = HTMLHelpCompileShare(total);
-        Announce(ctx, "Building project HTML Help documentation");
-        AdvanceProgress(ctx, step);
-
-        const std::string hhp = HelpFileName(".hhp");
-        Announce(ctx, "Building content for HTML Help project file " + hhp);
-        CreateFile(DocFolderPath, hhp, GetHTMLHelpProjectFile());
-        AdvanceProgress(ctx, step);
-
-        const std::string hhk = HelpFileName(".hhk");
-        Announce(ctx, "Building content for HTML Help index file " + hhk);
-        CreateFile(DocFolderPath, hhk, GetHTMLHelpIndexFile());
-        AdvanceProgress(ctx, step);
-
-        const std::string hhc = HelpFileName(".hhc");
-        Announce(ctx, "Building content for HTML Help table of contents file " + hhc);
-        CreateFile(DocFolderPath, hhc, GetHTMLHelpTableOfContentsFile());
-        AdvanceProgress(ctx, step);
-
-        UpdateStatus(ctx, "Compiling project HTML Help documentation");
-        const HTMLHelpCompile compile = GetHTMLHelpCompile();
-        Log(ctx, "Compiling project HTML Help documentation. Command used: " + compile.CommandLine +
-                     kCrLf);
-        AdvanceProgress(ctx, step);
-        if (compile.Found) ExecCmd(compile.Arguments);
-        AdvanceProgress(ctx, compileShare);
-    }
+    if (MakeHTMLHelp && !stopped()) BuildHTMLHelp(*this, ctx, total);
 
     // Beside the described outputs: the modern site, in its own folder.
     if (project.ModernSite)

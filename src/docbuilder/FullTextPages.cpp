@@ -9,6 +9,8 @@
 #include "docbuilder/DocBuilderClass.h"
 #include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
+#include "docbuilder/render/CatalogPages.h"
+#include "docbuilder/render/ListPages.h"
 
 namespace vellumark {
 
@@ -24,8 +26,9 @@ void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
 
     for (const DocDatabase& database : reader.Databases()) {
         Guarded(kProcedure, kTask, [&] {
-            const std::string databaseId = std::to_string(database.DatabaseID);
             const std::string databaseName = HtmlEscape(database.DatabaseName);
+            const render::PageContext page{Project(), render::TableColours::Of(Project()),
+                                           database.DatabaseID};
             // 1
             TextReportSection text("FULL-TEXT CATALOGS");
             CConCat list;
@@ -33,54 +36,20 @@ void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
             // 2 and 3
             for (model::FullTextCatalog& catalog : reader.FullTextCatalogs(database.DatabaseID)) {
                 Guarded(kProcedure, kTask, [&] {
-                    const std::string idText = std::to_string(catalog.CatalogID);
                     const std::string& rawName = catalog.Name;
                     const std::string name = HtmlEscape(rawName);
                     const std::string fileName = PageNames::Object(
-                        database.DatabaseID, PageNames::Kind::FullTextCatalog, idText);
+                        database.DatabaseID, PageNames::Kind::FullTextCatalog, catalog.CatalogID);
                     // 1 to 3
                     text.AddObject(rawName);
                     UpdateCurrentItem(ctx, database.DatabaseName + ".." + rawName);
                     StoreHTMLHelpIndexContent(rawName, "Full-Text Catalog", fileName, "",
                                               database.DatabaseID, 0, 0);
-                    // 4
-                    CConCat table;
-                    table << GetHTMLTableOpener() << GetHTMLTableRowOpener()
-                          << GetHTMLTableHeaderCell("&nbsp;", false)
-                          << GetHTMLTableHeaderCell("Tables", false)
-                          << GetHTMLTableHeaderCell("Index Name", false)
-                          << GetHTMLTableHeaderCell("Table Columns", false)
-                          << GetHTMLTableRowCloser();
-                    // 5
-                    int tableCount = 0;
+                    // 4 to 6
                     reader.ReadCatalogTables(catalog);
-                    for (const model::FullTextTable& ftTable : catalog.Tables) {
-                        const std::string tableId = std::to_string(ftTable.TableID);
-                        std::string columnsText;
-                        for (const model::ObjectName& column : ftTable.Columns)
-                            columnsText += "<a href=\"Database_" + databaseId + "_Table_" +
-                                           tableId + ".htm#" + std::to_string(column.ID) + "\">" +
-                                           HtmlEscape(column.Name) + "</a>" + "<br>" + "\r\n";
-                        table << GetHTMLTableRowOpener() << GetHTMLTableBodyCell("&nbsp;", false)
-                              << GetHTMLTableBodyCell("<a href=\"Database_" + databaseId +
-                                                          "_Table_" + tableId + ".htm\">" +
-                                                          HtmlEscape(ftTable.TableName) + "</a>",
-                                                      false)
-                              << GetHTMLTableBodyCell(HtmlEscape(ftTable.IndexName), false)
-                              << GetHTMLTableBodyCell(columnsText, false)
-                              << GetHTMLTableRowCloser();
-                        ++tableCount;
-                    }
-                    // 6
-                    table << GetHTMLTableCloser();
-                    const std::string body = tableCount > 0
-                                                 ? table.Text()
-                                                 : "There are no table columns in this full-text "
-                                                   "catalog.";
+                    const std::string body = render::FullTextCatalogPageBody(page, catalog);
                     // 7
-                    list << "<a href=\"Database_" << databaseId << "_FullTextCatalog_" << idText
-                         << ".htm\">\r\n"
-                         << name << "</a><br>\r\n";
+                    list << render::ObjectListEntry(fileName, rawName);
                     // 8: the browser title has a hyphen, the heading on the page has none.
                     CreatePage("Full-Text Catalog " + databaseName + ".." + name, DocFolderPath,
                                fileName, "Full Text Catalog " + databaseName + ".." + name, body,
@@ -93,7 +62,7 @@ void DocBuilderClass::CreateFullTextCatalogsListAndTablesPages() {
             // 4
             std::string listText = list.Text();
             if (count == 0) {
-                listText = "<p>No full-text catalogs were found.</p>";
+                listText = render::EmptyObjectList("No full-text catalogs were found.");
                 text.AddNoneFound("No full-text catalogs were found.");
             }
             // 5

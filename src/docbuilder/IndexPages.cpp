@@ -10,6 +10,8 @@
 #include "docbuilder/DocBuilderClass.h"
 #include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
+#include "docbuilder/render/CatalogPages.h"
+#include "docbuilder/render/ListPages.h"
 
 namespace vellumark {
 
@@ -25,8 +27,9 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
 
     for (const DocDatabase& database : reader.Databases()) {
         Guarded(kProcedure, kTask, [&] {
-            const std::string databaseId = std::to_string(database.DatabaseID);
             const std::string databaseName = HtmlEscape(database.DatabaseName);
+            const render::PageContext page{Project(), render::TableColours::Of(Project()),
+                                           database.DatabaseID};
             // 1
             TextReportSection text("INDEXES");
             CConCat list;
@@ -34,41 +37,20 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
             // 2 and 3
             for (model::Index& index : reader.Indexes(database.DatabaseID)) {
                 Guarded(kProcedure, kTask, [&] {
-                    const std::string idText = std::to_string(index.IndexID);
                     const std::string& rawName = index.IndexName;
                     const std::string name = HtmlEscape(rawName);
-                    const std::string fileName =
-                        PageNames::Object(database.DatabaseID, PageNames::Kind::Index, idText);
+                    const std::string fileName = PageNames::Object(
+                        database.DatabaseID, PageNames::Kind::Index, index.IndexID);
                     // 1 to 3
                     text.AddObject(rawName);
                     UpdateCurrentItem(ctx, database.DatabaseName + ".." + rawName);
                     StoreHTMLHelpIndexContent(rawName, "Index", fileName, "", database.DatabaseID,
                                               0, 0);
-                    // 4: the key columns as links to the column anchors of the table page.
-                    std::string keys;
+                    // 4 and 5
                     reader.ReadIndexKeys(index);
-                    for (const model::IndexKey& key : index.Keys)
-                        keys += "<a href=\"Database_" + databaseId + "_Table_" +
-                                std::to_string(key.TableID) + ".htm#" +
-                                std::to_string(key.ColumnID) + "\">" + HtmlEscape(key.ColumnName) +
-                                "</a>,<br>";
-                    if (keys.size() >= 3) keys.resize(keys.size() - 5);
-                    // 5
-                    const std::string body =
-                        GetHTMLTableOpener() + GetHTMLTableRowOpener() +
-                        GetHTMLTableHeaderCell("&nbsp;", false) +
-                        GetHTMLTableHeaderCell("On Table", false) +
-                        GetHTMLTableHeaderCell("Index Description", false) +
-                        GetHTMLTableHeaderCell("Index Keys", false) + GetHTMLTableRowCloser() +
-                        GetHTMLTableRowOpener() + GetHTMLTableBodyCell("&nbsp;", false) +
-                        GetHTMLTableBodyCell(HtmlEscape(index.TableName), false) +
-                        GetHTMLTableBodyCell(HtmlEscape(index.IndexDescription), false) +
-                        GetHTMLTableBodyCell(keys, false) + GetHTMLTableRowCloser() +
-                        GetHTMLTableCloser();
+                    const std::string body = render::IndexPageBody(page, index);
                     // 6
-                    list << "<a href=\"Database_" << databaseId << "_Index_" << idText
-                         << ".htm\">\r\n"
-                         << name << "</a><br>\r\n";
+                    list << render::ObjectListEntry(fileName, rawName);
                     // 7
                     const std::string title = "Index " + databaseName + ".." + name;
                     CreatePage(title, DocFolderPath, fileName, title, body, true);
@@ -79,7 +61,7 @@ void DocBuilderClass::CreateIndexesListAndTablesPages() {
             // 4
             std::string listText = list.Text();
             if (count == 0) {
-                listText = "<p>No indexes were found.</p>";
+                listText = render::EmptyObjectList("No indexes were found.");
                 text.AddNoneFound("No indexes were found.");
             }
             // 5

@@ -1,5 +1,5 @@
 #pragma once
-// The wording of a job schedule on the job pages.
+// The wording of a job schedule on the job pages (made in render/ServerPages.cpp).
 
 #include <string>
 

@@ -8,6 +8,8 @@
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
 #include "docbuilder/PageNames.h"
+#include "docbuilder/render/ListPages.h"
+#include "docbuilder/render/ServerPages.h"
 
 namespace vellumark {
 
@@ -25,6 +27,7 @@ bool DocBuilderClass::CreateDTSPackagePages() {
         Guarded(kProcedure, kTask, [&] {
             const std::string serverName = HtmlEscape(server.DatabaseServer);
             const std::int32_t firstDatabaseId = server.FirstDatabaseID();
+            const render::TableColours colours = render::TableColours::Of(Project());
             // 1
             CConCat list;
             int count = 0;
@@ -35,24 +38,11 @@ bool DocBuilderClass::CreateDTSPackagePages() {
                     const std::string name = HtmlEscape(rawName);
                     const std::string fileName =
                         PageNames::Package(server.ConnectionID, package.PackageID);
-                    list << "<a href=\"" << fileName << "\">" << name << "</a><br>";
+                    list << render::ServerListEntry(fileName, rawName);
                     UpdateCurrentItem(ctx, server.DatabaseServer + ".." + rawName);
                     StoreHTMLHelpIndexContent(rawName, "DTS Package", fileName, "", firstDatabaseId,
                                               0, 0);
-                    auto property = [&](const char* label, const std::string& value) {
-                        return GetHTMLTableRowOpener() + GetHTMLTableHeaderCell(label, false) +
-                               GetHTMLTableBodyCell(value, false) + GetHTMLTableRowCloser();
-                    };
-                    const std::string body =
-                        GetHTMLTableOpener() + GetHTMLTableRowOpener() +
-                        GetHTMLTableHeaderCell("Item", false) +
-                        GetHTMLTableHeaderCell("Value", false) + GetHTMLTableRowCloser() +
-                        property("Package Name", name) +
-                        property("Package Description", HtmlEscape(package.Description)) +
-                        property("Package Owner", HtmlEscape(package.Owner)) +
-                        property("Package Size", std::to_string(package.Size)) +
-                        property("Package Creation Date", HtmlEscape(package.CreateDate)) +
-                        GetHTMLTableCloser();
+                    const std::string body = render::PackagePageBody(colours, package);
                     const std::string title =
                         "DTS Package " + name + " in SQL Server " + serverName;
                     CreatePage(title, DocFolderPath, fileName, title, body, true);

@@ -1,5 +1,7 @@
 #include "docbuilder/PageNames.h"
 
+#include "core/Text.h"
+
 namespace vellumark::PageNames {
 
 namespace {
@@ -56,12 +58,30 @@ std::string Object(std::int64_t databaseId, Kind kind, std::int64_t id) {
     return Object(databaseId, kind, std::to_string(id));
 }
 
+std::string Column(std::int64_t databaseId, std::int64_t tableId, std::int64_t columnId) {
+    return Object(databaseId, Kind::Table, tableId) + "#" + std::to_string(columnId);
+}
+
 std::string Routine(std::int64_t databaseId, std::int64_t id, bool isFunction) {
     return Object(databaseId, isFunction ? Kind::Function : Kind::StoredProcedure, id);
 }
 
 std::string List(std::int64_t databaseId, Kind kind) {
     return "Database_" + std::to_string(databaseId) + ListSuffix(kind);
+}
+
+std::string FileHref(const std::string& fileName) {
+    std::string encoded;
+    encoded.reserve(fileName.size());
+    for (char c : fileName) {
+        if (c == '%')
+            encoded += "%25";
+        else if (c == '#')
+            encoded += "%23";
+        else
+            encoded += c;
+    }
+    return HtmlEscape(encoded);
 }
 
 std::string Package(std::int64_t connectionId, std::int64_t packageId) {

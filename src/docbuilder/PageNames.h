@@ -20,10 +20,16 @@ std::string Database(std::int64_t databaseId);
 // "Database_<database>_Table_<id>.htm" and the like.
 std::string Object(std::int64_t databaseId, Kind kind, std::int64_t id);
 std::string Object(std::int64_t databaseId, Kind kind, const std::string& idText);
+// A column's place on its table page: "Database_<database>_Table_<table>.htm#<column>".
+std::string Column(std::int64_t databaseId, std::int64_t tableId, std::int64_t columnId);
 // The page of a stored procedure or of a function.
 std::string Routine(std::int64_t databaseId, std::int64_t id, bool isFunction);
 // "Database_<database>_Tables.htm" and the like.
 std::string List(std::int64_t databaseId, Kind kind);
+
+// A file name of the output folder as it goes into an href: "%" and "#" percent-encoded, then
+// HTML-escaped.
+std::string FileHref(const std::string& fileName);
 
 // Server-level pages, named after the connection of the server group.
 std::string Package(std::int64_t connectionId, std::int64_t packageId);

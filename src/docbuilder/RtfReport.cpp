@@ -1,178 +1,65 @@
-// The pieces of the RTF report: document header and end, section headings, none-found blocks,
-// object headings, column, parameter and source rows. Every text that comes from the catalogue
-// (project, database, object and column names, types, descriptions, source) is escaped here with
-// RtfEscape, so the callers hand in the text as it is stored.
-
-#include <charconv>
+// The pieces of the RTF report as the builders ask for them: each is rendered by
+// render/RtfPieces with the run's description switch; the source row converts the source here
+// (a converter failure is reported and leaves the cell empty).
 
 #include "docbuilder/ColourCoding.h"
 #include "docbuilder/DocBuilderClass.h"
+#include "docbuilder/render/RtfPieces.h"
 
 namespace vellumark {
 
-namespace {
-
-constexpr const char* kCrLf2 = "\r\n";
-
-// Row openers.
-constexpr const char* kR1 =
-    "\\trowd\\trautofit1\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 "
-    "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 "
-    "\\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15"
-    "\\brdrs\\clbrdrb\\brdrw15\\brdrs\\clbrdrr\\brdrw15\\brdrs \\cellx8452\\pard\\intbl\\b ";
-constexpr const char* kR2 =
-    "\\trowd\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 "
-    "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 "
-    "\\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15"
-    "\\brdrs\\clbrdrb\\brdrw15\\brdrs\\clbrdrr\\brdrw15\\brdrs \\cellx8452\\pard\\intbl\\b ";
-constexpr const char* kR3 =
-    "\\trowd\\trautofit1\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 "
-    "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 "
-    "\\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15"
-    "\\brdrs\\clbrdrb\\brdrw15\\brdrs\\clbrdrr\\brdrw15\\brdrs \\cellx8452\\pard\\intbl ";
-constexpr const char* kR4 =
-    "\\trowd\\trgaph108\\trleft-108\\trrh288\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 "
-    "\\trbrdrr\\brdrs\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trpaddl108\\trpaddr108\\trpaddfl3"
-    "\\trpaddfr3";
-constexpr const char* kR5 =
-    "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10"
-    "\\brdrs \\cellx8452\\pard\\intbl\\nowidctlpar\\b ";
-constexpr const char* kR6 =
-    "\\b0\\cell\\row\\trowd\\trgaph108\\trleft-108\\trrh577\\trbrdrl\\brdrs\\brdrw10 "
-    "\\trbrdrt\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trpaddl108"
-    "\\trpaddr108\\trpaddfl3\\trpaddfr3";
-
-// clang-format off
-// One cell of the H5 and HP header rows (borders 15) and of the H6 row (borders 10).
-#define VM_RTF_CELL15(edge) \
-    "\\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15\\brdrs\\clbrdrb\\brdrw15\\brdrs" \
-    "\\clbrdrr\\brdrw15\\brdrs \\cellx" edge
-#define VM_RTF_CELL10(edge) \
-    "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs" \
-    "\\clbrdrb\\brdrw10\\brdrs \\cellx" edge
-#define VM_RTF_ROW_START \
-    "\\trowd\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 " \
-    "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 "
-
-// H5: five columns with right edges 1527, 3716, 5381, 7149, 8452 and italic headings.
-constexpr const char* kH5 =
-    VM_RTF_ROW_START VM_RTF_CELL15("1527") VM_RTF_CELL15("3716") VM_RTF_CELL15("5381")
-    VM_RTF_CELL15("7149") VM_RTF_CELL15("8452")
-    "\\pard\\intbl \\cell\\i Column Name\\i0\\cell\\i Type\\i0\\cell\\i Length\\i0\\cell\\i "
-    "Nullable\\i0\\cell\\row";
-// HP: the parameter header, with the edges of H5.
-constexpr const char* kHP =
-    VM_RTF_ROW_START VM_RTF_CELL15("1527") VM_RTF_CELL15("3716") VM_RTF_CELL15("5381")
-    VM_RTF_CELL15("7149") VM_RTF_CELL15("8452")
-    "\\pard\\intbl \\cell\\i Column Name\\i0\\cell\\i Data Type\\i0\\cell\\i Length\\i0"
-    "\\cell\\i Column Type\\i0\\cell\\row";
-// H6: six columns with right edges 993 ... 8452 and plain headings; it follows R6.
-constexpr const char* kH6 =
-    VM_RTF_CELL10("993") VM_RTF_CELL10("2694") VM_RTF_CELL10("5387") VM_RTF_CELL10("6379")
-    VM_RTF_CELL10("7371") VM_RTF_CELL10("8452")
-    "\\pard\\intbl\\nowidctlpar \\cell Column Name\\cell Description\\cell Type\\cell "
-    "Length\\cell Nullable\\cell\\row";
-// clang-format on
-
-#undef VM_RTF_CELL15
-#undef VM_RTF_CELL10
-#undef VM_RTF_ROW_START
-
-// The length cell with the marks around it: the number when it is one above 0, else blank.
-std::string LengthCells(const std::string& length) {
-    long long value = 0;
-    const char* first = length.data();
-    const char* last = first + length.size();
-    auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec == std::errc() && ptr == last && value > 0)
-        return "\\cell " + std::to_string(value) + "\\cell ";
-    return "\\cell  \\cell ";
-}
-
-std::string DescriptionPiece(bool useDescriptions, const std::string& description) {
-    if (!useDescriptions || description.empty()) return "";
-    return "\\par\\b0 " + RtfEscape(description);
-}
-
-}  // namespace
-
 std::string DocBuilderClass::GetRTFDocumentHeader() {
-    return std::string(
-               "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033\\deflangfe1033{\\fonttbl{"
-               "\\f0\\froman"
-               "\\fprq2\\fcharset0 Times New Roman;}{\\f1\\fswiss\\fprq2\\fcharset0 Arial;}}") +
-           kCrLf2 +
-           "{\\colortbl "
-           ";\\red0\\green128\\blue0;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}" +
-           kCrLf2 + "{\\stylesheet{ Normal;}{\\s1 heading 1;}{\\s2 heading 2;}}" + kCrLf2 +
-           "\\viewkind4\\uc1\\pard\\keepn\\s1\\sb240\\sa60\\lang2057\\kerning32\\b\\f0\\fs32 SQL "
-           "Server "
-           "Documentation for project " +
-           RtfEscape(Project().ProjectName) + "\\par" + kCrLf2;
+    return render::rtf::DocumentHeader(Project().ProjectName);
 }
 
 std::string DocBuilderClass::GetRTFDocumentEnd() {
-    return std::string("}") + kCrLf2;
+    return render::rtf::DocumentEnd();
 }
 
 std::string DocBuilderClass::GetRTFSectionHeading(const std::string& DatabaseName,
                                                   const std::string& KindTitle,
                                                   bool FirstDatabase) {
-    std::string out;
-    if (!FirstDatabase) out += std::string("\\page ") + kCrLf2;
-    out += std::string("\\pard\\keepn\\s2\\b\\kerning0\\fs28 ") + kCrLf2;
-    out += RtfEscape(DatabaseName) + KindTitle + kCrLf2;
-    out += std::string("\\pard\\b0\\f0\\par\\fs20") + kCrLf2;
-    return out;
+    return render::rtf::SectionHeading(DatabaseName, KindTitle, FirstDatabase);
 }
 
 std::string DocBuilderClass::GetRTFNoneFoundBlock(const std::string& NoneFoundText) {
-    return std::string("\\pard\\keepn\\s2\\kerning0\\fs20 ") + kCrLf2 + NoneFoundText + kCrLf2 +
-           "\\pard\\f0\\par" + kCrLf2;
+    return render::rtf::NoneFoundBlock(NoneFoundText);
 }
 
 std::string DocBuilderClass::GetRTFTableHeading(const std::string& Name,
                                                 const std::string& Description) {
-    if (!UseRTFDescriptions)
-        return kR1 + RtfEscape(Name) + "\\b0\\cell\\row" + kCrLf2 + kH5 + kCrLf2;
-    return std::string(kR4) + kR5 + RtfEscape(Name) + DescriptionPiece(true, Description) + kR6 +
-           kH6;
+    return render::rtf::TableHeading(Name, Description, UseRTFDescriptions);
 }
 
 std::string DocBuilderClass::GetRTFViewHeading(const std::string& Name,
                                                const std::string& Description) {
-    return kR2 + RtfEscape(Name) + DescriptionPiece(UseRTFDescriptions, Description) +
-           "\\b0\\cell\\row" + kCrLf2 + kH5 + kCrLf2;
+    return render::rtf::ViewHeading(Name, Description, UseRTFDescriptions);
 }
 
 std::string DocBuilderClass::GetRTFStoredProcedureHeading(const std::string& Name,
                                                           const std::string& Description) {
-    return kR1 + RtfEscape(Name) + DescriptionPiece(UseRTFDescriptions, Description) +
-           "\\b0\\cell\\row" + kCrLf2 + kHP + kCrLf2;
+    return render::rtf::RoutineHeading(Name, Description, UseRTFDescriptions);
 }
 
 std::string DocBuilderClass::GetRTFColumnRow(const std::string& Flags,
                                              const std::string& ColumnName,
                                              const std::string& TypeName, const std::string& Length,
                                              const std::string& Nullable) {
-    return "\\intbl " + RtfEscape(Flags) + "\\cell " + RtfEscape(ColumnName) + "\\cell " +
-           RtfEscape(TypeName) + LengthCells(Length) + RtfEscape(Nullable) + "\\cell\\row" + kCrLf2;
+    return render::rtf::ColumnRow(Flags, ColumnName, TypeName, Length, Nullable);
 }
 
 std::string DocBuilderClass::GetRTFColumnRowWithDescription(
     const std::string& Flags, const std::string& ColumnName, const std::string& Description,
     const std::string& TypeName, const std::string& Length, const std::string& Nullable) {
-    return "\\intbl " + RtfEscape(Flags) + "\\cell " + RtfEscape(ColumnName) + "\\cell " +
-           RtfEscape(Description) + "\\cell " + RtfEscape(TypeName) + LengthCells(Length) +
-           RtfEscape(Nullable) + "\\cell\\row" + kCrLf2;
+    return render::rtf::ColumnRowWithDescription(Flags, ColumnName, Description, TypeName, Length,
+                                                 Nullable);
 }
 
 std::string DocBuilderClass::GetRTFParameterRow(const std::string& ParameterName,
                                                 const std::string& TypeName,
                                                 const std::string& Length,
                                                 const std::string& ColumnType) {
-    return "\\intbl \\cell " + RtfEscape(ParameterName) + "\\cell " + RtfEscape(TypeName) +
-           LengthCells(Length) + RtfEscape(ColumnType) + "\\cell\\row" + kCrLf2;
+    return render::rtf::ParameterRow(ParameterName, TypeName, Length, ColumnType);
 }
 
 std::string DocBuilderClass::GetRTFSourceRow(const std::string& Source) {
@@ -182,11 +69,11 @@ std::string DocBuilderClass::GetRTFSourceRow(const std::string& Source) {
     } catch (const std::exception& e) {
         ReportFailure("ColorCodeRTF", 5, e.what(), "Colour Coding RTF", "HTML As String", "N/A");
     }
-    return kR3 + coded + "\\cell\\row" + kCrLf2;
+    return render::rtf::SourceRow(coded);
 }
 
 std::string DocBuilderClass::GetRTFObjectEnd() {
-    return std::string("\\pard\\par") + kCrLf2;
+    return render::rtf::ObjectEnd();
 }
 
 }  // namespace vellumark

@@ -12,7 +12,9 @@
 #include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
 #include "docbuilder/render/Links.h"
+#include "docbuilder/render/ListPages.h"
 #include "docbuilder/render/ObjectPages.h"
+#include "docbuilder/render/RtfPieces.h"
 
 namespace vellumark {
 
@@ -24,16 +26,40 @@ constexpr const char* kTask = "Building HTML";
 // The words that tell the two kinds apart.
 struct RoutineKind {
     const char* kindName;
-    const char* emptyListBody;
+    const char* textHeading;
+    PageNames::Kind list;
+    const char* listTitle;
+    const char* rtfSection;
     const char* noneFoundLine;
     const char* rtfNoneFound;
 };
 
-constexpr RoutineKind kStoredProcedure{
-    "Stored Procedure", "<p>No stored procedures were found.</p>",
-    "No stored procedures were found.", "No stored procedures were found. \\par"};
-constexpr RoutineKind kFunction{"Function", "<p>No functions were found.</p>",
-                                "No functions were found.", "No functions were found. \\par"};
+constexpr RoutineKind kStoredProcedure{"Stored Procedure",
+                                       "STORED PROCEDURES",
+                                       PageNames::Kind::StoredProcedure,
+                                       "Stored Procedures in Database ",
+                                       " Stored Procedures \\par",
+                                       "No stored procedures were found.",
+                                       "No stored procedures were found. \\par"};
+constexpr RoutineKind kFunction{"Function",
+                                "FUNCTIONS",
+                                PageNames::Kind::Function,
+                                "Functions in Database ",
+                                " Functions \\par",
+                                "No functions were found.",
+                                "No functions were found. \\par"};
+
+// What one kind collects while a database's routines are walked.
+struct KindPages {
+    explicit KindPages(const RoutineKind& kind) : words(kind), text(kind.textHeading) {}
+    const RoutineKind& words;
+    TextReportSection text;
+    CConCat list;
+    int count = 0;
+    std::string ListBody() const {
+        return count == 0 ? render::EmptyObjectList(words.noneFoundLine) : list.Text();
+    }
+};
 
 }  // namespace
 
@@ -69,29 +95,28 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
             const std::string databaseName = HtmlEscape(database.DatabaseName);
             const render::PageContext page{project, render::TableColours::Of(project),
                                            database.DatabaseID};
-
-            // 1. The two text sections.
-            TextReportSection procedureText("STORED PROCEDURES");
-            TextReportSection functionText("FUNCTIONS");
+            // 1 and 3. The two text sections, lists and counts.
+            KindPages procedures(kStoredProcedure), functions(kFunction);
 
             // 2. The connection's version decides the description column.
             SetServerVersion(ctx, static_cast<int>(reader.ConnectionVersion(database.DatabaseID)));
             const bool showDescription =
                 project.DocumentTableColumnDescriptions && ctx.IsSql2005Class();
 
-            // 3. Lists and counts.
-            CConCat procedureList, functionList;
-            int procedureCount = 0, functionCount = 0;
-
-            // 5. RTF section headings.
+            // 5. RTF section headings. The stored procedures' RTF goes to the report as it comes;
+            // the functions' is held and follows it.
             std::string functionRtf;
-            if (MakeRTFFile) {
-                AppendFile(DocFolderPath, rtfFile,
-                           GetRTFSectionHeading(database.DatabaseName, " Stored Procedures \\par",
-                                                firstDatabase));
-                functionRtf =
-                    GetRTFSectionHeading(database.DatabaseName, " Functions \\par", firstDatabase);
-            }
+            auto rtf = [&](bool isFunction, const std::string& piece) {
+                if (isFunction)
+                    functionRtf += piece;
+                else
+                    AppendFile(DocFolderPath, rtfFile, piece);
+            };
+            for (const KindPages* kind : {&procedures, &functions})
+                if (MakeRTFFile)
+                    rtf(kind == &functions,
+                        GetRTFSectionHeading(database.DatabaseName, kind->words.rtfSection,
+                                             firstDatabase));
 
             const model::DependencyRows deps = project.DocumentDependencies
                                                    ? reader.Dependencies(database.DatabaseID)
@@ -100,91 +125,60 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
             // 4 and 6. The objects in name order.
             for (model::Routine& routine : reader.Routines(database.DatabaseID)) {
                 Guarded(kProcedure, kTask, [&] {
-                    const std::string& rawName = routine.Name;
                     const bool isFunction = routine.IsFunction;
-                    const RoutineKind& kind = isFunction ? kFunction : kStoredProcedure;
+                    KindPages& kind = isFunction ? functions : procedures;
                     const std::string fileName =
                         PageNames::Routine(database.DatabaseID, routine.RoutineID, isFunction);
 
-                    (isFunction ? functionText : procedureText).AddObject(rawName);
-                    UpdateCurrentItem(ctx, database.DatabaseName + ".." + rawName);
-                    if (MakeRTFFile) {
-                        std::string heading =
-                            GetRTFStoredProcedureHeading(rawName, routine.Description);
-                        if (isFunction)
-                            functionRtf += heading;
-                        else
-                            AppendFile(DocFolderPath, rtfFile, heading);
-                    }
-                    StoreHTMLHelpIndexContent(rawName, kind.kindName, fileName, "",
+                    kind.text.AddObject(routine.Name);
+                    UpdateCurrentItem(ctx, database.DatabaseName + ".." + routine.Name);
+                    if (MakeRTFFile)
+                        rtf(isFunction,
+                            GetRTFStoredProcedureHeading(routine.Name, routine.Description));
+                    StoreHTMLHelpIndexContent(routine.Name, kind.words.kindName, fileName, "",
                                               database.DatabaseID, 0, 0);
                     reader.ReadParameters(routine);
-                    std::string heldRtf;
-                    if (MakeRTFFile)
-                        for (const model::Parameter& parameter : routine.Parameters)
-                            heldRtf += GetRTFParameterRow(parameter.Name, parameter.TypeName,
-                                                          std::to_string(parameter.Length),
-                                                          parameter.ColumnType);
-                    (isFunction ? functionList : procedureList)
-                        << "<a href=\"" << fileName << "\">\r\n"
-                        << HtmlEscape(rawName) << "</a><br>\r\n";
+                    kind.list << render::ObjectListEntry(fileName, routine.Name);
 
-                    std::vector<model::ObjectRef> uses =
-                        render::RoutineUses(deps, routine.RoutineID, project);
-                    for (model::ObjectRef& ref : uses) lookup.Resolve(ref);
-                    std::vector<model::ObjectRef> usedBy =
-                        render::RoutineUsedBy(deps, routine.RoutineID, project);
-                    for (model::ObjectRef& ref : usedBy) lookup.Resolve(ref);
+                    const std::vector<model::ObjectRef> uses =
+                        lookup.Resolved(render::RoutineUses(deps, routine.RoutineID, project));
+                    const std::vector<model::ObjectRef> usedBy =
+                        lookup.Resolved(render::RoutineUsedBy(deps, routine.RoutineID, project));
                     const render::SourceHtml source{SourceDisplayHTML(routine.Source),
                                                     SourceCopyText(routine.Source)};
-                    const std::string body = render::RoutinePageBody(page, routine, showDescription,
-                                                                     uses, usedBy, source);
-                    const std::string title = std::string(kind.kindName) + " " + databaseName +
-                                              ".." + HtmlEscape(rawName);
-                    CreatePage(title, DocFolderPath, fileName, title, body, true);
-                    if (MakeRTFFile) {
-                        heldRtf += GetRTFSourceRow(routine.Source) + GetRTFObjectEnd();
-                        if (isFunction)
-                            functionRtf += heldRtf;
-                        else
-                            AppendFile(DocFolderPath, rtfFile, heldRtf);
-                    }
-                    ++(isFunction ? functionCount : procedureCount);
+                    const std::string title = std::string(kind.words.kindName) + " " +
+                                              databaseName + ".." + HtmlEscape(routine.Name);
+                    CreatePage(title, DocFolderPath, fileName, title,
+                               render::RoutinePageBody(page, routine, showDescription, uses, usedBy,
+                                                       source),
+                               true);
+                    if (MakeRTFFile)
+                        rtf(isFunction, render::rtf::ParameterRows(routine) +
+                                            GetRTFSourceRow(routine.Source) + GetRTFObjectEnd());
+                    ++kind.count;
                     AdvanceProgress(ctx, 1);
                 });
             }
 
-            // 7 and 8.
-            std::string procedureListText = procedureList.Text();
-            std::string functionListText = functionList.Text();
-            if (procedureCount == 0) {
-                procedureListText = kStoredProcedure.emptyListBody;
-                procedureText.AddNoneFound(kStoredProcedure.noneFoundLine);
+            // 7 to 10. None found; the held function RTF; the two list pages.
+            for (KindPages* kind : {&procedures, &functions}) {
+                if (kind->count > 0) continue;
+                kind->text.AddNoneFound(kind->words.noneFoundLine);
                 if (MakeRTFFile)
-                    AppendFile(DocFolderPath, rtfFile,
-                               GetRTFNoneFoundBlock(kStoredProcedure.rtfNoneFound));
+                    rtf(kind == &functions, GetRTFNoneFoundBlock(kind->words.rtfNoneFound));
             }
-            if (functionCount == 0) {
-                functionListText = kFunction.emptyListBody;
-                functionText.AddNoneFound(kFunction.noneFoundLine);
-                if (MakeRTFFile) functionRtf += GetRTFNoneFoundBlock(kFunction.rtfNoneFound);
-            }
-            // 9
             if (MakeRTFFile) AppendFile(DocFolderPath, rtfFile, functionRtf);
-            // 10
-            const std::string procedureTitle = "Stored Procedures in Database " + databaseName;
-            CreatePage(procedureTitle, DocFolderPath,
-                       PageNames::List(database.DatabaseID, PageNames::Kind::StoredProcedure),
-                       procedureTitle, procedureListText, true);
-            const std::string functionTitle = "Functions in Database " + databaseName;
-            CreatePage(functionTitle, DocFolderPath,
-                       PageNames::List(database.DatabaseID, PageNames::Kind::Function),
-                       functionTitle, functionListText, true);
+            for (const KindPages* kind : {&procedures, &functions}) {
+                const std::string title = kind->words.listTitle + databaseName;
+                CreatePage(title, DocFolderPath,
+                           PageNames::List(database.DatabaseID, kind->words.list), title,
+                           kind->ListBody(), true);
+            }
             // 11
             if (MakeTextFile) {
                 const std::string textFile = TextReportFileName(database.DatabaseName);
-                AppendFile(DocFolderPath, textFile, procedureText.Text());
-                AppendFile(DocFolderPath, textFile, functionText.Text());
+                AppendFile(DocFolderPath, textFile, procedures.text.Text());
+                AppendFile(DocFolderPath, textFile, functions.text.Text());
             }
         });
         firstDatabase = false;

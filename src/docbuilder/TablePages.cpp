@@ -10,7 +10,9 @@
 #include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
 #include "docbuilder/render/Links.h"
+#include "docbuilder/render/ListPages.h"
 #include "docbuilder/render/ObjectPages.h"
+#include "docbuilder/render/RtfPieces.h"
 
 namespace vellumark {
 
@@ -40,8 +42,7 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
                 PageNames::Object(database.DatabaseID, PageNames::Kind::Table, table.TableID);
 
             UpdateCurrentItem(ctx_, database.DatabaseName + ".." + table.TableName);
-            listBody +=
-                "<a href=\"" + pageName + "\">\r\n" + HtmlEscape(table.TableName) + "</a><br>\r\n";
+            listBody += render::ObjectListEntry(pageName, table.TableName);
             textSection.AddObject(table.TableName);
             StoreHTMLHelpIndexContent(table.TableName, "Table", pageName, "", database.DatabaseID,
                                       tableKey, 0);
@@ -54,33 +55,25 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
                 for (model::Relationship& r : column.ReferencedBy) lookup.Resolve(r.Other);
                 for (model::Relationship& r : column.References) lookup.Resolve(r.Other);
             }
-            std::vector<model::ObjectRef> dependents = render::TableDependents(table, project);
-            for (model::ObjectRef& ref : dependents) lookup.Resolve(ref);
+            const std::vector<model::ObjectRef> dependents =
+                lookup.Resolved(render::TableDependents(table, project));
 
-            std::string rtfRows;
             for (const model::Column& column : table.Columns) {
                 UpdateCurrentItem(
                     ctx_, database.DatabaseName + ".." + table.TableName + "." + column.ColumnName);
                 StoreHTMLHelpIndexContent(column.ColumnName, "Column", pageName,
                                           std::to_string(column.ColumnID), database.DatabaseID,
                                           tableKey, 0);
-                if (!MakeRTFFile) continue;
-                const std::string length = LengthIsShown(column.Length) ? column.Length : "";
-                const std::string nullable = column.IsNullable ? "Yes" : "No";
-                const std::string flags = render::FlagsOf(column).Rtf;
-                rtfRows += UseRTFDescriptions
-                               ? GetRTFColumnRowWithDescription(flags, column.ColumnName,
-                                                                column.ColumnDescription,
-                                                                column.TypeName, length, nullable)
-                               : GetRTFColumnRow(flags, column.ColumnName, column.TypeName, length,
-                                                 nullable);
             }
             const std::string body = render::TablePageBody(page, table, dependents);
             if (!render::CompoundKeyColumns(table).empty())
                 StoreHTMLHelpIndexContent(table.PrimaryKeyName, "Compound Primary Key", pageName,
                                           table.PrimaryKeyName, database.DatabaseID, tableKey, 0);
 
-            if (MakeRTFFile) AppendFile(DocFolderPath, rtfFile, rtfRows + GetRTFObjectEnd());
+            if (MakeRTFFile)
+                AppendFile(
+                    DocFolderPath, rtfFile,
+                    render::rtf::TableColumnRows(table, UseRTFDescriptions) + GetRTFObjectEnd());
 
             const std::string title = "Table " + databaseName + ".." + HtmlEscape(table.TableName);
             CreatePage(title, DocFolderPath, pageName, title, body, true);
@@ -88,7 +81,7 @@ void DocBuilderClass::CreateTablesListAndTablesPages() {
         }
 
         if (tables.empty()) {
-            listBody = "<p>No tables were found.</p>";
+            listBody = render::EmptyObjectList("No tables were found.");
             textSection.AddNoneFound("No tables were found.");
             if (MakeRTFFile)
                 AppendFile(DocFolderPath, rtfFile,

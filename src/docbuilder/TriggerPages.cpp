@@ -11,6 +11,7 @@
 #include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
 #include "docbuilder/render/Links.h"
+#include "docbuilder/render/ListPages.h"
 #include "docbuilder/render/ObjectPages.h"
 
 namespace vellumark {
@@ -49,11 +50,9 @@ void DocBuilderClass::CreateTriggersListAndTablesPages() {
                     UpdateCurrentItem(ctx, database.DatabaseName + ".." + trigger.TriggerName);
                     StoreHTMLHelpIndexContent(trigger.TriggerName, "Trigger", fileName, "",
                                               database.DatabaseID, 0, 0);
-                    std::vector<model::ObjectRef> uses =
-                        render::TriggerUses(dependencies, trigger.TriggerID, project);
-                    for (model::ObjectRef& ref : uses) lookup.Resolve(ref);
-                    list << "<a href=\"" << fileName << "\">\r\n"
-                         << HtmlEscape(trigger.TriggerName) << "</a><br>\r\n";
+                    const std::vector<model::ObjectRef> uses = lookup.Resolved(
+                        render::TriggerUses(dependencies, trigger.TriggerID, project));
+                    list << render::ObjectListEntry(fileName, trigger.TriggerName);
                     const render::SourceHtml source{SourceDisplayHTML(trigger.TriggerText),
                                                     SourceCopyText(trigger.TriggerText)};
                     const std::string body = render::TriggerPageBody(page, trigger, uses, source);
@@ -67,7 +66,7 @@ void DocBuilderClass::CreateTriggersListAndTablesPages() {
             // 4
             std::string listText = list.Text();
             if (count == 0) {
-                listText = "<p>No triggers were found.</p>";
+                listText = render::EmptyObjectList("No triggers were found.");
                 text.AddNoneFound("No triggers were found.");
             }
             // 5

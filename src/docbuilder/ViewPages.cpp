@@ -10,7 +10,9 @@
 #include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
 #include "docbuilder/render/Links.h"
+#include "docbuilder/render/ListPages.h"
 #include "docbuilder/render/ObjectPages.h"
+#include "docbuilder/render/RtfPieces.h"
 
 namespace vellumark {
 
@@ -43,35 +45,30 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
             textSection.AddObject(view.ViewName);
             StoreHTMLHelpIndexContent(view.ViewName, "View", pageName, "", database.DatabaseID, 0,
                                       viewKey);
-            listBody +=
-                "<a href=\"" + pageName + "\">\r\n" + HtmlEscape(view.ViewName) + "</a><br>\r\n";
+            listBody += render::ObjectListEntry(pageName, view.ViewName);
             if (MakeRTFFile)
                 AppendFile(DocFolderPath, rtfFile,
                            GetRTFViewHeading(view.ViewName, view.ViewDescription));
 
-            std::string rtfRows;
             for (const model::ViewColumn& column : view.Columns) {
                 UpdateCurrentItem(
                     ctx_, database.DatabaseName + ".." + view.ViewName + "." + column.ColumnName);
                 StoreHTMLHelpIndexContent(column.ColumnName, "Column", pageName,
                                           std::to_string(column.ColumnID), database.DatabaseID, 0,
                                           viewKey);
-                if (MakeRTFFile)
-                    rtfRows += GetRTFColumnRow(column.IsPrimaryKey ? "Primary Key" : "",
-                                               column.ColumnName, column.TypeName,
-                                               LengthIsShown(column.Length) ? column.Length : "",
-                                               column.IsNullable ? "Yes" : "No");
             }
 
-            std::vector<model::ObjectRef> uses = render::ViewUses(view, project);
-            for (model::ObjectRef& ref : uses) lookup.Resolve(ref);
-            std::vector<model::ObjectRef> usedBy = render::ViewUsedBy(view, project);
-            for (model::ObjectRef& ref : usedBy) lookup.Resolve(ref);
+            const std::vector<model::ObjectRef> uses =
+                lookup.Resolved(render::ViewUses(view, project));
+            const std::vector<model::ObjectRef> usedBy =
+                lookup.Resolved(render::ViewUsedBy(view, project));
             const render::SourceHtml source{SourceDisplayHTML(view.ViewText),
                                             SourceCopyText(view.ViewText)};
             const std::string body = render::ViewPageBody(page, view, uses, usedBy, source);
 
-            if (MakeRTFFile) AppendFile(DocFolderPath, rtfFile, rtfRows + GetRTFObjectEnd());
+            if (MakeRTFFile)
+                AppendFile(DocFolderPath, rtfFile,
+                           render::rtf::ViewColumnRows(view) + GetRTFObjectEnd());
 
             const std::string title = "View " + databaseName + ".." + HtmlEscape(view.ViewName);
             CreatePage(title, DocFolderPath, pageName, title, body, true);
@@ -79,7 +76,7 @@ void DocBuilderClass::CreateViewsListAndTablesPages() {
         }
 
         if (views.empty()) {
-            listBody = "<p>No views were found.</p>";
+            listBody = render::EmptyObjectList("No views were found.");
             textSection.AddNoneFound("No views were found.");
             if (MakeRTFFile)
                 AppendFile(DocFolderPath, rtfFile,

@@ -107,6 +107,11 @@ const std::string& NameLookup::TriggerName(std::int64_t triggerId) {
     return triggers_.emplace(triggerId, std::move(name)).first->second;
 }
 
+std::vector<ObjectRef> NameLookup::Resolved(std::vector<ObjectRef> refs) {
+    for (ObjectRef& ref : refs) Resolve(ref);
+    return refs;
+}
+
 void NameLookup::Resolve(ObjectRef& ref) {
     switch (ref.RefKind) {
         case ObjectRef::Kind::TableColumn:

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "datastore/DataStoreClass.h"
 #include "docbuilder/model/Model.h"
@@ -40,6 +41,8 @@ class NameLookup {
 
     // Fills the names of a reference by its kind and id.
     void Resolve(ObjectRef& ref);
+    // The references with their names filled, in the order given.
+    std::vector<ObjectRef> Resolved(std::vector<ObjectRef> refs);
 
   private:
     DataStoreClass& dataStore_;

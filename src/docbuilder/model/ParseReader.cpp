@@ -174,6 +174,104 @@ std::vector<FullTextCatalog> ParseReader::FullTextCatalogs(std::int32_t database
 
 // ------------------------------------------------------------------ tables
 
+namespace {
+
+using TablesByID = std::unordered_map<std::int64_t, Table*>;
+
+void ReadTableColumns(DataStoreClass& ds, const Sql& ofDatabase, const TablesByID& tableByID) {
+    RecordSet rows = ds.GetRecordSet(
+        Sql("SELECT t_TableColumns.* FROM t_TableColumns ") +
+        "INNER JOIN t_Tables ON t_TableColumns.fk_TableID = t_Tables.TableID " + "WHERE " +
+        ofDatabase + " ORDER BY t_TableColumns.fk_TableID, t_TableColumns.ColumnID");
+    for (; !rows.AtEnd(); rows.MoveNext()) {
+        Table* table = Find(tableByID, rows.Int("fk_TableID"));
+        if (!table) continue;
+        Column c;
+        c.ColumnID = rows.Int("ColumnID");
+        c.ColumnName = rows.Text("ColumnName");
+        c.TypeName = rows.Text("TypeName");
+        c.Length = rows.Text("Length");
+        c.ColumnDescription = rows.Text("ColumnDescription");
+        c.IsNullable = rows.Bool("IsNullable");
+        c.IsIdentity = rows.Bool("IsIdentity");
+        c.IsPrimaryKey = rows.Bool("IsPrimaryKey");
+        c.PrimaryKeySequence = rows.Int("PrimaryKeySequence");
+        table->Columns.push_back(std::move(c));
+    }
+}
+
+// The relationships on one side of this database's columns (ownSide names the column's end), in
+// key order per column.
+void ReadRelationships(DataStoreClass& ds, const Sql& ofDatabase,
+                       const std::unordered_map<std::int64_t, Column*>& columnByID,
+                       const char* ownSide, const char* otherSide,
+                       std::vector<Relationship> Column::*target) {
+    RecordSet r = ds.GetRecordSet(
+        Sql::Raw(std::string("SELECT t_TableRelationships.* FROM (t_TableRelationships ") +
+                 "INNER JOIN t_TableColumns ON t_TableRelationships." + ownSide +
+                 " = t_TableColumns.ColumnID) " +
+                 "INNER JOIN t_Tables ON t_TableColumns.fk_TableID = t_Tables.TableID " +
+                 "WHERE ") +
+        ofDatabase +
+        Sql::Raw(std::string(" ORDER BY t_TableRelationships.") + ownSide +
+                 ", t_TableRelationships.TableRelationshipID"));
+    for (; !r.AtEnd(); r.MoveNext())
+        if (Column* column = Find(columnByID, r.Int(ownSide)))
+            (column->*target)
+                .push_back({ObjectRef::Of(ObjectRef::Kind::TableColumn, r.Int(otherSide)),
+                            r.Text("PrimaryKeyName"), r.Text("ForeignKeyName")});
+}
+
+void ReadTableTriggers(DataStoreClass& ds, const Sql& ofDatabase, const TablesByID& tableByID) {
+    RecordSet rows = ds.GetRecordSet(
+        Sql("SELECT t_Triggers.* FROM t_Triggers ") +
+        "INNER JOIN t_Tables ON t_Tables.TableID = t_Triggers.fk_TableID " + "WHERE " + ofDatabase +
+        " ORDER BY t_Triggers.fk_TableID, t_Triggers.TriggerID");
+    for (; !rows.AtEnd(); rows.MoveNext())
+        if (Table* table = Find(tableByID, rows.Int("fk_TableID")))
+            table->Triggers.push_back({rows.Int("TriggerID"), rows.Text("TriggerName"),
+                                       rows.Bool("IsInsert"), rows.Bool("IsUpdate"),
+                                       rows.Bool("IsDelete"), rows.Text("TriggerOwner")});
+}
+
+// The indexes of the tables, then their key columns: only those whose column and its table
+// exist.
+void ReadTableIndexes(DataStoreClass& ds, const Sql& ofDatabase, std::vector<Table>& tables,
+                      const TablesByID& tableByID) {
+    RecordSet rows = ds.GetRecordSet(
+        Sql("SELECT t_TableIndexes.* FROM t_TableIndexes ") +
+        "INNER JOIN t_Tables ON t_Tables.TableID = t_TableIndexes.fk_TableID " + "WHERE " +
+        ofDatabase + " ORDER BY t_TableIndexes.fk_TableID, t_TableIndexes.IndexID");
+    for (; !rows.AtEnd(); rows.MoveNext())
+        if (Table* table = Find(tableByID, rows.Int("fk_TableID"))) {
+            Index index;
+            index.IndexID = rows.Int("IndexID");
+            index.IndexName = rows.Text("IndexName");
+            index.IndexDescription = rows.Text("IndexDescription");
+            index.TableName = table->TableName;
+            table->Indexes.push_back(std::move(index));
+        }
+    std::unordered_map<std::int64_t, Index*> indexByID;
+    for (Table& table : tables)
+        for (Index& index : table.Indexes) indexByID.emplace(index.IndexID, &index);
+
+    rows = ds.GetRecordSet(
+        Sql("SELECT t_TableIndexColumns.fk_IndexID, t_TableColumns.ColumnID, "
+            "t_TableColumns.fk_TableID, t_TableColumns.ColumnName ") +
+        "FROM (((t_TableIndexColumns " +
+        "INNER JOIN t_TableColumns ON t_TableColumns.ColumnID = t_TableIndexColumns.fk_ColumnID) " +
+        "INNER JOIN t_Tables AS KeyTables ON t_TableColumns.fk_TableID = KeyTables.TableID) " +
+        "INNER JOIN t_TableIndexes ON t_TableIndexes.IndexID = t_TableIndexColumns.fk_IndexID) " +
+        "INNER JOIN t_Tables ON t_Tables.TableID = t_TableIndexes.fk_TableID " + "WHERE " +
+        ofDatabase + " ORDER BY t_TableIndexColumns.fk_IndexID, t_TableIndexColumns.rowid");
+    for (; !rows.AtEnd(); rows.MoveNext())
+        if (Index* index = Find(indexByID, rows.Int("fk_IndexID")))
+            index->Keys.push_back(
+                {rows.Int("ColumnID"), rows.Int("fk_TableID"), rows.Text("ColumnName")});
+}
+
+}  // namespace
+
 // A database's catalogue is read with one query per kind (columns, relationships, triggers,
 // indexes, index keys, dependencies), each in the order the per-object queries would give (the
 // rows of one object in key order).
@@ -197,95 +295,20 @@ std::vector<Table> ParseReader::Tables(std::int32_t databaseId, bool withDepende
         tables.push_back(std::move(t));
     }
     if (tables.empty()) return tables;
-    const auto tableByID = ByKey(tables, &Table::TableID);
+    const TablesByID tableByID = ByKey(tables, &Table::TableID);
 
     // Columns are found again by id for their relationships; the vectors are complete before
     // the first pointer is taken.
-    rows = ds_.GetRecordSet(Sql("SELECT t_TableColumns.* FROM t_TableColumns ") +
-                            "INNER JOIN t_Tables ON t_TableColumns.fk_TableID = t_Tables.TableID " +
-                            "WHERE " + ofDatabase +
-                            " ORDER BY t_TableColumns.fk_TableID, t_TableColumns.ColumnID");
-    for (; !rows.AtEnd(); rows.MoveNext()) {
-        Table* table = Find(tableByID, rows.Int("fk_TableID"));
-        if (!table) continue;
-        Column c;
-        c.ColumnID = rows.Int("ColumnID");
-        c.ColumnName = rows.Text("ColumnName");
-        c.TypeName = rows.Text("TypeName");
-        c.Length = rows.Text("Length");
-        c.ColumnDescription = rows.Text("ColumnDescription");
-        c.IsNullable = rows.Bool("IsNullable");
-        c.IsIdentity = rows.Bool("IsIdentity");
-        c.IsPrimaryKey = rows.Bool("IsPrimaryKey");
-        c.PrimaryKeySequence = rows.Int("PrimaryKeySequence");
-        table->Columns.push_back(std::move(c));
-    }
+    ReadTableColumns(ds_, ofDatabase, tableByID);
     std::unordered_map<std::int64_t, Column*> columnByID;
     for (Table& table : tables)
         for (Column& column : table.Columns) columnByID.emplace(column.ColumnID, &column);
-
-    // Relationships on either side of this database's columns, in key order per column.
-    auto readRelationships = [&](const char* ownSide, const char* otherSide,
-                                 std::vector<Relationship> Column::*target) {
-        RecordSet r = ds_.GetRecordSet(
-            Sql::Raw(std::string("SELECT t_TableRelationships.* FROM (t_TableRelationships ") +
-                     "INNER JOIN t_TableColumns ON t_TableRelationships." + ownSide +
-                     " = t_TableColumns.ColumnID) " +
-                     "INNER JOIN t_Tables ON t_TableColumns.fk_TableID = t_Tables.TableID " +
-                     "WHERE ") +
-            ofDatabase +
-            Sql::Raw(std::string(" ORDER BY t_TableRelationships.") + ownSide +
-                     ", t_TableRelationships.TableRelationshipID"));
-        for (; !r.AtEnd(); r.MoveNext())
-            if (Column* column = Find(columnByID, r.Int(ownSide)))
-                (column->*target)
-                    .push_back({ObjectRef::Of(ObjectRef::Kind::TableColumn, r.Int(otherSide)),
-                                r.Text("PrimaryKeyName"), r.Text("ForeignKeyName")});
-    };
-    readRelationships("fk_PrimaryKeyColumnID", "fk_ForeignKeyColumnID", &Column::ReferencedBy);
-    readRelationships("fk_ForeignKeyColumnID", "fk_PrimaryKeyColumnID", &Column::References);
-
-    rows = ds_.GetRecordSet(Sql("SELECT t_Triggers.* FROM t_Triggers ") +
-                            "INNER JOIN t_Tables ON t_Tables.TableID = t_Triggers.fk_TableID " +
-                            "WHERE " + ofDatabase +
-                            " ORDER BY t_Triggers.fk_TableID, t_Triggers.TriggerID");
-    for (; !rows.AtEnd(); rows.MoveNext())
-        if (Table* table = Find(tableByID, rows.Int("fk_TableID")))
-            table->Triggers.push_back({rows.Int("TriggerID"), rows.Text("TriggerName"),
-                                       rows.Bool("IsInsert"), rows.Bool("IsUpdate"),
-                                       rows.Bool("IsDelete"), rows.Text("TriggerOwner")});
-
-    rows = ds_.GetRecordSet(Sql("SELECT t_TableIndexes.* FROM t_TableIndexes ") +
-                            "INNER JOIN t_Tables ON t_Tables.TableID = t_TableIndexes.fk_TableID " +
-                            "WHERE " + ofDatabase +
-                            " ORDER BY t_TableIndexes.fk_TableID, t_TableIndexes.IndexID");
-    for (; !rows.AtEnd(); rows.MoveNext())
-        if (Table* table = Find(tableByID, rows.Int("fk_TableID"))) {
-            Index index;
-            index.IndexID = rows.Int("IndexID");
-            index.IndexName = rows.Text("IndexName");
-            index.IndexDescription = rows.Text("IndexDescription");
-            index.TableName = table->TableName;
-            table->Indexes.push_back(std::move(index));
-        }
-    std::unordered_map<std::int64_t, Index*> indexByID;
-    for (Table& table : tables)
-        for (Index& index : table.Indexes) indexByID.emplace(index.IndexID, &index);
-
-    // Key columns of the indexes: only those whose column and its table exist.
-    rows = ds_.GetRecordSet(
-        Sql("SELECT t_TableIndexColumns.fk_IndexID, t_TableColumns.ColumnID, "
-            "t_TableColumns.fk_TableID, t_TableColumns.ColumnName ") +
-        "FROM (((t_TableIndexColumns " +
-        "INNER JOIN t_TableColumns ON t_TableColumns.ColumnID = t_TableIndexColumns.fk_ColumnID) " +
-        "INNER JOIN t_Tables AS KeyTables ON t_TableColumns.fk_TableID = KeyTables.TableID) " +
-        "INNER JOIN t_TableIndexes ON t_TableIndexes.IndexID = t_TableIndexColumns.fk_IndexID) " +
-        "INNER JOIN t_Tables ON t_Tables.TableID = t_TableIndexes.fk_TableID " + "WHERE " +
-        ofDatabase + " ORDER BY t_TableIndexColumns.fk_IndexID, t_TableIndexColumns.rowid");
-    for (; !rows.AtEnd(); rows.MoveNext())
-        if (Index* index = Find(indexByID, rows.Int("fk_IndexID")))
-            index->Keys.push_back(
-                {rows.Int("ColumnID"), rows.Int("fk_TableID"), rows.Text("ColumnName")});
+    ReadRelationships(ds_, ofDatabase, columnByID, "fk_PrimaryKeyColumnID", "fk_ForeignKeyColumnID",
+                      &Column::ReferencedBy);
+    ReadRelationships(ds_, ofDatabase, columnByID, "fk_ForeignKeyColumnID", "fk_PrimaryKeyColumnID",
+                      &Column::References);
+    ReadTableTriggers(ds_, ofDatabase, tableByID);
+    ReadTableIndexes(ds_, ofDatabase, tables, tableByID);
 
     if (withDependencies) {
         rows = ds_.GetRecordSet(DependenciesOf(parse, database));

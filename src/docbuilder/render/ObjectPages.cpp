@@ -1,11 +1,12 @@
 #include "docbuilder/render/ObjectPages.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/CConCat.h"
 #include "core/Text.h"
-#include "docbuilder/DocBuilderClass.h"
 #include "docbuilder/PageNames.h"
+#include "docbuilder/render/CatalogPages.h"
 #include "docbuilder/render/Links.h"
 
 namespace vellumark::render {
@@ -48,6 +49,13 @@ ColumnFlags FlagsOf(const model::Column& column) {
     return {"&nbsp;", ""};
 }
 
+bool LengthIsShown(const std::string& length) {
+    if (length.empty()) return false;
+    char* end = nullptr;
+    double value = std::strtod(length.c_str(), &end);
+    return end != length.c_str() && value > 0;
+}
+
 std::vector<const model::Column*> CompoundKeyColumns(const model::Table& table) {
     std::vector<const model::Column*> keyColumns;
     for (const model::Column& column : table.Columns)
@@ -62,59 +70,61 @@ std::vector<const model::Column*> CompoundKeyColumns(const model::Table& table) 
 
 // ------------------------------------------------------------------ tables
 
-std::string TablePageBody(const PageContext& page, const model::Table& table,
-                          const std::vector<ObjectRef>& dependents) {
-    const ProjectSettings& project = page.Project;
-    const TableColours& colours = page.Colours;
-    const std::string tableName = HtmlEscape(table.TableName);
-    std::string body = Description(table.TableDescription);
+namespace {
 
-    // Column table.
-    body += TableOpener();
+// The relationship lines of a column: the foreign keys that reference it, then the keys it
+// references.
+std::string RelationshipLines(std::int64_t databaseId, const std::string& tableName,
+                              const model::Column& column) {
+    const std::string columnName = HtmlEscape(column.ColumnName);
+    std::string lines;
+    for (const model::Relationship& r : column.ReferencedBy) {
+        const ObjectRef& other = r.Other;
+        lines += "FK: <a href=\"" +
+                 PageNames::Object(databaseId, PageNames::Kind::Table, HtmlEscape(other.OwnerID)) +
+                 "#" + std::to_string(other.ID) + "\" title=\"Relationship " +
+                 HtmlEscape(r.ForeignKeyName) + ": " + tableName + "." + columnName +
+                 " is the primary key for " + HtmlEscape(other.OwnerName) + "." +
+                 HtmlEscape(other.Name) + "\">" + HtmlEscape(r.ForeignKeyName) + "</a><br>\r\n";
+    }
+    for (const model::Relationship& r : column.References) {
+        const ObjectRef& other = r.Other;
+        lines += "PK: <a href=\"" +
+                 PageNames::Object(databaseId, PageNames::Kind::Table, HtmlEscape(other.OwnerID)) +
+                 "#" + std::to_string(other.ID) + "\" title=\"" + HtmlEscape(other.OwnerName) +
+                 "." + HtmlEscape(other.Name) + " is the primary key for " + tableName + "." +
+                 columnName + "\">" + HtmlEscape(r.PrimaryKeyName) + "</a><br>\r\n";
+    }
+    return lines;
+}
+
+// The column table: flags, name (the anchor of the column), type, length, nullability, the
+// description when documented, and the relationships.
+std::string ColumnTable(const PageContext& page, const model::Table& table) {
+    const TableColours& colours = page.Colours;
+    const bool descriptions = page.Project.DocumentTableColumnDescriptions;
+    const std::string tableName = HtmlEscape(table.TableName);
+    std::string body = TableOpener();
     body += RowOpener();
     body += HeaderCell(colours, "&nbsp;");
     body += HeaderCell(colours, "Column Name");
     body += HeaderCell(colours, "Type");
     body += HeaderCell(colours, "Length");
     body += HeaderCell(colours, "Nullable");
-    if (project.DocumentTableColumnDescriptions) body += HeaderCell(colours, "Description");
+    if (descriptions) body += HeaderCell(colours, "Description");
     body += HeaderCell(colours, "Relationships");
     body += RowCloser();
 
     for (const model::Column& column : table.Columns) {
-        const std::string columnId = std::to_string(column.ColumnID);
-        const std::string columnName = HtmlEscape(column.ColumnName);
-        std::string relationships;
-        for (const model::Relationship& r : column.ReferencedBy) {
-            const ObjectRef& other = r.Other;
-            relationships += "FK: <a href=\"" +
-                             PageNames::Object(page.DatabaseID, PageNames::Kind::Table,
-                                               HtmlEscape(other.OwnerID)) +
-                             "#" + std::to_string(other.ID) + "\" title=\"Relationship " +
-                             HtmlEscape(r.ForeignKeyName) + ": " + tableName + "." + columnName +
-                             " is the primary key for " + HtmlEscape(other.OwnerName) + "." +
-                             HtmlEscape(other.Name) + "\">" + HtmlEscape(r.ForeignKeyName) +
-                             "</a><br>\r\n";
-        }
-        for (const model::Relationship& r : column.References) {
-            const ObjectRef& other = r.Other;
-            relationships += "PK: <a href=\"" +
-                             PageNames::Object(page.DatabaseID, PageNames::Kind::Table,
-                                               HtmlEscape(other.OwnerID)) +
-                             "#" + std::to_string(other.ID) + "\" title=\"" +
-                             HtmlEscape(other.OwnerName) + "." + HtmlEscape(other.Name) +
-                             " is the primary key for " + tableName + "." + columnName + "\">" +
-                             HtmlEscape(r.PrimaryKeyName) + "</a><br>\r\n";
-        }
-
+        const std::string relationships = RelationshipLines(page.DatabaseID, tableName, column);
         body += RowOpener();
         body += BodyCell(colours, FlagsOf(column).Html);
-        body += BodyCell(colours, "<a name=\"" + columnId + "\">" + columnName + "</a>");
+        body += BodyCell(colours, "<a name=\"" + std::to_string(column.ColumnID) + "\">" +
+                                      HtmlEscape(column.ColumnName) + "</a>");
         body += BodyCell(colours, HtmlEscape(column.TypeName));
-        body += BodyCell(colours,
-                         DocBuilderClass::LengthIsShown(column.Length) ? column.Length : "&nbsp;");
+        body += BodyCell(colours, LengthIsShown(column.Length) ? column.Length : "&nbsp;");
         body += BodyCell(colours, column.IsNullable ? "Yes" : "No");
-        if (project.DocumentTableColumnDescriptions)
+        if (descriptions)
             body += BodyCell(colours, column.ColumnDescription.empty()
                                           ? std::string("&nbsp;")
                                           : HtmlEscape(column.ColumnDescription));
@@ -124,90 +134,101 @@ std::string TablePageBody(const PageContext& page, const model::Table& table,
         body += RowCloser();
     }
     body += TableCloser();
+    return body;
+}
 
-    // Triggers on this table (whether or not triggers get pages of their own).
-    if (!table.Triggers.empty()) {
-        body += "<h2>Triggers on this table</h2>\r\n";
-        body += TableOpener(60);
-        body += HeaderRow(colours, {"&nbsp;", "Trigger", "For"});
-        body += RowCloser();
-        for (const model::TableTrigger& trigger : table.Triggers) {
-            std::string events;
-            auto addEvent = [&events](bool on, const char* word) {
-                if (!on) return;
-                if (!events.empty()) events += ", ";
-                events += word;
-            };
-            addEvent(trigger.IsInsert, "Insert");
-            addEvent(trigger.IsUpdate, "Update");
-            addEvent(trigger.IsDelete, "Delete");
-            body += RowOpener();
-            body += BodyCell(colours, "&nbsp;");
-            body +=
-                BodyCell(colours, "<a href=\"" +
+// The triggers on the table (whether or not triggers get pages of their own) with their events.
+std::string TriggersSection(const PageContext& page, const model::Table& table) {
+    if (table.Triggers.empty()) return "";
+    const TableColours& colours = page.Colours;
+    std::string body = "<h2>Triggers on this table</h2>\r\n";
+    body += TableOpener(60);
+    body += HeaderRow(colours, {"&nbsp;", "Trigger", "For"});
+    body += RowCloser();
+    for (const model::TableTrigger& trigger : table.Triggers) {
+        std::string events;
+        auto addEvent = [&events](bool on, const char* word) {
+            if (!on) return;
+            if (!events.empty()) events += ", ";
+            events += word;
+        };
+        addEvent(trigger.IsInsert, "Insert");
+        addEvent(trigger.IsUpdate, "Update");
+        addEvent(trigger.IsDelete, "Delete");
+        body += RowOpener();
+        body += BodyCell(colours, "&nbsp;");
+        body += BodyCell(colours, "<a href=\"" +
                                       PageNames::Object(page.DatabaseID, PageNames::Kind::Trigger,
                                                         trigger.TriggerID) +
                                       "\">" + HtmlEscape(trigger.TriggerName) + "</a>");
-            body += BodyCell(colours, events);
-            body += RowCloser();
-        }
-        body += TableCloser();
-    }
-
-    // Compound primary key: the key columns in key order.
-    const std::vector<const model::Column*> keyColumns = CompoundKeyColumns(table);
-    if (!keyColumns.empty()) {
-        const std::string keyName = HtmlEscape(table.PrimaryKeyName);
-        body += "<a name=\"" + keyName + "\"></a><h2>Table compound primary key " + keyName +
-                "</h2>\r\n";
-        body +=
-            "<p>This table's primary key consists of more than one column. The "
-            "columns used in the primary key are:</p>\r\n";
-        body += TableOpener(25);
-        body += HeaderRow(colours, {"Column Name"});
+        body += BodyCell(colours, events);
         body += RowCloser();
-        for (const model::Column* column : keyColumns) {
-            body += RowOpener();
-            body += BodyCell(colours, HtmlEscape(column->ColumnName));
-            body += RowCloser();
-        }
-        body += TableCloser();
     }
-
-    // Indexes on this table.
-    if (!table.Indexes.empty()) {
-        body += "<h2>Indexes on this table</h2>\r\n";
-        body += TableOpener(60);
-        body += HeaderRow(colours, {"Index Name", "Index Description", "Index Keys"});
-        body += RowCloser();
-        for (const model::Index& index : table.Indexes) {
-            std::string keys;
-            for (const model::IndexKey& key : index.Keys)
-                keys += "<a href=\"" +
-                        PageNames::Object(page.DatabaseID, PageNames::Kind::Table, key.TableID) +
-                        "#" + std::to_string(key.ColumnID) + "\">" + HtmlEscape(key.ColumnName) +
-                        "</a>,<br>";
-            if (keys.size() >= 3) keys.resize(keys.size() - 5);
-            body += RowOpener();
-            body += BodyCell(colours, HtmlEscape(index.IndexName));
-            body += BodyCell(colours, HtmlEscape(index.IndexDescription));
-            body += BodyCell(colours, keys);
-            body += RowCloser();
-        }
-        body += TableCloser();
-    }
-
-    // Objects that depend on this table.
-    if (project.DocumentDependencies) {
-        const std::string links = DependencyLinks(page.DatabaseID, dependents);
-        body += "<h2>Dependencies</h2>\r\n";
-        if (links.empty())
-            body += "<p>No objects depend on table " + tableName +
-                    ", and it is not dependent on any objects.</p>\r\n";
-        else
-            body += "<h3>These objects depend on " + tableName + ":</h3>\r\n" + links;
-    }
+    body += TableCloser();
     return body;
+}
+
+// A compound primary key: its name (an anchor) and the key columns in key order.
+std::string CompoundKeySection(const PageContext& page, const model::Table& table) {
+    const std::vector<const model::Column*> keyColumns = CompoundKeyColumns(table);
+    if (keyColumns.empty()) return "";
+    const std::string keyName = HtmlEscape(table.PrimaryKeyName);
+    std::string body =
+        "<a name=\"" + keyName + "\"></a><h2>Table compound primary key " + keyName + "</h2>\r\n";
+    body +=
+        "<p>This table's primary key consists of more than one column. The "
+        "columns used in the primary key are:</p>\r\n";
+    body += TableOpener(25);
+    body += HeaderRow(page.Colours, {"Column Name"});
+    body += RowCloser();
+    for (const model::Column* column : keyColumns) {
+        body += RowOpener();
+        body += BodyCell(page.Colours, HtmlEscape(column->ColumnName));
+        body += RowCloser();
+    }
+    body += TableCloser();
+    return body;
+}
+
+// The indexes on the table with their descriptions and key columns.
+std::string IndexesSection(const PageContext& page, const model::Table& table) {
+    if (table.Indexes.empty()) return "";
+    const TableColours& colours = page.Colours;
+    std::string body = "<h2>Indexes on this table</h2>\r\n";
+    body += TableOpener(60);
+    body += HeaderRow(colours, {"Index Name", "Index Description", "Index Keys"});
+    body += RowCloser();
+    for (const model::Index& index : table.Indexes) {
+        body += RowOpener();
+        body += BodyCell(colours, HtmlEscape(index.IndexName));
+        body += BodyCell(colours, HtmlEscape(index.IndexDescription));
+        body += BodyCell(colours, IndexKeyLinks(page.DatabaseID, index));
+        body += RowCloser();
+    }
+    body += TableCloser();
+    return body;
+}
+
+// The objects that depend on the table, when dependencies are documented.
+std::string DependentsSection(const PageContext& page, const model::Table& table,
+                              const std::vector<ObjectRef>& dependents) {
+    if (!page.Project.DocumentDependencies) return "";
+    const std::string tableName = HtmlEscape(table.TableName);
+    const std::string links = DependencyLinks(page.DatabaseID, dependents);
+    if (links.empty())
+        return "<h2>Dependencies</h2>\r\n<p>No objects depend on table " + tableName +
+               ", and it is not dependent on any objects.</p>\r\n";
+    return "<h2>Dependencies</h2>\r\n<h3>These objects depend on " + tableName + ":</h3>\r\n" +
+           links;
+}
+
+}  // namespace
+
+std::string TablePageBody(const PageContext& page, const model::Table& table,
+                          const std::vector<ObjectRef>& dependents) {
+    return Description(table.TableDescription) + ColumnTable(page, table) +
+           TriggersSection(page, table) + CompoundKeySection(page, table) +
+           IndexesSection(page, table) + DependentsSection(page, table, dependents);
 }
 
 // ------------------------------------------------------------------ views
@@ -228,8 +249,7 @@ std::string ViewPageBody(const PageContext& page, const model::View& view,
         body += BodyCell(colours, "<a name=\"" + std::to_string(column.ColumnID) + "\">" +
                                       HtmlEscape(column.ColumnName) + "</a>");
         body += BodyCell(colours, HtmlEscape(column.TypeName));
-        body += BodyCell(colours,
-                         DocBuilderClass::LengthIsShown(column.Length) ? column.Length : "&nbsp;");
+        body += BodyCell(colours, LengthIsShown(column.Length) ? column.Length : "&nbsp;");
         body += BodyCell(colours, column.IsNullable ? "Yes" : "No");
         body += RowCloser();
     }

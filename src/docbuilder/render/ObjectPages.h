@@ -31,6 +31,8 @@ struct ColumnFlags {
     std::string Html, Rtf;
 };
 ColumnFlags FlagsOf(const model::Column& column);
+// True when a stored length text reads as a number above 0 (the length is then shown).
+bool LengthIsShown(const std::string& length);
 
 // A table page: description, columns with flags and relationships (resolved), triggers,
 // compound primary key, indexes and, when documented, the dependents (resolved).
