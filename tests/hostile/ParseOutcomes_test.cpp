@@ -108,14 +108,17 @@ TEST_F(ParseOutcomes, AFailedRunIsRecordedAndNeverReplacesTheDocumentationOfAGoo
         Query(vellumark.DataStore(), "SELECT * FROM x_ParseOutcomes WHERE ParseID = 2").size(), 0u);
 }
 
-// The stand-in answers Items' columns slowly, so Ctrl-C arrives while Depot is being
-// extracted; the run stops after that stage and Ledger is never started.
+// The stand-in answers Items' columns slowly, and Ctrl-C arrives while it holds that answer
+// back, in the middle of Depot's extraction; the run stops after that stage and Ledger is never
+// started.
 TEST_F(ParseOutcomes, CtrlCDuringAnExtractionStopsAtTheNextSafePointAndIsRecorded) {
+    const std::string standinLog = scratch.Io() + "/standin.log";
     Standin standin(
         CatalogWithFaults("depot.json",
                           R"([{"procedure": "sp_columns", "database": "Depot", "contains": "Items",
              "delay_ms": 1500}])",
-                          scratch.Io()));
+                          scratch.Io()),
+        standinLog);
     ASSERT_EQ(standin.Problem(), "");
     ASSERT_EQ(vellumark.SetUp(standin.Server(), "P", kDatabases), "");
 
@@ -123,6 +126,14 @@ TEST_F(ParseOutcomes, CtrlCDuringAnExtractionStopsAtTheNextSafePointAndIsRecorde
     ASSERT_TRUE(extract->Started());
     ASSERT_TRUE(WaitForOutput(*extract, "Extracting tables and views from database Depot",
                               std::chrono::seconds(60)));
+    // Not at the first sight of that line: a stop asked for before the stage has begun its work
+    // ends the run before it, with nothing of Depot written.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadFile(standinLog).find("fault applies to:") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(ReadFile(standinLog).find("fault applies to:"), std::string::npos)
+        << "the run never asked for Items' columns";
     extract->Kill(SIGINT);
     const RunResult stopped = extract->Wait(60);
     EXPECT_EQ(stopped.status, 130) << stopped.Describe();
