@@ -175,8 +175,14 @@ std::vector<std::string> DatabaseNames(const std::string& catalog) {
     return names;
 }
 
+// The batching VELLUMARK_BATCH asks for, as a context made now reads it.
+BatchLimits EnvironmentBatching() {
+    AppContext ctx;
+    return BatchLimitsFor(ctx.ExtractionBatching);
+}
+
 Extraction Extract(const std::string& folder, int port, const std::vector<std::string>& databases,
-                   Recorder* trace, const BatchLimits& batching = BatchLimitsFromEnvironment()) {
+                   Recorder* trace, const BatchLimits& batching = EnvironmentBatching()) {
     std::error_code ec;
     fs::remove_all(folder, ec);
     fs::create_directories(folder, ec);
@@ -286,7 +292,7 @@ int main(int argc, char** argv) {
     std::vector<double> delays = {0, 0.5, 2.5};
     std::vector<bool> batchings = {true, false};
     int runs = 3;
-    int batchStatements = BatchLimitsFromEnvironment().statements;
+    int batchStatements = EnvironmentBatching().statements;
     std::size_t batchBytes = kDefaultBatchBytes;
     if (batchStatements <= 1) batchStatements = kDefaultBatchStatements;
     for (int i = 1; i < argc; ++i) {

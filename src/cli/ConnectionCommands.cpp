@@ -182,7 +182,7 @@ void RunAdd(CliState& state, const AddOptions& o) {
                                         row.DatabasePassword, row.UseTrustedConnection);
         std::vector<std::string> errors;
         row.fk_ConnectionVersionID =
-            AskServerConnectionVersion(connectionString, errors, encryption);
+            AskServerConnectionVersion(connectionString, errors, encryption, ctx.Odbc);
         if (row.fk_ConnectionVersionID < 0) {
             PrintError("cannot ask " + o.server + " which SQL Server version it runs (" +
                        (errors.empty() ? std::string("no answer") : errors.front()) +
@@ -237,7 +237,8 @@ void RunTest(CliState& state, int id) {
                               : BuildConnectionString(ctx, c.DatabaseServer, "", c.DatabaseUserName,
                                                       c.DatabasePassword, c.UseTrustedConnection);
     ConnectionTestResult result =
-        TestConnection(connectionString, c.UseConnectionString, ReadConnectionEncryption(ctx, id));
+        TestConnection(connectionString, c.UseConnectionString, ReadConnectionEncryption(ctx, id),
+                       ctx.Odbc);
     if (result.outcome == ConnectionTestResult::Outcome::Failed) {
         std::cerr << TerminalText(result.message);
         state.exitStatus = kExitJobErrors;

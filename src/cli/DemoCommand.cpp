@@ -5,17 +5,18 @@
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 
+#include "Catalogue.h"
 #include "cli/CommandLine.h"
 #include "cli/StandinProcess.h"
 #include "cli/TerminalJobView.h"
 #include "core/AppContext.h"
 #include "core/ConnectionEncryption.h"
 #include "core/FileNames.h"
+#include "core/ProjectOptions.h"
+#include "core/Text.h"
 #include "datastore/ConnectionSettings.h"
 #include "datastore/DataStoreSession.h"
 #include "datastore/ProjectStatements.h"
@@ -45,29 +46,34 @@ struct SampleServer {
     std::vector<std::string> databases;
 };
 
+// Read through the stand-in's own catalogue reader: the demo sees the catalogue exactly as the
+// stand-in will serve it.
 bool ReadSample(const std::string& path, SampleServer& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
+    if (!FileExists(path)) {
         error = "cannot read the sample catalogue " + path;
         return false;
     }
+    standin::Catalogue catalogue;
     try {
-        nlohmann::json doc = nlohmann::json::parse(in);
-        const auto& server = doc.at("servers").at(0);
-        const auto& login = server.at("logins").at(0);
-        out.user = login.at("name").get<std::string>();
-        out.password = login.value("password", "");
-        std::string version = server.value("version", "2000");
-        double number = std::atof(version.c_str());
-        // 2005 and later (or 9.0 and later) are the 2005-class versions.
-        out.versionId = (number >= 2005 || (number >= 9 && number < 100)) ? 3 : 2;
-        for (const auto& db : server.at("databases")) {
-            std::string name = db.at("name").get<std::string>();
-            if (name != "msdb") out.databases.push_back(name);
-        }
+        catalogue = standin::LoadCatalogueFile(path);
     } catch (const std::exception& e) {
         error = "the sample catalogue " + path + " is malformed: " + e.what();
         return false;
+    }
+    if (catalogue.servers.empty() || catalogue.servers.front().logins.empty()) {
+        error = "the sample catalogue " + path + " names no server with a login";
+        return false;
+    }
+    const standin::Server& server = catalogue.servers.front();
+    out.user = server.logins.front().name;
+    out.password = server.logins.front().password;
+    out.versionId = server.Is2005Class() ? 3 : 2;
+    // The catalogue's own databases: the stand-in adds the system ones to every server.
+    for (const standin::Database& db : server.databases) {
+        bool system = false;
+        for (const char* name : {"master", "msdb", "tempdb", "model"})
+            system = system || EqualsIgnoreCase(db.name, name);
+        if (!system) out.databases.push_back(db.name);
     }
     if (out.databases.empty()) {
         error = "the sample catalogue " + path + " names no databases";
@@ -104,14 +110,8 @@ bool PrepareProject(AppContext& ctx, const SampleServer& sample, int connectionI
         if (LoadProjectByName(ctx, kDemoProject, project) <= 0) return false;
     }
     project.ProjectName = kDemoProject;
-    for (bool* option :
-         {&project.HTMLOutput, &project.HTMLHelpOutput, &project.TextOutput, &project.RTFOutput,
-          &project.RTFShowDescriptions, &project.ColourCodeSource,
-          &project.DocumentTableColumnDescriptions, &project.DocumentJobs,
-          &project.DocumentDTSPackages, &project.DocumentStoredProcedures,
-          &project.DocumentFullTextCatalogs, &project.DocumentTriggers, &project.DocumentIndexes,
-          &project.DocumentTables, &project.DocumentViews, &project.DocumentDependencies})
-        *option = true;
+    for (const ProjectOption& o : ProjectOptions())
+        if (o.kind == OptionKind::OnOff) project.*o.flag = true;
     if (!SaveProjectSettings(ctx, project)) return false;
 
     std::vector<IdAndName> existing = ListProjectDatabases(ctx, project.ProjectID);

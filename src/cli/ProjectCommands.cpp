@@ -11,6 +11,7 @@
 
 #include "cli/CommandLine.h"
 #include "core/AppContext.h"
+#include "core/ProjectOptions.h"
 #include "core/Text.h"
 #include "datastore/DeleteAndPurge.h"
 #include "datastore/NameCollation.h"
@@ -20,54 +21,23 @@ namespace vellumark {
 
 namespace {
 
-// The t_Projects columns a --set may name: the sixteen options (on or off) and the texts.
-struct BoolOption {
-    const char* column;
-    bool ProjectSettings::*member;
-};
-struct TextOption {
-    const char* column;
-    std::string ProjectSettings::*member;
-};
-
-constexpr BoolOption kBoolOptions[] = {
-    {"HTMLOutput", &ProjectSettings::HTMLOutput},
-    {"HTMLHelpOutput", &ProjectSettings::HTMLHelpOutput},
-    {"TextOutput", &ProjectSettings::TextOutput},
-    {"RTFOutput", &ProjectSettings::RTFOutput},
-    {"RTFShowDescriptions", &ProjectSettings::RTFShowDescriptions},
-    {"ColourCodeSource", &ProjectSettings::ColourCodeSource},
-    {"DocumentTableColumnDescriptions", &ProjectSettings::DocumentTableColumnDescriptions},
-    {"DocumentJobs", &ProjectSettings::DocumentJobs},
-    {"DocumentDTSPackages", &ProjectSettings::DocumentDTSPackages},
-    {"DocumentStoredProcedures", &ProjectSettings::DocumentStoredProcedures},
-    {"DocumentFullTextCatalogs", &ProjectSettings::DocumentFullTextCatalogs},
-    {"DocumentTriggers", &ProjectSettings::DocumentTriggers},
-    {"DocumentIndexes", &ProjectSettings::DocumentIndexes},
-    {"DocumentTables", &ProjectSettings::DocumentTables},
-    {"DocumentViews", &ProjectSettings::DocumentViews},
-    {"DocumentDependencies", &ProjectSettings::DocumentDependencies},
-    {"ModernSite", &ProjectSettings::ModernSite},  // kept in x_ProjectOptions
-};
-
-constexpr TextOption kTextOptions[] = {
-    {"ProjectName", &ProjectSettings::ProjectName},
-    {"ReportTableHeaderFGColour", &ProjectSettings::ReportTableHeaderFGColour},
-    {"ReportTableHeaderBGColour", &ProjectSettings::ReportTableHeaderBGColour},
-    {"ReportTableBodyFGColour", &ProjectSettings::ReportTableBodyFGColour},
-    {"ReportTableBodyBGColour", &ProjectSettings::ReportTableBodyBGColour},
-    {"ReportHeaderHTML", &ProjectSettings::ReportHeaderHTML},
-    {"ReportFooterHTML", &ProjectSettings::ReportFooterHTML},
-};
-
 constexpr const char* kSetHelp =
-    "OPTION=VALUE, OPTION a t_Projects column: on or off for HTMLOutput, HTMLHelpOutput, "
-    "TextOutput, RTFOutput, RTFShowDescriptions, ColourCodeSource, "
-    "DocumentTableColumnDescriptions, DocumentJobs, DocumentDTSPackages, "
-    "DocumentStoredProcedures, DocumentFullTextCatalogs, DocumentTriggers, DocumentIndexes, "
-    "DocumentTables, DocumentViews, DocumentDependencies, ModernSite; a text for ProjectName, "
-    "ReportTableHeaderFGColour, ReportTableHeaderBGColour, ReportTableBodyFGColour, "
-    "ReportTableBodyBGColour, ReportHeaderHTML, ReportFooterHTML";
+    "OPTION=VALUE: ProjectName or one of the project options below, with on or off or a text";
+
+// The options below the help of project add and project set: name, values, what it does and a
+// new project's value.
+std::string OptionsHelp() {
+    std::string help = "Project options (a new project's value in brackets):\n";
+    for (const ProjectOption& o : ProjectOptions()) {
+        const bool onOff = o.kind == OptionKind::OnOff;
+        const std::string fresh = onOff      ? (o.newOn ? "on" : "off")
+                                  : *o.newText ? o.newText
+                                               : "empty";
+        help += "  " + std::string(o.name) + (onOff ? "=on|off: " : "=TEXT: ") + o.help + " [" +
+                fresh + "]\n";
+    }
+    return help;
+}
 
 bool ParseOnOff(const std::string& text, bool& value) {
     const std::string t = ToLowerAscii(text);
@@ -90,22 +60,19 @@ bool ApplySettings(const std::vector<std::string>& settings, ProjectSettings& p)
         }
         const std::string option = Trim(setting.substr(0, eq));
         const std::string value = setting.substr(eq + 1);
-        bool known = false;
-        for (const BoolOption& o : kBoolOptions) {
-            if (!EqualsIgnoreCase(option, o.column)) continue;
-            known = true;
-            if (!ParseOnOff(value, p.*o.member)) {
-                PrintError(std::string(o.column) + " takes on or off, not '" + value + "'");
-                return false;
-            }
+        if (EqualsIgnoreCase(option, "ProjectName")) {
+            p.ProjectName = value;
+            continue;
         }
-        for (const TextOption& o : kTextOptions) {
-            if (!EqualsIgnoreCase(option, o.column)) continue;
-            known = true;
-            p.*o.member = value;
-        }
-        if (!known) {
+        const ProjectOption* o = FindProjectOption(option);
+        if (!o) {
             PrintError("unknown project option '" + option + "'");
+            return false;
+        }
+        if (o->kind != OptionKind::OnOff) {
+            p.*o->text = value;
+        } else if (!ParseOnOff(value, p.*o->flag)) {
+            PrintError(std::string(o->name) + " takes on or off, not '" + value + "'");
             return false;
         }
     }
@@ -134,9 +101,11 @@ bool ProjectExists(AppContext& ctx, const std::string& name) {
 
 void ShowProject(const ProjectSettings& p) {
     std::cout << "ProjectID=" << p.ProjectID << "\n";
-    for (const TextOption& o : kTextOptions) std::cout << o.column << "=" << p.*o.member << "\n";
-    for (const BoolOption& o : kBoolOptions)
-        std::cout << o.column << "=" << (p.*o.member ? "on" : "off") << "\n";
+    std::cout << "ProjectName=" << p.ProjectName << "\n";
+    for (const ProjectOption& o : ProjectOptions())
+        if (o.kind != OptionKind::OnOff) std::cout << o.name << "=" << p.*o.text << "\n";
+    for (const ProjectOption& o : ProjectOptions())
+        if (o.kind == OptionKind::OnOff) std::cout << o.name << "=" << (p.*o.flag ? "on" : "off") << "\n";
 }
 
 // The project's databases in name order, one a line: `prefix`NAME, the connection id and its
@@ -188,6 +157,7 @@ void AddProjectGroup(CLI::App& app, CliState& state) {
     auto* add = project->add_subcommand("add", "Add a project with the default options");
     add->add_option("NAME", args->name, "Project name")->required();
     add->add_option("--set", args->settings, kSetHelp)->allow_extra_args(false);
+    add->footer(OptionsHelp());
     add->callback([&state, args] {
         state.prepare();
         AppContext& ctx = *state.ctx;
@@ -258,6 +228,7 @@ void AddProjectGroup(CLI::App& app, CliState& state) {
     auto* set = project->add_subcommand("set", "Change a project's options");
     set->add_option("NAME", args->name, "Project name")->required();
     set->add_option("--set", args->settings, kSetHelp)->required()->allow_extra_args(false);
+    set->footer(OptionsHelp());
     set->callback([&state, args] {
         state.prepare();
         AppContext& ctx = *state.ctx;

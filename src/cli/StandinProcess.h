@@ -24,7 +24,6 @@ public:
     void Stop();
 
     int Port() const { return port_; }
-    bool Running() const { return pid_ > 0; }
 
 private:
     pid_t pid_ = -1;

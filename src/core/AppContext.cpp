@@ -6,15 +6,32 @@
 #include <filesystem>
 
 #include "core/FileNames.h"
+#include "core/Text.h"
 
 namespace vellumark {
 
 AppContext::AppContext() {
     View = &defaultView_;
     ClockSource = &systemClock_;
+    ReadEnvironmentSettings(*this);
 }
 
 AppContext::~AppContext() = default;
+
+void ReadEnvironmentSettings(AppContext& ctx) {
+    auto read = [](const char* name, std::string& setting) {
+        if (const char* value = std::getenv(name)) setting = value;
+    };
+    read("VELLUMARK_HHC", ctx.HTMLHelpCompiler);
+    read("VELLUMARK_ODBC_DRIVER", ctx.Odbc.Driver);
+    read("VELLUMARK_TDS_VERSION", ctx.Odbc.TdsVersion);
+    read("VELLUMARK_ODBC_OPTIONS", ctx.Odbc.ExtraOptions);
+    read("VELLUMARK_TLS_CA_FILE", ctx.Odbc.CaFile);
+    read("VELLUMARK_BATCH", ctx.ExtractionBatching);
+    for (std::string* text : {&ctx.Odbc.Driver, &ctx.Odbc.TdsVersion, &ctx.Odbc.ExtraOptions,
+                              &ctx.Odbc.CaFile})
+        *text = Trim(*text);
+}
 
 void InitialiseSettings(AppContext& ctx, const std::string& programFolder) {
     ctx.AppTitle = "Vellumark";

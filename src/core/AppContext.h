@@ -10,12 +10,15 @@
 #include "core/Clock.h"
 #include "core/ConnectionEncryption.h"
 #include "core/JobView.h"
+#include "core/OdbcSettings.h"
 
 namespace vellumark {
 
 class DataStoreSession;
 
-// The selected project's t_Projects row in memory.
+// The selected project's t_Projects row (and its x_ProjectOptions rows) in memory. Every option
+// below has its row in the options table (core/ProjectOptions.h), which the DataStore
+// statements, the command line and the project editor go by.
 struct ProjectSettings {
     int ProjectID = 0;
     std::string ProjectName;
@@ -36,8 +39,8 @@ struct ProjectSettings {
     bool DocumentTables = false;
     bool DocumentViews = false;
     bool DocumentDependencies = false;
-    // Kept in x_ProjectOptions: the modern site (site/ beside the classic pages). On for
-    // projects made by CreateProjectWithDefaults, off for older ones.
+    // The modern site (site/ beside the classic pages), kept in x_ProjectOptions: on for new
+    // projects, off for those made before it.
     bool ModernSite = false;
 
     std::string ReportTableHeaderBGColour;
@@ -66,6 +69,7 @@ struct DatabaseSettings {
 };
 
 struct AppContext {
+    // Reads the settings the user gives through the environment (see ReadEnvironmentSettings).
     AppContext();
     ~AppContext();
     AppContext(const AppContext&) = delete;
@@ -85,8 +89,13 @@ struct AppContext {
     // Where the DataStore lives: "Data Source=" + program folder + "/DataStore.db;".
     std::string DataStoreConnectionString;
     bool EnhancedLogging = true;
-    // The HTML Help compiler to run; empty: $VELLUMARK_HHC, else "chmcmd" on PATH.
+    // The HTML Help compiler to run; empty: "chmcmd" on PATH.
     std::string HTMLHelpCompiler;
+    // How connections to SQL Server are made.
+    OdbcSettings Odbc;
+    // How the extraction batches its catalogue statements: "" or "on" (the defaults), "off", or
+    // the number of statements per request.
+    std::string ExtractionBatching;
     // How long a documentation run waits for the HTML Help compiler before stopping it.
     double HTMLHelpCompileTimeLimitSeconds = 1800;
 
@@ -138,6 +147,17 @@ private:
     MemoryJobView defaultView_;
     Clock systemClock_;
 };
+
+// The settings a user gives through the environment, read once when a context is made, so that
+// nothing further down reads the environment:
+//   VELLUMARK_HHC           HTMLHelpCompiler
+//   VELLUMARK_ODBC_DRIVER   Odbc.Driver
+//   VELLUMARK_TDS_VERSION   Odbc.TdsVersion
+//   VELLUMARK_ODBC_OPTIONS  Odbc.ExtraOptions
+//   VELLUMARK_TLS_CA_FILE   Odbc.CaFile
+//   VELLUMARK_BATCH         ExtractionBatching
+// A variable that is not set leaves its setting as it is; the ODBC ones are trimmed.
+void ReadEnvironmentSettings(AppContext& ctx);
 
 // Fixes every application setting for the given program folder and sets EnhancedLogging to True.
 void InitialiseSettings(AppContext& ctx, const std::string& programFolder);

@@ -21,7 +21,6 @@ class FixedClock : public Clock {
 public:
     explicit FixedClock(LocalTime t) : time_(t) {}
     LocalTime Now() const override { return time_; }
-    void Set(LocalTime t) { time_ = t; }
 
 private:
     LocalTime time_;

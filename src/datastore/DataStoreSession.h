@@ -38,7 +38,6 @@ public:
     bool BeginTransaction();
     bool CommitTransaction();
     void RollbackTransaction();
-    bool InTransaction() const { return transactionDepth_ > 0; }
 
     // How long a statement waits for a lock held by another process.
     static constexpr int kBusyTimeoutMs = 3000;

@@ -1,9 +1,11 @@
 #include "datastore/ProjectStatements.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/Clock.h"
 #include "core/PasswordMask.h"
+#include "core/ProjectOptions.h"
 #include "core/Text.h"
 #include "core/Value.h"
 #include "datastore/DataStoreClass.h"
@@ -65,30 +67,23 @@ int LoadProjectByName(AppContext& ctx, const std::string& name, ProjectSettings&
     for (; !rows.AtEnd(); rows.MoveNext()) {
         ++count;
         p.ProjectID = static_cast<int>(rows.Int("ProjectID"));
-        p.HTMLOutput = rows.Bool("HTMLOutput");
-        p.HTMLHelpOutput = rows.Bool("HTMLHelpOutput");
-        p.TextOutput = rows.Bool("TextOutput");
-        p.RTFOutput = rows.Bool("RTFOutput");
-        p.RTFShowDescriptions = rows.Bool("RTFShowDescriptions");
-        p.ColourCodeSource = rows.Bool("ColourCodeSource");
-        p.DocumentTableColumnDescriptions = rows.Bool("DocumentTableColumnDescriptions");
-        p.DocumentJobs = rows.Bool("DocumentJobs");
-        p.DocumentDTSPackages = rows.Bool("DocumentDTSPackages");
-        p.DocumentStoredProcedures = rows.Bool("DocumentStoredProcedures");
-        p.DocumentFullTextCatalogs = rows.Bool("DocumentFullTextCatalogs");
-        p.DocumentTriggers = rows.Bool("DocumentTriggers");
-        p.DocumentIndexes = rows.Bool("DocumentIndexes");
-        p.DocumentTables = rows.Bool("DocumentTables");
-        p.DocumentViews = rows.Bool("DocumentViews");
-        p.DocumentDependencies = rows.Bool("DocumentDependencies");
-        p.ReportTableHeaderBGColour = rows.Text("ReportTableHeaderBGColour");
-        p.ReportTableBodyBGColour = rows.Text("ReportTableBodyBGColour");
-        p.ReportTableHeaderFGColour = rows.Text("ReportTableHeaderFGColour");
-        p.ReportTableBodyFGColour = rows.Text("ReportTableBodyFGColour");
-        p.ReportHeaderHTML = rows.Text("ReportHeaderHTML");
-        p.ReportFooterHTML = rows.Text("ReportFooterHTML");
+        for (const ProjectOption& o : ProjectOptions()) {
+            if (o.store != OptionStore::ProjectsColumn) continue;
+            if (o.kind == OptionKind::OnOff)
+                p.*o.flag = rows.Bool(o.name);
+            else
+                p.*o.text = rows.Text(o.name);
+        }
     }
-    if (count > 0) p.ModernSite = ReadProjectOption(ctx, p.ProjectID, "ModernSite") == "True";
+    if (count == 0) return 0;
+    for (const ProjectOption& o : ProjectOptions()) {
+        if (o.store != OptionStore::OptionsTable) continue;
+        const std::string value = ReadProjectOption(ctx, p.ProjectID, o.name);
+        if (o.kind == OptionKind::OnOff)
+            p.*o.flag = value == "True";
+        else
+            p.*o.text = value;
+    }
     return count;
 }
 
@@ -115,58 +110,57 @@ std::string MakeNewProjectName(const LocalTime& when) {
            std::to_string(when.tm_sec);
 }
 
+namespace {
+
+// The t_Projects options in the order a statement names them (`at`: insertAt or updateAt).
+std::vector<const ProjectOption*> ColumnsInOrder(int ProjectOption::*at) {
+    std::vector<const ProjectOption*> columns;
+    for (const ProjectOption& o : ProjectOptions())
+        if (o.store == OptionStore::ProjectsColumn && o.*at > 0) columns.push_back(&o);
+    std::sort(columns.begin(), columns.end(),
+              [at](const ProjectOption* a, const ProjectOption* b) { return a->*at < b->*at; });
+    return columns;
+}
+
+Sql ColumnValue(const ProjectOption& o, const ProjectSettings& p) {
+    return o.kind == OptionKind::OnOff ? Sql(Bool(p.*o.flag)) : Sql(Str(p.*o.text));
+}
+
+// Writes every x_ProjectOptions option of `p`; stops at the first that fails.
+bool SaveOptionRows(AppContext& ctx, int projectId, const ProjectSettings& p) {
+    for (const ProjectOption& o : ProjectOptions()) {
+        if (o.store != OptionStore::OptionsTable) continue;
+        const std::string value =
+            o.kind == OptionKind::OnOff ? (p.*o.flag ? "True" : "False") : p.*o.text;
+        if (!SaveProjectOption(ctx, projectId, o.name, value)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int CreateProjectWithDefaults(AppContext& ctx, const std::string& name) {
-    const Sql insert =
-        Sql("INSERT INTO t_Projects ( ProjectName, HTMLOutput, HTMLHelpOutput, TextOutput, "
-            "RTFOutput, RTFShowDescriptions, ColourCodeSource, DocumentTableColumnDescriptions, "
-            "DocumentJobs, DocumentStoredProcedures, DocumentFullTextCatalogs, DocumentTriggers, "
-            "DocumentIndexes, DocumentTables, DocumentViews, DocumentDependencies, "
-            "DocumentDTSPackages, ReportHeaderHTML, ReportFooterHTML, ReportTableHeaderFGColour, "
-            "ReportTableHeaderBGColour, ReportTableBodyFGColour, ReportTableBodyBGColour )  "
-            "VALUES (") +
-        Str(name) + ", " + Bool(true) + ", " + Bool(false) + ", " + Bool(true) + ", " + Bool(true) +
-        ", " + Bool(false) + ", " + Bool(true) + ", " + Bool(true) + ", " + Bool(true) + ", " +
-        Bool(true) + ", " + Bool(true) + ", " + Bool(true) + ", " + Bool(true) + ", " + Bool(true) +
-        ", " + Bool(true) + ", " + Bool(false) + ", " + Bool(true) + ", " + Str("") + ", " +
-        Str("") + ", " + Str("#000000") + ", " + Str("#8888DD") + ", " + Str("#000000") + ", " +
-        Str("#BBBBDD") + " )";
+    ProjectSettings defaults;
+    SetNewProjectValues(defaults);
+    const std::vector<const ProjectOption*> columns = ColumnsInOrder(&ProjectOption::insertAt);
+    Sql insert("INSERT INTO t_Projects ( ProjectName");
+    for (const ProjectOption* o : columns) (insert += ", ") += o->name;
+    (insert += " )  VALUES (") += Str(name);
+    for (const ProjectOption* o : columns) (insert += ", ") += ColumnValue(*o, defaults);
+    insert += " )";
     DataStoreClass store = Store(ctx);
     const int id = store.ExecuteSQLReturnIdentity(insert);
-    if (id > 0) SaveProjectOption(ctx, id, "ModernSite", "True");
+    if (id > 0) SaveOptionRows(ctx, id, defaults);
     return id;
 }
 
 bool SaveProjectSettings(AppContext& ctx, const ProjectSettings& p) {
-    Sql update = Sql("update t_Projects set ProjectName = ") + Str(p.ProjectName) +
-                 ", ReportTableHeaderFGColour = " + Str(p.ReportTableHeaderFGColour) +
-                 ", ReportTableHeaderBGColour = " + Str(p.ReportTableHeaderBGColour) +
-                 ", ReportTableBodyFGColour = " + Str(p.ReportTableBodyFGColour) +
-                 ", ReportTableBodyBGColour = " + Str(p.ReportTableBodyBGColour) +
-                 ", ReportHeaderHTML = " + Str(p.ReportHeaderHTML) +
-                 ", ReportFooterHTML = " + Str(p.ReportFooterHTML) + ", ";
-    const std::pair<const char*, bool> options[] = {
-        {"HTMLOutput = ", p.HTMLOutput},
-        {"HTMLHelpOutput = ", p.HTMLHelpOutput},
-        {"TextOutput = ", p.TextOutput},
-        {"RTFOutput = ", p.RTFOutput},
-        {"RTFShowDescriptions = ", p.RTFShowDescriptions},
-        {"DocumentTableColumnDescriptions = ", p.DocumentTableColumnDescriptions},
-        {"DocumentJobs = ", p.DocumentJobs},
-        {"DocumentDTSPackages = ", p.DocumentDTSPackages},
-        {"DocumentStoredProcedures = ", p.DocumentStoredProcedures},
-        {"DocumentFullTextCatalogs = ", p.DocumentFullTextCatalogs},
-        {"DocumentTriggers = ", p.DocumentTriggers},
-        {"DocumentIndexes = ", p.DocumentIndexes},
-        {"DocumentTables = ", p.DocumentTables},
-        {"DocumentViews = ", p.DocumentViews},
-        {"DocumentDependencies = ", p.DocumentDependencies},
-    };
-    for (const auto& [column, value] : options) update = update + column + Bool(value) + ", ";
-    update = update + "ColourCodeSource = " + Bool(p.ColourCodeSource) +
-             " where ProjectID = " + Num(p.ProjectID);
+    Sql update = Sql("update t_Projects set ProjectName = ") + Str(p.ProjectName);
+    for (const ProjectOption* o : ColumnsInOrder(&ProjectOption::updateAt))
+        (((update += ", ") += o->name) += " = ") += ColumnValue(*o, p);
+    (update += " where ProjectID = ") += Num(p.ProjectID);
     DataStoreClass store = Store(ctx);
-    return store.ExecuteSQL(update) &&
-           SaveProjectOption(ctx, p.ProjectID, "ModernSite", p.ModernSite ? "True" : "False");
+    return store.ExecuteSQL(update) && SaveOptionRows(ctx, p.ProjectID, p);
 }
 
 // ---- Parses ----

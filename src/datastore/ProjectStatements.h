@@ -45,20 +45,22 @@ struct ConnectionUse {
 // ---- Projects ----
 // Project names in name order. `opened` (when given) says whether the query ran at all.
 std::vector<std::string> ListProjectNames(AppContext& ctx, bool* opened = nullptr);
-// Loads every row named `name` into `into` (the last row wins): ProjectID, the sixteen options
-// and the six texts (Null reads empty). Returns the number of rows read.
+// Loads every row named `name` into `into` (the last row wins): ProjectID and every option of the
+// options table (a Null column reads empty; see core/ProjectOptions.h), the name itself aside.
+// Returns the number of rows read.
 int LoadProjectByName(AppContext& ctx, const std::string& name, ProjectSettings& into);
 // An option kept in x_ProjectOptions ("" when the project has none of that name), and saving it.
-// LoadProjectByName reads, CreateProjectWithDefaults and SaveProjectSettings write "ModernSite"
-// ("True" or "False"; a project made before the option has none and reads as off).
+// LoadProjectByName reads, CreateProjectWithDefaults and SaveProjectSettings write every such
+// option of the options table (on and off as "True" and "False"; a project made before the
+// option has no row and reads it as off or empty).
 std::string ReadProjectOption(AppContext& ctx, int projectId, const std::string& option);
 bool SaveProjectOption(AppContext& ctx, int projectId, const std::string& option,
                        const std::string& value);
 // "NewProject 5 Dec 9-7-3": day, short month, hour-minute-second without leading zeros.
 std::string MakeNewProjectName(const LocalTime& when);
-// Inserts a project with the default options; the new ProjectID, 0 on failure.
+// Inserts a project with a new project's options; the new ProjectID, 0 on failure.
 int CreateProjectWithDefaults(AppContext& ctx, const std::string& name);
-// Saves name, colours, HTML texts and the sixteen options over the row settings.ProjectID.
+// Saves the name and every option over the row settings.ProjectID.
 bool SaveProjectSettings(AppContext& ctx, const ProjectSettings& settings);
 
 // ---- Parses ----

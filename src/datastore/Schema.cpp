@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ProjectOptions.h"
 #include "datastore/DataStoreSession.h"
 
 namespace vellumark {
@@ -18,20 +19,22 @@ namespace {
 #define YESNO " YESNO NOT NULL DEFAULT 0"
 #define TEXT_ " VARCHAR(255) COLLATE NOCASE"
 #define MEMO " LONGTEXT COLLATE NOCASE"
+
+// t_Projects: the key, the name, then the option columns in the options table's order.
+std::string ProjectsTable() {
+    std::string create = "CREATE TABLE t_Projects (ProjectID" KEY ", ProjectName" TEXT_;
+    for (const ProjectOption& o : ProjectOptions()) {
+        if (o.store != OptionStore::ProjectsColumn) continue;
+        create += std::string(", ") + o.name;
+        create += o.kind == OptionKind::OnOff ? YESNO : o.kind == OptionKind::Text ? TEXT_ : MEMO;
+    }
+    return create + ")";
+}
 }  // namespace
 
 const std::vector<std::string>& DataStoreSchemaStatements() {
     static const std::vector<std::string> statements = {
-        "CREATE TABLE t_Projects (ProjectID" KEY ", ProjectName" TEXT_ ", HTMLOutput" YESNO
-        ", HTMLHelpOutput" YESNO ", TextOutput" YESNO ", RTFOutput" YESNO
-        ", RTFShowDescriptions" YESNO ", ColourCodeSource" YESNO
-        ", DocumentTableColumnDescriptions" YESNO ", DocumentJobs" YESNO
-        ", DocumentDTSPackages" YESNO ", DocumentStoredProcedures" YESNO
-        ", DocumentFullTextCatalogs" YESNO ", DocumentTriggers" YESNO ", DocumentIndexes" YESNO
-        ", DocumentTables" YESNO ", DocumentViews" YESNO ", DocumentDependencies" YESNO
-        ", ReportTableHeaderFGColour" TEXT_ ", ReportTableHeaderBGColour" TEXT_
-        ", ReportTableBodyFGColour" TEXT_ ", ReportTableBodyBGColour" TEXT_
-        ", ReportHeaderHTML" MEMO ", ReportFooterHTML" MEMO ")",
+        ProjectsTable(),
 
         "CREATE TABLE t_Parses (ParseID" KEY ", fk_ProjectID" LONG_
         ", ParseDate DATETIME DEFAULT (strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')))",

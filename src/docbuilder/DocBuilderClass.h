@@ -206,8 +206,8 @@ class DocBuilderClass {
     // with the converter's name and task, and gives "".
     std::string SourceDisplayHTML(const std::string& Source);
     std::string SourceCopyText(const std::string& Source);
-    // The HTML Help compiler: ctx.HTMLHelpCompiler when set, else $VELLUMARK_HHC, else
-    // "chmcmd" on PATH; "" when none is found.
+    // The HTML Help compiler: ctx.HTMLHelpCompiler when set (from $VELLUMARK_HHC when the
+    // context was made), else "chmcmd" on PATH; "" when none is found.
     std::string FindHTMLHelpCompiler() const;
     // The compile step, with the compiler looked up once: the argument list to run and the
     // command line the log shows (the compiler and the quoted .hhp path).

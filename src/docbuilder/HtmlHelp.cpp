@@ -108,13 +108,8 @@ std::string DocBuilderClass::GetHTMLHelpTableOfContentsFile() {
 }
 
 std::string DocBuilderClass::FindHTMLHelpCompiler() const {
-    std::string named = ctx_.HTMLHelpCompiler;
-    if (named.empty()) {
-        const char* fromEnvironment = std::getenv("VELLUMARK_HHC");
-        if (fromEnvironment) named = fromEnvironment;
-    }
-    if (named.empty()) named = "chmcmd";
-    return FindProgramOnPath(named);
+    return FindProgramOnPath(ctx_.HTMLHelpCompiler.empty() ? std::string("chmcmd")
+                                                           : ctx_.HTMLHelpCompiler);
 }
 
 DocBuilderClass::HTMLHelpCompile DocBuilderClass::GetHTMLHelpCompile() {

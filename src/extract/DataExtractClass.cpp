@@ -113,6 +113,7 @@ bool DataExtractClass::ExtractData(int ProjectID, int ParseID, int DatabaseID,
     options.connectTimeoutSeconds = 5;
     options.commandTimeoutSeconds = 5;
     options.encryption = ctx_.CurrentDatabase.Encryption;
+    options.odbc = ctx_.Odbc;
     Quietly([&] {
         if (Trace) Trace->ConnectionOpened(connectionString);
         server.Open(connectionString, options);

@@ -14,7 +14,8 @@ class ServerStatementTrace;
 
 class DataExtractClass {
   public:
-    explicit DataExtractClass(AppContext& ctx) : ctx_(ctx) {}
+    explicit DataExtractClass(AppContext& ctx)
+        : Batching(BatchLimitsFor(ctx.ExtractionBatching)), ctx_(ctx) {}
 
     // The DataStore the next calls write to.
     void SetDataStoreConnectionString(const std::string& connectionString) {
@@ -46,8 +47,9 @@ class DataExtractClass {
     // Each database's pass runs in one DataStore transaction; off commits statement by statement.
     bool OneTransactionPerDatabase = true;
     // How many catalogue statements go to the server in one request (read ahead of the stages
-    // that run them); statements 1 or less sends each on its own. From VELLUMARK_BATCH.
-    BatchLimits Batching = BatchLimitsFromEnvironment();
+    // that run them); statements 1 or less sends each on its own. From the context's
+    // ExtractionBatching.
+    BatchLimits Batching;
     // When set, sees every connection and statement sent to SQL Server.
     ServerStatementTrace* Trace = nullptr;
 

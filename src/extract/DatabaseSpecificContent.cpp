@@ -127,6 +127,7 @@ void ServerContentExtraction::Run() {
     Guarded([&] {
         ServerConnection::Options options;
         options.encryption = ctx_.CurrentDatabase.Encryption;
+        options.odbc = ctx_.Odbc;
         if (connection_.Open(connectionString, options)) return;
         const auto& errors = connection_.Errors();
         Report(ErrorNumbers::ServerAccess,

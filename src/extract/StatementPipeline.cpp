@@ -7,13 +7,11 @@
 
 namespace vellumark {
 
-BatchLimits BatchLimitsFromEnvironment() {
+BatchLimits BatchLimitsFor(const std::string& setting) {
     BatchLimits limits;
     limits.statements = kDefaultBatchStatements;
     limits.bytes = kDefaultBatchBytes;
-    const char* env = std::getenv("VELLUMARK_BATCH");
-    if (!env) return limits;
-    const std::string value = ToLowerAscii(Trim(env));
+    const std::string value = ToLowerAscii(Trim(setting));
     if (value.empty() || value == "on") return limits;
     if (value == "off") {
         limits.statements = 1;

@@ -34,9 +34,10 @@ struct BatchLimits {
     bool On() const { return statements > 1; }
 };
 
-// The limits the environment asks for: VELLUMARK_BATCH "off" (or 0, 1) sends every statement
-// on its own, a number N sends up to N statements per request; unset, the defaults below.
-BatchLimits BatchLimitsFromEnvironment();
+// The limits a batching setting asks for (AppContext::ExtractionBatching, from VELLUMARK_BATCH):
+// "off" (or 0, 1) sends every statement on its own, a number N sends up to N statements per
+// request; "" or "on", the defaults below.
+BatchLimits BatchLimitsFor(const std::string& setting);
 inline constexpr int kDefaultBatchStatements = 200;
 inline constexpr std::size_t kDefaultBatchBytes = 64 * 1024;
 

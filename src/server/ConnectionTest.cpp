@@ -41,9 +41,11 @@ std::string SessionEncryptionText(std::optional<bool> encrypted) {
 }
 
 ConnectionTestResult TestConnection(const std::string& connectionString, bool customString,
-                                    const ConnectionEncryption& encryption) {
+                                    const ConnectionEncryption& encryption,
+                                    const OdbcSettings& odbc) {
     ServerConnection connection;
     ServerConnection::Options options;
+    options.odbc = odbc;
     options.connectTimeoutSeconds = 5;
     options.encryption = encryption;
     connection.Open(connectionString, options);
@@ -87,9 +89,11 @@ int ConnectionVersionForProductVersion(const std::string& productVersion) {
 
 int AskServerConnectionVersion(const std::string& connectionString,
                                std::vector<std::string>& errors,
-                               const ConnectionEncryption& encryption) {
+                               const ConnectionEncryption& encryption,
+                               const OdbcSettings& odbc) {
     ServerConnection connection;
     ServerConnection::Options options;
+    options.odbc = odbc;
     options.encryption = encryption;
     options.connectTimeoutSeconds = 5;
     options.commandTimeoutSeconds = 5;

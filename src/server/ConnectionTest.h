@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ConnectionEncryption.h"
+#include "core/OdbcSettings.h"
 
 namespace vellumark {
 
@@ -33,9 +34,10 @@ std::string BuildConnectionTestMessage(ConnectionTestResult::Outcome outcome,
 
 // Opens the string with a 5-second connection time-out, collects what the connection reports
 // and lets it go again. Nothing is reported elsewhere: the message says what failed.
-// `encryption` is the connection's setting.
+// `encryption` is the connection's setting, `odbc` the context's.
 ConnectionTestResult TestConnection(const std::string& connectionString, bool customString,
-                                    const ConnectionEncryption& encryption = {});
+                                    const ConnectionEncryption& encryption = {},
+                                    const OdbcSettings& odbc = {});
 
 // The connection version index (0 SQL Server 6.5, 1 7.0, 2 2000, 3 2005, 4 2008 or later) for a
 // SERVERPROPERTY('ProductVersion') text such as "9.00.5000.00"; -1 when it names none.
@@ -46,6 +48,7 @@ int ConnectionVersionForProductVersion(const std::string& productVersion);
 // with the reasons (passwords masked) in `errors`.
 int AskServerConnectionVersion(const std::string& connectionString,
                                std::vector<std::string>& errors,
-                               const ConnectionEncryption& encryption = {});
+                               const ConnectionEncryption& encryption = {},
+                               const OdbcSettings& odbc = {});
 
 }  // namespace vellumark

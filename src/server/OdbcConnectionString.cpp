@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/ConnectionStringSyntax.h"
+#include "core/FileNames.h"
 #include "core/Text.h"
 #include "server/EncryptionDiagnosis.h"
 #include "server/FreeTdsSections.h"
@@ -32,11 +33,6 @@ std::string Env(const char* name) {
 
 bool IsPath(std::string_view driver) {
     return !driver.empty() && driver.front() == '/';
-}
-
-bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
 }
 
 bool ReadsYes(std::string_view value) {
@@ -74,22 +70,23 @@ std::vector<InstalledOdbcDriver> ReadInstalledDrivers() {
     return drivers;
 }
 
-OdbcDriverSetting DetectSetting() {
+}  // namespace
+
+OdbcDriverSetting ChooseOdbcDriverSetting(const OdbcSettings& chosen) {
     OdbcDriverSetting setting;
     const auto& installed = InstalledOdbcDrivers();
     for (const InstalledOdbcDriver& d : installed) setting.installedDrivers.push_back(d.name);
 
-    if (std::string tds = Trim(Env("VELLUMARK_TDS_VERSION")); !tds.empty())
-        setting.tdsVersion = tds;
-    setting.extraOptions = Trim(Env("VELLUMARK_ODBC_OPTIONS"));
+    if (!chosen.TdsVersion.empty()) setting.tdsVersion = chosen.TdsVersion;
+    setting.extraOptions = chosen.ExtraOptions;
 
-    if (std::string chosen = Trim(Env("VELLUMARK_ODBC_DRIVER")); !chosen.empty()) {
-        if (chosen.size() >= 2 && chosen.front() == '{' && chosen.back() == '}')
-            chosen = chosen.substr(1, chosen.size() - 2);
-        setting.driver = chosen;
-        bool freeTds = FindIgnoreCase(chosen, "tds") != std::string::npos;
+    if (std::string driver = Trim(chosen.Driver); !driver.empty()) {
+        if (driver.size() >= 2 && driver.front() == '{' && driver.back() == '}')
+            driver = driver.substr(1, driver.size() - 2);
+        setting.driver = driver;
+        bool freeTds = FindIgnoreCase(driver, "tds") != std::string::npos;
         for (const InstalledOdbcDriver& d : installed)
-            if (EqualsIgnoreCase(d.name, chosen) &&
+            if (EqualsIgnoreCase(d.name, driver) &&
                 FindIgnoreCase(d.library, "libtdsodbc") != std::string::npos)
                 freeTds = true;
         setting.freeTds = freeTds;
@@ -118,6 +115,8 @@ OdbcDriverSetting DetectSetting() {
     setting.driver = "FreeTDS";  // not installed: opening says so
     return setting;
 }
+
+namespace {
 
 struct ServerAddress {
     std::string host;  // with "\instance" when one is named
@@ -214,8 +213,8 @@ EncryptionMode ModeFromEncryptKey(std::string_view value, EncryptionMode otherwi
 
 }  // namespace
 
-std::string FindFreeTdsCaFile() {
-    if (std::string chosen = Trim(Env("VELLUMARK_TLS_CA_FILE")); !chosen.empty()) return chosen;
+std::string FindFreeTdsCaFile(const std::string& chosen) {
+    if (!chosen.empty()) return chosen;
     std::vector<std::string> files;
     if (const std::string& conf = UserFreeTdsConf(); !conf.empty()) files.push_back(conf);
     if (std::string base = Env("FREETDS"); !base.empty())
@@ -230,11 +229,6 @@ std::string FindFreeTdsCaFile() {
 const std::vector<InstalledOdbcDriver>& InstalledOdbcDrivers() {
     static const std::vector<InstalledOdbcDriver> drivers = ReadInstalledDrivers();
     return drivers;
-}
-
-const OdbcDriverSetting& CurrentOdbcDriverSetting() {
-    static const OdbcDriverSetting setting = DetectSetting();
-    return setting;
 }
 
 OdbcConnectionString ToOdbcConnectionString(std::string_view programString,

@@ -19,17 +19,18 @@
 // certificate. FreeTDS has no connection-string key for that: such a connection names a
 // freetds.conf section of its own (FreeTdsSections.h) with the CA file and the host-name check.
 //
-// Settings (environment):
-//   VELLUMARK_ODBC_DRIVER   the driver: its registered name or the path of its library
-//   VELLUMARK_TDS_VERSION   FreeTDS's TDS_Version (default 7.4)
-//   VELLUMARK_ODBC_OPTIONS  more keys appended as written
-//   ("Encrypt=no;TrustServerCertificate=yes;")
+// Settings: the context's OdbcSettings (AppContext.h; the user sets them through the
+// environment, VELLUMARK_ODBC_DRIVER, VELLUMARK_TDS_VERSION, VELLUMARK_ODBC_OPTIONS and
+// VELLUMARK_TLS_CA_FILE): the driver (its registered name or the path of its library), FreeTDS's
+// TDS_Version (default 7.4), more keys appended as written
+// ("Encrypt=no;TrustServerCertificate=yes;") and the CA file.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/ConnectionEncryption.h"
+#include "core/OdbcSettings.h"
 
 namespace vellumark {
 
@@ -52,9 +53,9 @@ struct OdbcDriverSetting {
     std::string freeTdsCaFile;
 };
 
-// The setting for this machine: the environment, else the registered FreeTDS driver, else
-// FreeTDS's library at its Debian path. Worked out once and kept.
-const OdbcDriverSetting& CurrentOdbcDriverSetting();
+// The setting for this machine: the chosen driver (a name in braces loses them), else the
+// registered FreeTDS driver, else FreeTDS's library at its Debian path.
+OdbcDriverSetting ChooseOdbcDriverSetting(const OdbcSettings& chosen);
 
 struct OdbcConnectionString {
     std::string text;      // what SQLDriverConnect gets
@@ -74,10 +75,10 @@ OdbcConnectionString ToOdbcConnectionString(std::string_view programString,
                                             const OdbcDriverSetting& setting,
                                             const ConnectionEncryption& encryption = {});
 
-// VELLUMARK_TLS_CA_FILE, else the "ca file" in the [global] sections of the user's FreeTDS
+// `chosen` when given, else the "ca file" in the [global] sections of the user's FreeTDS
 // configuration files, looked for where FreeTDS looks (the user's $FREETDSCONF,
 // $FREETDS/etc/freetds.conf, ~/.freetds.conf, /etc/freetds/freetds.conf; the first file that
 // sets one wins); "" when none says.
-std::string FindFreeTdsCaFile();
+std::string FindFreeTdsCaFile(const std::string& chosen);
 
 }  // namespace vellumark

@@ -81,8 +81,8 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
     c.errors.clear();
     c.options = options;
 
-    OdbcDriverSetting setting = CurrentOdbcDriverSetting();
-    if (setting.freeTds) setting.freeTdsCaFile = FindFreeTdsCaFile();
+    OdbcDriverSetting setting = ChooseOdbcDriverSetting(options.odbc);
+    if (setting.freeTds) setting.freeTdsCaFile = FindFreeTdsCaFile(options.odbc.CaFile);
     OdbcConnectionString odbc =
         ToOdbcConnectionString(connectionString, setting, options.encryption);
     c.password = odbc.password;

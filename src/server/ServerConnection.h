@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ConnectionEncryption.h"
+#include "core/OdbcSettings.h"
 #include "core/Value.h"
 
 namespace vellumark {
@@ -65,6 +66,8 @@ class ServerConnection {
         int commandTimeoutSeconds = 0;
         // How the connection asks for encryption (the saved connection's setting).
         ConnectionEncryption encryption;
+        // The driver and its settings (the context's Odbc); empty: FreeTDS as installed.
+        OdbcSettings odbc;
     };
     static constexpr int kDefaultConnectTimeoutSeconds = 15;
     static constexpr int kDefaultCommandTimeoutSeconds = 30;

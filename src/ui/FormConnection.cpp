@@ -243,7 +243,7 @@ void FormConnection::CommandTestConnection_Click() {
                                        CheckTrustedConnection->isChecked());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const ConnectionTestResult result =
-        TestConnection(connectionString, custom, ChosenEncryption());
+        TestConnection(connectionString, custom, ChosenEncryption(), ctx_.Odbc);
     QApplication::restoreOverrideCursor();
     const MessageIcon icon =
         result.outcome == ConnectionTestResult::Outcome::Failed ? MessageIcon::Error

@@ -10,8 +10,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/AppContext.h"
+#include "core/ProjectOptions.h"
 #include "datastore/ProjectStatements.h"
 #include "ui/DesktopServices.h"
 #include "ui/FormEditDatabase.h"
@@ -25,8 +27,6 @@ namespace vellumark {
 namespace {
 
 constexpr const char* kModule = "FormEditProject";
-constexpr const char* kColourTip =
-    " (enter a colour name, e.g. red or a hexadecimal value, e.g. #FF0000)";
 
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const char* caption, const char* tooltip) {
     auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
@@ -35,11 +35,11 @@ QCheckBox* MakeCheck(QWidget* parent, const char* name, const char* caption, con
     return c;
 }
 
-QLineEdit* MakeText(QWidget* parent, const char* name, int maxLength, const std::string& tooltip) {
+QLineEdit* MakeText(QWidget* parent, const char* name, int maxLength, const char* tooltip) {
     auto* t = new QLineEdit(parent);
     t->setObjectName(QString::fromLatin1(name));
     if (maxLength > 0) t->setMaxLength(maxLength);
-    if (!tooltip.empty()) t->setToolTip(ToQt(tooltip));
+    if (*tooltip) t->setToolTip(QString::fromUtf8(tooltip));
     return t;
 }
 
@@ -99,93 +99,29 @@ void FormEditProject::BuildWindow() {
 
     auto* frameOptions = new QGroupBox(QStringLiteral("Project Documentation Options"), this);
     frameOptions->setObjectName(QStringLiteral("FrameDocumentationOptions"));
-    CheckTableColumnDescriptions = MakeCheck(
-        frameOptions, "CheckTableColumnDescriptions", "Use MS_Description Extended Properties",
-        "Whether table column descriptions should be extracted");
-    CheckDocumentJobs = MakeCheck(frameOptions, "CheckDocumentJobs", "Document Jobs",
-                                  "Whether Jobs should be documented");
-    CheckDocumentDTSPackages =
-        MakeCheck(frameOptions, "CheckDocumentDTSPackages", "Document DTS Packages",
-                  "Whether DTS Packages should be documented");
-    CheckDocumentFullTextCatalogs =
-        MakeCheck(frameOptions, "CheckDocumentFullTextCatalogs", "Document Full-Text Catalogs",
-                  "Whether full-text catalogs should be documented");
-    CheckDocumentTriggers = MakeCheck(frameOptions, "CheckDocumentTriggers", "Document Triggers",
-                                      "Whether triggers should be documented");
-    CheckDocumentStoredProcedures = MakeCheck(
-        frameOptions, "CheckDocumentStoredProcedures", "Document Stored Procedures and Functions",
-        "Whether stored procedures and functions should be documented");
-    CheckDocumentDependencies = MakeCheck(
-        frameOptions, "CheckDocumentDependencies", "Document Dependencies (Slows Performance)",
-        "Whether database dependencies should be documented (note that this slows "
-        "down data extraction significantly on large databases)");
-    CheckDocumentTables = MakeCheck(frameOptions, "CheckDocumentTables", "Document Tables",
-                                    "Whether tables should be documented");
-    CheckDocumentViews = MakeCheck(frameOptions, "CheckDocumentViews", "Document Views",
-                                   "Whether views should be documented");
-    CheckDocumentIndexes = MakeCheck(frameOptions, "CheckDocumentIndexes", "Document Indexes",
-                                     "Whether indexes should be documented");
     auto* optionsGrid = new QGridLayout(frameOptions);
-    QCheckBox* optionOrder[] = {CheckTableColumnDescriptions, CheckDocumentJobs,
-                                CheckDocumentDTSPackages,     CheckDocumentFullTextCatalogs,
-                                CheckDocumentTriggers,        CheckDocumentStoredProcedures,
-                                CheckDocumentDependencies,    CheckDocumentTables,
-                                CheckDocumentViews,           CheckDocumentIndexes};
-    for (int i = 0; i < 10; ++i) optionsGrid->addWidget(optionOrder[i], i, 0);
+    int row = 0;
+    for (const OptionControl& c : MakeOptionControls(frameOptions, EditorFrame::Documentation))
+        optionsGrid->addWidget(c.check, row++, 0);
     right->addWidget(frameOptions);
 
     auto* frameHtml = new QGroupBox(QStringLiteral("HTML Documentation Options"), this);
     frameHtml->setObjectName(QStringLiteral("FrameHTMLOptions"));
-    TextHeaderFGColour =
-        MakeText(frameHtml, "TextHeaderFGColour", 50,
-                 std::string("Foreground colour for HTML report header") + kColourTip);
-    TextHeaderBGColour =
-        MakeText(frameHtml, "TextHeaderBGColour", 50,
-                 std::string("Background colour for HTML report header") + kColourTip);
-    TextBodyFGColour = MakeText(frameHtml, "TextBodyFGColour", 50,
-                                std::string("Foreground colour for HTML report body") + kColourTip);
-    TextBodyBGColour = MakeText(frameHtml, "TextBodyBGColour", 50,
-                                std::string("Background colour for HTML report body") + kColourTip);
-    TextHeaderHTML = MakeText(frameHtml, "TextHeaderHTML", 0,
-                              "HTML to optionally add to <HEAD> section of pages");
-    TextFooterHTML =
-        MakeText(frameHtml, "TextFooterHTML", 0, "HTML to optionally add to the bottom of pages");
-    for (QLineEdit* box : {TextHeaderFGColour, TextHeaderBGColour, TextBodyFGColour,
-                           TextBodyBGColour, TextHeaderHTML, TextFooterHTML})
-        box->setMinimumWidth(110);
     auto* html = new QFormLayout(frameHtml);
-    AddFormRow(html, "HTML Report Header FG Colour:", TextHeaderFGColour);
-    AddFormRow(html, "HTML Report Header BG Colour:", TextHeaderBGColour);
-    AddFormRow(html, "HTML Report Body FG Colour:", TextBodyFGColour);
-    AddFormRow(html, "HTML Report Body BG Colour:", TextBodyBGColour);
-    AddFormRow(html, "Include this HTML in <HEAD>:", TextHeaderHTML);
-    AddFormRow(html, "Include Footer HTML:", TextFooterHTML);
+    for (const OptionControl& c : MakeOptionControls(frameHtml, EditorFrame::Html)) {
+        c.text->setMinimumWidth(110);
+        AddFormRow(html, c.option->caption, c.text);
+    }
     left->addWidget(frameHtml);
 
+    // The output options fill two columns top to bottom, the first one taking the odd one out.
     auto* frameOutput = new QGroupBox(QStringLiteral("Project Output Options"), this);
     frameOutput->setObjectName(QStringLiteral("FrameOutputOptions"));
-    CheckHTML = MakeCheck(frameOutput, "CheckHTML", "HTML",
-                          "Whether an HTML format report should be created");
-    CheckHTML->setChecked(true);
-    CheckHTML->setEnabled(false);
-    CheckHTMLHelp = MakeCheck(frameOutput, "CheckHTMLHelp", "HTML Help",
-                              "Whether an HTML Help format report should be created");
-    CheckText = MakeCheck(frameOutput, "CheckText", "Text",
-                          "Whether a text format report should be created");
-    CheckRTF = MakeCheck(frameOutput, "CheckRTF", "RTF (Word compatible)",
-                         "Whether a RTF (Word compatible) format report should be created");
-    CheckColourCodeSource = MakeCheck(
-        frameOutput, "CheckColourCodeSource", "Colour Code Transact SQL",
-        "Whether the Transact code should be colour coded and syntax highlighted in the HTML "
-        "reports");
-    CheckRTFShowDescriptions =
-        MakeCheck(frameOutput, "CheckRTFShowDescriptions", "Include MS_Description in RTF",
-                  "Whether the RTF format report should include MS_Description Extended "
-                  "Properties");
     auto* outputGrid = new QGridLayout(frameOutput);
-    QCheckBox* outputOrder[] = {CheckHTML, CheckHTMLHelp,         CheckText,
-                                CheckRTF,  CheckColourCodeSource, CheckRTFShowDescriptions};
-    for (int i = 0; i < 6; ++i) outputGrid->addWidget(outputOrder[i], i % 3, i / 3);
+    const std::vector<OptionControl> outputs = MakeOptionControls(frameOutput, EditorFrame::Output);
+    const int rows = static_cast<int>(outputs.size() + 1) / 2;
+    for (int i = 0; i < static_cast<int>(outputs.size()); ++i)
+        outputGrid->addWidget(outputs[i].check, i % rows, i / rows);
     right->addWidget(frameOutput);
     right->addStretch();
 
@@ -224,32 +160,46 @@ void FormEditProject::BuildWindow() {
     setFixedSize(QSize(608, 504).expandedTo(minimumSizeHint()));
 }
 
+std::vector<FormEditProject::OptionControl> FormEditProject::MakeOptionControls(
+    QWidget* frame, EditorFrame editorFrame) {
+    std::vector<const ProjectOption*> shown;
+    for (const ProjectOption& o : ProjectOptions())
+        if (o.frame == editorFrame) shown.push_back(&o);
+    std::sort(shown.begin(), shown.end(), [](const ProjectOption* a, const ProjectOption* b) {
+        return a->editorAt < b->editorAt;
+    });
+    std::vector<OptionControl> made;
+    for (const ProjectOption* o : shown) {
+        OptionControl c{o, nullptr, nullptr};
+        if (o->kind == OptionKind::OnOff) {
+            c.check = MakeCheck(frame, o->control, o->caption, o->tooltip);
+            if (o->alwaysOnInEditor) {
+                c.check->setChecked(true);
+                c.check->setEnabled(false);
+            }
+        } else {
+            c.text = MakeText(frame, o->control, o->maxLength, o->tooltip);
+        }
+        made.push_back(c);
+        options_.push_back(c);
+    }
+    return made;
+}
+
+void FormEditProject::ShowOptions(const ProjectSettings& values) {
+    for (const OptionControl& c : options_) {
+        if (c.text)
+            c.text->setText(ToQt(values.*c.option->text));
+        else  // HTML is ticked whatever the value
+            c.check->setChecked(c.option->alwaysOnInEditor || values.*c.option->flag);
+    }
+}
+
 void FormEditProject::LoadForEdit() {
     const ProjectSettings& p = ctx_.CurrentProject;
     CommandEditDatabase->setEnabled(false);
     TextProjectName->setText(ToQt(p.ProjectName));
-    TextHeaderFGColour->setText(ToQt(p.ReportTableHeaderFGColour));
-    TextHeaderBGColour->setText(ToQt(p.ReportTableHeaderBGColour));
-    TextBodyFGColour->setText(ToQt(p.ReportTableBodyFGColour));
-    TextBodyBGColour->setText(ToQt(p.ReportTableBodyBGColour));
-    TextHeaderHTML->setText(ToQt(p.ReportHeaderHTML));
-    TextFooterHTML->setText(ToQt(p.ReportFooterHTML));
-    CheckHTML->setChecked(true);
-    CheckHTMLHelp->setChecked(p.HTMLHelpOutput);
-    CheckText->setChecked(p.TextOutput);
-    CheckRTF->setChecked(p.RTFOutput);
-    CheckRTFShowDescriptions->setChecked(p.RTFShowDescriptions);
-    CheckColourCodeSource->setChecked(p.ColourCodeSource);
-    CheckTableColumnDescriptions->setChecked(p.DocumentTableColumnDescriptions);
-    CheckDocumentJobs->setChecked(p.DocumentJobs);
-    CheckDocumentDTSPackages->setChecked(p.DocumentDTSPackages);
-    CheckDocumentStoredProcedures->setChecked(p.DocumentStoredProcedures);
-    CheckDocumentFullTextCatalogs->setChecked(p.DocumentFullTextCatalogs);
-    CheckDocumentTriggers->setChecked(p.DocumentTriggers);
-    CheckDocumentIndexes->setChecked(p.DocumentIndexes);
-    CheckDocumentTables->setChecked(p.DocumentTables);
-    CheckDocumentViews->setChecked(p.DocumentViews);
-    CheckDocumentDependencies->setChecked(p.DocumentDependencies);
+    ShowOptions(p);
     UpdateFormSettings();
 }
 
@@ -262,20 +212,9 @@ void FormEditProject::LoadForAdd() {
     ctx_.CurrentProject.ProjectName = name;
 
     TextProjectName->setText(ToQt(name));
-    for (QCheckBox* on :
-         {CheckHTML, CheckText, CheckRTF, CheckColourCodeSource, CheckTableColumnDescriptions,
-          CheckDocumentStoredProcedures, CheckDocumentFullTextCatalogs, CheckDocumentTriggers,
-          CheckDocumentIndexes, CheckDocumentTables, CheckDocumentViews, CheckDocumentJobs,
-          CheckDocumentDTSPackages})
-        on->setChecked(true);
-    for (QCheckBox* off : {CheckHTMLHelp, CheckRTFShowDescriptions, CheckDocumentDependencies})
-        off->setChecked(false);
-    TextHeaderBGColour->setText(QStringLiteral("#8888DD"));
-    TextBodyBGColour->setText(QStringLiteral("#BBBBDD"));
-    TextHeaderFGColour->setText(QStringLiteral("#000000"));
-    TextBodyFGColour->setText(QStringLiteral("#000000"));
-    TextHeaderHTML->clear();
-    TextFooterHTML->clear();
+    ProjectSettings fresh;
+    SetNewProjectValues(fresh);
+    ShowOptions(fresh);
     UpdateFormSettings();
 }
 
@@ -328,28 +267,12 @@ void FormEditProject::CommandDeleteDatabase_Click() {
 void FormEditProject::CommandEditProject_Click() {
     ProjectSettings& p = ctx_.CurrentProject;
     p.ProjectName = FromQt(TextProjectName->text());
-    p.HTMLOutput = CheckHTML->isChecked();
-    p.HTMLHelpOutput = CheckHTMLHelp->isChecked();
-    p.TextOutput = CheckText->isChecked();
-    p.RTFOutput = CheckRTF->isChecked();
-    p.RTFShowDescriptions = CheckRTFShowDescriptions->isChecked();
-    p.ColourCodeSource = CheckColourCodeSource->isChecked();
-    p.DocumentTableColumnDescriptions = CheckTableColumnDescriptions->isChecked();
-    p.DocumentJobs = CheckDocumentJobs->isChecked();
-    p.DocumentDTSPackages = CheckDocumentDTSPackages->isChecked();
-    p.DocumentStoredProcedures = CheckDocumentStoredProcedures->isChecked();
-    p.DocumentFullTextCatalogs = CheckDocumentFullTextCatalogs->isChecked();
-    p.DocumentTriggers = CheckDocumentTriggers->isChecked();
-    p.DocumentIndexes = CheckDocumentIndexes->isChecked();
-    p.DocumentTables = CheckDocumentTables->isChecked();
-    p.DocumentViews = CheckDocumentViews->isChecked();
-    p.DocumentDependencies = CheckDocumentDependencies->isChecked();
-    p.ReportTableHeaderFGColour = FromQt(TextHeaderFGColour->text());
-    p.ReportTableHeaderBGColour = FromQt(TextHeaderBGColour->text());
-    p.ReportTableBodyFGColour = FromQt(TextBodyFGColour->text());
-    p.ReportTableBodyBGColour = FromQt(TextBodyBGColour->text());
-    p.ReportHeaderHTML = FromQt(TextHeaderHTML->text());
-    p.ReportFooterHTML = FromQt(TextFooterHTML->text());
+    for (const OptionControl& c : options_) {
+        if (c.text)
+            p.*c.option->text = FromQt(c.text->text());
+        else
+            p.*c.option->flag = c.check->isChecked();
+    }
     SaveProjectSettings(ctx_, p);
     saved_ = true;
 

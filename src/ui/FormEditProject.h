@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -14,6 +15,9 @@ class QPushButton;
 namespace vellumark {
 
 struct AppContext;
+struct ProjectOption;
+struct ProjectSettings;
+enum class EditorFrame;
 class DesktopServices;
 class FormMain;
 
@@ -35,7 +39,18 @@ class FormEditProject : public QDialog {
     bool Saved() const { return saved_; }
 
   private:
+    // The control of a project option: a check box for an on/off option, a text box for a text.
+    struct OptionControl {
+        const ProjectOption* option;
+        QCheckBox* check;
+        QLineEdit* text;
+    };
+
     void BuildWindow();
+    // The frame's options in their editor order, each made a control of `frame`.
+    std::vector<OptionControl> MakeOptionControls(QWidget* frame, EditorFrame editorFrame);
+    // Ticks the check boxes and fills the text boxes from `values`.
+    void ShowOptions(const ProjectSettings& values);
     void LoadForEdit();
     void LoadForAdd();
 
@@ -55,28 +70,8 @@ class FormEditProject : public QDialog {
     QPushButton* CommandAddDatabase = nullptr;
     QPushButton* CommandEditDatabase = nullptr;
     QPushButton* CommandDeleteDatabase = nullptr;
-    QCheckBox* CheckTableColumnDescriptions = nullptr;
-    QCheckBox* CheckDocumentJobs = nullptr;
-    QCheckBox* CheckDocumentDTSPackages = nullptr;
-    QCheckBox* CheckDocumentFullTextCatalogs = nullptr;
-    QCheckBox* CheckDocumentTriggers = nullptr;
-    QCheckBox* CheckDocumentStoredProcedures = nullptr;
-    QCheckBox* CheckDocumentDependencies = nullptr;
-    QCheckBox* CheckDocumentTables = nullptr;
-    QCheckBox* CheckDocumentViews = nullptr;
-    QCheckBox* CheckDocumentIndexes = nullptr;
-    QLineEdit* TextHeaderFGColour = nullptr;
-    QLineEdit* TextHeaderBGColour = nullptr;
-    QLineEdit* TextBodyFGColour = nullptr;
-    QLineEdit* TextBodyBGColour = nullptr;
-    QLineEdit* TextHeaderHTML = nullptr;
-    QLineEdit* TextFooterHTML = nullptr;
-    QCheckBox* CheckHTML = nullptr;
-    QCheckBox* CheckHTMLHelp = nullptr;
-    QCheckBox* CheckText = nullptr;
-    QCheckBox* CheckRTF = nullptr;
-    QCheckBox* CheckColourCodeSource = nullptr;
-    QCheckBox* CheckRTFShowDescriptions = nullptr;
+    // Every option's control, frame by frame in their editor order.
+    std::vector<OptionControl> options_;
     QPushButton* CommandEditProject = nullptr;
     QPushButton* CommandCancel = nullptr;
 };

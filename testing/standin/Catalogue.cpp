@@ -11,7 +11,7 @@
 #include "Bytes.h"
 #include "Collation.h"
 #include "SqlLexer.h"
-#include "Tls.h"
+#include "EncryptionSetting.h"
 
 namespace vellumark::standin {
 

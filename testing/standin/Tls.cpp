@@ -47,27 +47,6 @@ void AddExtension(X509* cert, int nid, const char* value) {
 
 }  // namespace
 
-std::optional<EncryptionSetting> ParseEncryptionSetting(std::string_view text) {
-    std::string t = Lower(text);
-    if (t == "not-supported" || t == "not_sup" || t == "none")
-        return EncryptionSetting::NotSupported;
-    if (t == "off" || t == "offered") return EncryptionSetting::Off;
-    if (t == "on" || t == "required" || t == "force") return EncryptionSetting::On;
-    return std::nullopt;
-}
-
-const char* EncryptionSettingName(EncryptionSetting setting) {
-    switch (setting) {
-        case EncryptionSetting::NotSupported:
-            return "not-supported";
-        case EncryptionSetting::Off:
-            return "off";
-        case EncryptionSetting::On:
-            return "on";
-    }
-    return "?";
-}
-
 EncryptionAnswer NegotiateEncryption(EncryptionSetting server, std::optional<std::uint8_t> client) {
     // Bit 0x80 (client certificate) and higher values are not used here.
     std::uint8_t c = client ? static_cast<std::uint8_t>(*client & 0x7F) : kEncryptNotSup;

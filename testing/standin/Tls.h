@@ -14,23 +14,13 @@
 #include <string_view>
 
 #include "Bytes.h"
+#include "EncryptionSetting.h"
 
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct ssl_st SSL;
 typedef struct bio_st BIO;
 
 namespace vellumark::standin {
-
-// What a server is set to, as SQL Server's "Force Encryption" and certificate settings give it.
-enum class EncryptionSetting {
-    NotSupported,  // no certificate: PRELOGIN answers NOT_SUP, a client that insists fails
-    Off,           // encryption offered: the client chooses (at least the login is encrypted)
-    On,            // encryption forced: every session is encrypted, a client without TLS is refused
-};
-
-// "not-supported" (or "none"), "off" (or "offered"), "on" (or "required", "force"); any case.
-std::optional<EncryptionSetting> ParseEncryptionSetting(std::string_view text);
-const char* EncryptionSettingName(EncryptionSetting setting);
 
 // PRELOGIN ENCRYPTION option values.
 inline constexpr std::uint8_t kEncryptOff = 0x00;

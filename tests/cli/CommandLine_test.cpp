@@ -306,6 +306,40 @@ TEST(Standin, AnUnreadableOrMalformedCatalogueIsOneClearLine) {
     }
 }
 
+// The demo reads its catalogue as the stand-in will: a catalogue the stand-in would refuse stops
+// the demo with one line before anything is set up.
+TEST(Demo, ACatalogueTheStandinWouldRefuseStopsItFirst) {
+    TempFolder folder;
+    struct Case {
+        const char* file;
+        const char* text;  // nullptr: no such file
+        const char* says;
+    };
+    const Case cases[] = {
+        {"missing.json", nullptr, "cannot read"},
+        {"cut.json", "{\"servers\": [ {\"name\": ", "malformed"},
+        {"encryption.json",
+         R"({"servers": [{"name": "S", "encryption": "sometimes", "logins": [{"name": "sa"}],
+             "databases": [{"name": "Sales"}]}]})",
+         "encryption must be"},
+        {"nologin.json", R"({"servers": [{"name": "S", "databases": [{"name": "Sales"}]}]})",
+         "no server with a login"},
+        {"nodb.json", R"({"servers": [{"name": "S", "logins": [{"name": "sa"}]}]})",
+         "no databases"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.Path() + "/" + c.file;
+        if (c.text) std::ofstream(path) << c.text;
+        TempFolder home;
+        CliResult r = RunVellumark(home.Path(), {"demo", "--catalog", path});
+        EXPECT_EQ(r.status, 2) << c.file << ": " << r.err;
+        EXPECT_EQ(LineCount(r.err), 1) << c.file << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.file << ": " << r.err;
+        EXPECT_NE(r.err.find(path), std::string::npos) << c.file << ": " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(home.Path() + "/DataStore.db")) << c.file;
+    }
+}
+
 TEST(Demo, RunsTwiceAndWritesEveryOutput) {
     TempFolder home;
     std::string firstPage;

@@ -583,7 +583,9 @@ TEST_F(History, TheModernSiteHasAChangesPageAndMarksWhatChanged) {
         EXPECT_NE(ReadFile(site + "/" + ServerFolder(site) + "/databases/Shop/index.html")
                       .find("class=\"changes\" href=\"../../../changes.html\""),
                   std::string::npos);
-        if (c.marked.empty()) EXPECT_NE(page.find("No changes."), std::string::npos);
+        if (c.marked.empty()) {
+            EXPECT_NE(page.find("No changes."), std::string::npos);
+        }
         // Every mark, on a page or beside a link in a list, leads to the object's entry.
         for (const std::string& link : marks.links) {
             const std::size_t hash = link.find('#');

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <utility>
 
 #include "core/AppContext.h"
 #include "core/CConCat.h"
@@ -44,6 +48,33 @@ TEST(Settings, ProgramFolderPrefersOptionThenEnvironment) {
     EXPECT_EQ(ResolveProgramFolder("", nullptr), "/from/env");
     ::unsetenv("VELLUMARK_HOME");
     EXPECT_FALSE(ResolveProgramFolder("", nullptr).empty());
+}
+
+// The user's environment settings are read when a context is made; nothing later reads them.
+TEST(Settings, EnvironmentSettingsAreReadWhenTheContextIsMade) {
+    const std::pair<const char*, const char*> set[] = {
+        {"VELLUMARK_HHC", "/opt/help/chmcmd"},
+        {"VELLUMARK_ODBC_DRIVER", " {ODBC Driver 18 for SQL Server} "},
+        {"VELLUMARK_TDS_VERSION", "7.2"},
+        {"VELLUMARK_ODBC_OPTIONS", "Encrypt=no;"},
+        {"VELLUMARK_TLS_CA_FILE", "/etc/ssl/ca.pem"},
+        {"VELLUMARK_BATCH", "off"},
+    };
+    for (const auto& [name, value] : set) ::setenv(name, value, 1);
+    AppContext ctx;
+    for (const auto& [name, value] : set) ::unsetenv(name);
+    AppContext without;
+
+    EXPECT_EQ(ctx.HTMLHelpCompiler, "/opt/help/chmcmd");
+    EXPECT_EQ(ctx.Odbc.Driver, "{ODBC Driver 18 for SQL Server}");  // trimmed
+    EXPECT_EQ(ctx.Odbc.TdsVersion, "7.2");
+    EXPECT_EQ(ctx.Odbc.ExtraOptions, "Encrypt=no;");
+    EXPECT_EQ(ctx.Odbc.CaFile, "/etc/ssl/ca.pem");  // kept after the environment changed
+    EXPECT_EQ(ctx.ExtractionBatching, "off");
+    for (const std::string* empty : {&without.HTMLHelpCompiler, &without.Odbc.Driver,
+                                     &without.Odbc.TdsVersion, &without.Odbc.ExtraOptions,
+                                     &without.Odbc.CaFile, &without.ExtractionBatching})
+        EXPECT_EQ(*empty, "");
 }
 
 TEST(Progress, NeverPassesTheMaximumAndAlwaysYields) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "core/LogFile.h"
+#include "core/ProjectOptions.h"
 #include "datastore/DataStoreClass.h"
 #include "datastore/DataStoreSession.h"
 #include "support/TestHome.h"
@@ -41,7 +44,7 @@ TEST_F(StatementsFixture, NewProjectReadsBackWithTheDefaults) {
     for (bool on : {p.HTMLOutput, p.TextOutput, p.RTFOutput, p.ColourCodeSource,
                     p.DocumentTableColumnDescriptions, p.DocumentJobs, p.DocumentDTSPackages,
                     p.DocumentStoredProcedures, p.DocumentFullTextCatalogs, p.DocumentTriggers,
-                    p.DocumentIndexes, p.DocumentTables, p.DocumentViews})
+                    p.DocumentIndexes, p.DocumentTables, p.DocumentViews, p.ModernSite})
         EXPECT_TRUE(on);
     EXPECT_FALSE(p.HTMLHelpOutput);
     EXPECT_FALSE(p.RTFShowDescriptions);
@@ -75,6 +78,127 @@ TEST_F(StatementsFixture, SavedSettingsReadBackUnderANameWithAnApostrophe) {
     EXPECT_EQ(back.ReportHeaderHTML, "<meta name='x'>");
     EXPECT_EQ(back.ReportTableBodyBGColour, "red");
     EXPECT_EQ(ListProjectNames(t.ctx), std::vector<std::string>{"O'Brien"});
+}
+
+// Each option on its own: changed, saved and read back, it alone differs from a new project's
+// values. Two options sharing a column, member or x_ProjectOptions row show here.
+TEST_F(StatementsFixture, EveryOptionIsSavedAndReadBackOnItsOwn) {
+    ProjectSettings fresh;
+    SetNewProjectValues(fresh);
+    auto same = [](const ProjectOption& o, const ProjectSettings& a, const ProjectSettings& b) {
+        return o.kind == OptionKind::OnOff ? a.*o.flag == b.*o.flag : a.*o.text == b.*o.text;
+    };
+    for (const ProjectOption& changed : ProjectOptions()) {
+        const std::string name = std::string("P ") + changed.name;
+        ProjectSettings p = fresh;
+        p.ProjectID = CreateProjectWithDefaults(t.ctx, name);
+        ASSERT_GT(p.ProjectID, 0);
+        p.ProjectName = name;
+        if (changed.kind == OptionKind::OnOff)
+            p.*changed.flag = !changed.newOn;
+        else
+            p.*changed.text = "it's changed";
+        ASSERT_TRUE(SaveProjectSettings(t.ctx, p)) << changed.name;
+
+        ProjectSettings back;
+        ASSERT_EQ(LoadProjectByName(t.ctx, name, back), 1) << changed.name;
+        for (const ProjectOption& o : ProjectOptions())
+            EXPECT_TRUE(same(o, back, &o == &changed ? p : fresh))
+                << changed.name << " changed, " << o.name << " read back wrong";
+    }
+}
+
+// A project made before an x_ProjectOptions option existed has no row for it: it reads as off,
+// and saving the project writes the row.
+TEST_F(StatementsFixture, AnOlderProjectWithoutTheOptionRowReadsItAsOff) {
+    DataStoreClass store(t.ctx);
+    ASSERT_TRUE(store.ExecuteSQL("INSERT INTO t_Projects (ProjectName, DocumentTables) VALUES "
+                                 "('Old', True)"));
+    ProjectSettings p;
+    ASSERT_EQ(LoadProjectByName(t.ctx, "Old", p), 1);
+    EXPECT_TRUE(p.DocumentTables);
+    EXPECT_FALSE(p.ModernSite);
+    p.ProjectName = "Old";
+    p.ModernSite = true;
+    ASSERT_TRUE(SaveProjectSettings(t.ctx, p));
+    ProjectSettings back;
+    ASSERT_EQ(LoadProjectByName(t.ctx, "Old", back), 1);
+    EXPECT_TRUE(back.ModernSite);
+    EXPECT_EQ(ReadProjectOption(t.ctx, p.ProjectID, "ModernSite"), "True");
+}
+
+// The project statements as the job log shows them, word for word: the table of options builds
+// them, so a column in the wrong place or a wrong default shows here.
+TEST_F(StatementsFixture, ProjectStatementsKeepTheirTextInTheLog) {
+    t.ctx.CurrentProject.ProjectName = "Sales";
+    MakeLogFile(t.ctx, "DataExtraction");
+    const int id = CreateProjectWithDefaults(t.ctx, "Sales");
+    ASSERT_EQ(id, 1);
+    ProjectSettings p;
+    ASSERT_EQ(LoadProjectByName(t.ctx, "Sales", p), 1);
+    p.ProjectName = "O'Brien";
+    p.HTMLHelpOutput = true;
+    p.DocumentJobs = false;
+    p.ColourCodeSource = false;
+    p.ModernSite = false;
+    p.ReportHeaderHTML = "<b>";
+    ASSERT_TRUE(SaveProjectSettings(t.ctx, p));
+
+    std::vector<std::string> statements;
+    std::istringstream log(ReadFile(t.ctx.CurrentLogFile));
+    for (std::string line; std::getline(log, line);) {
+        const std::size_t open = line.find("(\""), close = line.rfind("\")");
+        if (open != std::string::npos && close != std::string::npos && close > open &&
+            line.find("SetConnectionString") == std::string::npos)
+            statements.push_back(line.substr(open + 2, close - open - 2));
+    }
+    const std::vector<std::string> expected = {
+        "INSERT INTO t_Projects ( ProjectName, HTMLOutput, HTMLHelpOutput, TextOutput, RTFOutput, "
+        "RTFShowDescriptions, ColourCodeSource, DocumentTableColumnDescriptions, DocumentJobs, "
+        "DocumentStoredProcedures, DocumentFullTextCatalogs, DocumentTriggers, DocumentIndexes, "
+        "DocumentTables, DocumentViews, DocumentDependencies, DocumentDTSPackages, "
+        "ReportHeaderHTML, ReportFooterHTML, ReportTableHeaderFGColour, ReportTableHeaderBGColour, "
+        "ReportTableBodyFGColour, ReportTableBodyBGColour )  VALUES ('Sales', True, False, True, "
+        "True, False, True, True, True, True, True, True, True, True, True, False, True, '', '', "
+        "'#000000', '#8888DD', '#000000', '#BBBBDD' )",
+        "INSERT OR REPLACE INTO x_ProjectOptions (fk_ProjectID, OptionName, OptionValue) VALUES "
+        "(1, 'ModernSite', 'True')",
+        "SELECT t_Projects.* FROM t_Projects WHERE ProjectName = 'Sales'",
+        "SELECT OptionValue FROM x_ProjectOptions WHERE fk_ProjectID = 1 AND OptionName = "
+        "'ModernSite'",
+        "update t_Projects set ProjectName = 'O''Brien', ReportTableHeaderFGColour = '#000000', "
+        "ReportTableHeaderBGColour = '#8888DD', ReportTableBodyFGColour = '#000000', "
+        "ReportTableBodyBGColour = '#BBBBDD', ReportHeaderHTML = '<b>', ReportFooterHTML = '', "
+        "HTMLOutput = True, HTMLHelpOutput = True, TextOutput = True, RTFOutput = True, "
+        "RTFShowDescriptions = False, DocumentTableColumnDescriptions = True, DocumentJobs = "
+        "False, DocumentDTSPackages = True, DocumentStoredProcedures = True, "
+        "DocumentFullTextCatalogs = True, DocumentTriggers = True, DocumentIndexes = True, "
+        "DocumentTables = True, DocumentViews = True, DocumentDependencies = False, "
+        "ColourCodeSource = False where ProjectID = 1",
+        "INSERT OR REPLACE INTO x_ProjectOptions (fk_ProjectID, OptionName, OptionValue) VALUES "
+        "(1, 'ModernSite', 'False')",
+    };
+    ASSERT_EQ(statements.size(), expected.size()) << ReadFile(t.ctx.CurrentLogFile);
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(statements[i], expected[i]);
+}
+
+// The options table also writes the t_Projects table of a new DataStore: its text stays as it was.
+TEST_F(StatementsFixture, ProjectsTableIsCreatedWithTheColumnsInTheirOrder) {
+    EXPECT_EQ(
+        Single("SELECT sql FROM sqlite_master WHERE name = 't_Projects'", "sql"),
+        "CREATE TABLE t_Projects (ProjectID INTEGER PRIMARY KEY AUTOINCREMENT, ProjectName "
+        "VARCHAR(255) COLLATE NOCASE, HTMLOutput YESNO NOT NULL DEFAULT 0, HTMLHelpOutput YESNO NOT "
+        "NULL DEFAULT 0, TextOutput YESNO NOT NULL DEFAULT 0, RTFOutput YESNO NOT NULL DEFAULT 0, "
+        "RTFShowDescriptions YESNO NOT NULL DEFAULT 0, ColourCodeSource YESNO NOT NULL DEFAULT 0, "
+        "DocumentTableColumnDescriptions YESNO NOT NULL DEFAULT 0, DocumentJobs YESNO NOT NULL "
+        "DEFAULT 0, DocumentDTSPackages YESNO NOT NULL DEFAULT 0, DocumentStoredProcedures YESNO "
+        "NOT NULL DEFAULT 0, DocumentFullTextCatalogs YESNO NOT NULL DEFAULT 0, DocumentTriggers "
+        "YESNO NOT NULL DEFAULT 0, DocumentIndexes YESNO NOT NULL DEFAULT 0, DocumentTables YESNO "
+        "NOT NULL DEFAULT 0, DocumentViews YESNO NOT NULL DEFAULT 0, DocumentDependencies YESNO NOT "
+        "NULL DEFAULT 0, ReportTableHeaderFGColour VARCHAR(255) COLLATE NOCASE, "
+        "ReportTableHeaderBGColour VARCHAR(255) COLLATE NOCASE, ReportTableBodyFGColour "
+        "VARCHAR(255) COLLATE NOCASE, ReportTableBodyBGColour VARCHAR(255) COLLATE NOCASE, "
+        "ReportHeaderHTML LONGTEXT COLLATE NOCASE, ReportFooterHTML LONGTEXT COLLATE NOCASE)");
 }
 
 TEST_F(StatementsFixture, ProjectNamesComeInNameOrderIgnoringCase) {

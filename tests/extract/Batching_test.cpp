@@ -20,6 +20,27 @@
 namespace vellumark::extract_test {
 namespace {
 
+// The batching setting as the user writes it (VELLUMARK_BATCH), and what an extraction made on
+// a context with it does.
+TEST(BatchingSetting, WordsAndNumbersGiveTheLimits) {
+    const std::pair<const char*, int> cases[] = {
+        {"", kDefaultBatchStatements}, {" On ", kDefaultBatchStatements}, {"off", 1},
+        {"OFF", 1},                    {"0", 0},                          {"1", 1},
+        {"50", 50},
+    };
+    for (const auto& [setting, statements] : cases) {
+        const BatchLimits limits = BatchLimitsFor(setting);
+        EXPECT_EQ(limits.statements, statements) << "'" << setting << "'";
+        EXPECT_EQ(limits.On(), statements > 1) << "'" << setting << "'";
+        EXPECT_EQ(limits.bytes, kDefaultBatchBytes) << "'" << setting << "'";
+    }
+    AppContext ctx;
+    ctx.ExtractionBatching = "off";
+    EXPECT_FALSE(DataExtractClass(ctx).Batching.On());
+    ctx.ExtractionBatching = "7";
+    EXPECT_EQ(DataExtractClass(ctx).Batching.statements, 7);
+}
+
 // Counts statements and requests.
 class Counter : public ServerStatementTrace {
   public:

@@ -247,6 +247,7 @@ class EncryptedConnection : public ::testing::Test {
         ServerConnection::Options options;
         options.connectTimeoutSeconds = 5;
         options.encryption = encryption;
+        options.odbc = ctx.Odbc;  // VELLUMARK_TLS_CA_FILE, read as the context was made
         Attempt a;
         a.open = c.Open(program, options);
         a.errors = c.Errors();

@@ -168,14 +168,43 @@ TEST(ToOdbcConnectionStringTest, DriverGivenAsALibraryPathAndExtraOptions) {
         "Encryption=off;");  // the extra options come last, and FreeTDS takes the last value
 }
 
-TEST(CurrentOdbcDriverSettingTest, FindsTheInstalledFreeTdsDriver) {
+// The setting follows the context's choice; without one it is the installed FreeTDS driver.
+TEST(ChooseOdbcDriverSettingTest, FollowsTheChosenDriverElseFindsTheInstalledFreeTds) {
     // The build machine has FreeTDS registered with unixODBC (tdsodbc).
-    const OdbcDriverSetting& s = CurrentOdbcDriverSetting();
-    EXPECT_TRUE(s.freeTds);
+    const OdbcDriverSetting found = ChooseOdbcDriverSetting({});
+    EXPECT_TRUE(found.freeTds);
+    EXPECT_EQ(found.tdsVersion, "7.4");
+    EXPECT_EQ(found.extraOptions, "");
     bool registered = false;
     for (const InstalledOdbcDriver& d : InstalledOdbcDrivers())
-        if (d.name == s.driver) registered = true;
-    EXPECT_TRUE(registered || s.driver.front() == '/') << s.driver;
+        if (d.name == found.driver) registered = true;
+    EXPECT_TRUE(registered || found.driver.front() == '/') << found.driver;
+
+    struct Case {
+        OdbcSettings chosen;
+        std::string driver;
+        bool freeTds;
+        std::string tdsVersion;
+    };
+    const Case cases[] = {
+        {{"{ODBC Driver 18 for SQL Server}", "", "Encrypt=no;", ""},
+         "ODBC Driver 18 for SQL Server",
+         false,
+         "7.4"},
+        {{" /opt/lib/libtdsodbc.so ", "7.1", "", ""}, "/opt/lib/libtdsodbc.so", true, "7.1"},
+    };
+    for (const Case& c : cases) {
+        const OdbcDriverSetting s = ChooseOdbcDriverSetting(c.chosen);
+        EXPECT_EQ(s.driver, c.driver);
+        EXPECT_EQ(s.freeTds, c.freeTds) << c.driver;
+        EXPECT_EQ(s.tdsVersion, c.tdsVersion) << c.driver;
+        EXPECT_EQ(s.extraOptions, c.chosen.ExtraOptions) << c.driver;
+    }
+}
+
+// The CA file the context names wins over every freetds.conf.
+TEST(FindFreeTdsCaFileTest, TheChosenFileWins) {
+    EXPECT_EQ(FindFreeTdsCaFile("/etc/ssl/mine.pem"), "/etc/ssl/mine.pem");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 
 #include "MainWindowFixture.h"
+#include "core/ProjectOptions.h"
+#include "datastore/ProjectStatements.h"
 #include "ui/FormAbout.h"
 #include "ui/FormConnection.h"
 #include "ui/FormEditConnections.h"
@@ -54,7 +56,7 @@ TEST_F(Editors, AddModeCreatesExactlyOneRowWithTheGeneratedNameAndShowsTheDefaul
                                "CheckTableColumnDescriptions", "CheckDocumentStoredProcedures",
                                "CheckDocumentFullTextCatalogs", "CheckDocumentTriggers",
                                "CheckDocumentIndexes", "CheckDocumentTables", "CheckDocumentViews",
-                               "CheckDocumentJobs", "CheckDocumentDTSPackages"})
+                               "CheckDocumentJobs", "CheckDocumentDTSPackages", "CheckModernSite"})
         EXPECT_TRUE(CheckIn(editor, ticked)->isChecked()) << ticked;
     for (const char* clear :
          {"CheckHTMLHelp", "CheckRTFShowDescriptions", "CheckDocumentDependencies"})
@@ -175,6 +177,45 @@ TEST_F(Editors, EditModeShowsTheProjectWithHTMLAlwaysTicked) {
 
     ButtonIn(editor, "CommandEditProject")->click();
     EXPECT_EQ(seed->Text("SELECT HTMLOutput FROM t_Projects"), "1");
+}
+
+// Every on/off option of the options table, the x_ProjectOptions ones included, has its box:
+// each shows the project's value (HTML ticked whatever it is) and Update saves what is ticked.
+TEST_F(Editors, EveryOnOffOptionHasACheckBoxThatShowsAndSavesIt) {
+    seed->Project("Sales");
+    Main();
+    SelectProject("Sales");
+    for (const ProjectOption& o : ProjectOptions())
+        if (o.kind == OptionKind::OnOff) t.ctx.CurrentProject.*o.flag = !o.newOn;
+    t.ctx.EditMode = "EDIT PROJECT";
+    FormEditProject editor(t.ctx, services, &Main(), &Main());
+
+    QCheckBox* modern = CheckIn(editor, "CheckModernSite");
+    ASSERT_NE(modern, nullptr);
+    EXPECT_EQ(modern->parentWidget()->objectName().toStdString(), "FrameOutputOptions");
+    EXPECT_FALSE(modern->isChecked());
+    for (const ProjectOption& o : ProjectOptions()) {
+        if (o.kind != OptionKind::OnOff) continue;
+        QCheckBox* box = CheckIn(editor, o.control);
+        ASSERT_NE(box, nullptr) << o.name;
+        EXPECT_EQ(box->text().toStdString(), o.caption);
+        EXPECT_TRUE(box->isVisibleTo(&editor)) << o.name;
+        EXPECT_EQ(box->isChecked(), o.alwaysOnInEditor || !o.newOn) << o.name;
+        EXPECT_EQ(box->isEnabled(), !o.alwaysOnInEditor) << o.name;
+        if (box->isEnabled()) box->click();
+    }
+    ButtonIn(editor, "CommandEditProject")->click();
+
+    ProjectSettings back;
+    ASSERT_EQ(LoadProjectByName(t.ctx, "Sales", back), 1);
+    for (const ProjectOption& o : ProjectOptions()) {
+        if (o.kind == OptionKind::OnOff) {
+            EXPECT_EQ(back.*o.flag, o.newOn) << o.name;
+        }
+    }
+    EXPECT_EQ(seed->Text("SELECT OptionValue FROM x_ProjectOptions WHERE OptionName = "
+                         "'ModernSite'"),
+              "True");
 }
 
 TEST_F(Editors, SavingResetsTheMainWindow) {
