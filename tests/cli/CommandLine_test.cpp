@@ -331,7 +331,7 @@ TEST(Demo, ACatalogueTheStandinWouldRefuseStopsItFirst) {
         const std::string path = folder.Path() + "/" + c.file;
         if (c.text) std::ofstream(path) << c.text;
         TempFolder home;
-        CliResult r = RunVellumark(home.Path(), {"demo", "--catalog", path});
+        RunResult r = RunVellumark(home.Path(), {"demo", "--catalog", path});
         EXPECT_EQ(r.status, 2) << c.file << ": " << r.err;
         EXPECT_EQ(LineCount(r.err), 1) << c.file << ": " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.file << ": " << r.err;
