@@ -1,12 +1,15 @@
 #include "core/Process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -75,18 +78,43 @@ pid_t Spawn(const std::vector<std::string>& arguments, const ProcessOptions& opt
     posix_spawnattr_setflags(&r.attributes, POSIX_SPAWN_SETPGROUP);
     if (!options.WorkingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&r.actions, options.WorkingDirectory.c_str());
+    if (!options.InputFile.empty())
+        posix_spawn_file_actions_addopen(&r.actions, STDIN_FILENO, options.InputFile.c_str(),
+                                         O_RDONLY, 0);
     if (!options.OutputFile.empty()) {
         posix_spawn_file_actions_addopen(&r.actions, STDOUT_FILENO, options.OutputFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&r.actions, STDOUT_FILENO, STDERR_FILENO);
+        if (options.ErrorFile.empty())
+            posix_spawn_file_actions_adddup2(&r.actions, STDOUT_FILENO, STDERR_FILENO);
+    }
+    if (!options.ErrorFile.empty())
+        posix_spawn_file_actions_addopen(&r.actions, STDERR_FILENO, options.ErrorFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> envp;
+    if (options.Environment) {
+        envp.reserve(options.Environment->size() + 1);
+        for (const std::string& e : *options.Environment)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
     }
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &r.actions, &r.attributes, argv.data(), environ);
+    int rc = posix_spawn(&pid, program.c_str(), &r.actions, &r.attributes, argv.data(),
+                         options.Environment ? envp.data() : environ);
     if (rc != 0) {
         error = std::string("Cannot start ") + program + ": " + std::strerror(rc);
         return 0;
     }
     return pid;
+}
+
+// A descriptor that becomes readable when the process ends; -1 where the system has none.
+int ProcessDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
 }
 
 int ExitCodeOf(int status) {
@@ -116,34 +144,63 @@ std::string FindProgramOnPath(const std::string& program) {
     return "";
 }
 
+int StartProcess(const std::vector<std::string>& arguments, const ProcessOptions& options,
+                 std::string* error) {
+    std::string why;
+    const pid_t pid = Spawn(arguments, options, why);
+    if (pid == 0 && error) *error = why;
+    return pid;
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& arguments, const ProcessOptions& options) {
     ProcessResult result;
-    pid_t pid = Spawn(arguments, options, result.Error);
+    const pid_t pid = Spawn(arguments, options, result.Error);
     if (pid == 0) return result;
+    return WaitForProcess(pid, options.TimeLimitSeconds);
+}
+
+ProcessResult WaitForProcess(int pid, std::optional<double> timeLimitSeconds) {
+    ProcessResult result;
     result.Started = true;
+    auto ended = [&result](int status) {
+        result.ExitCode = ExitCodeOf(status);
+        if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
+    };
 
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
+    // Where the system offers it, a descriptor that becomes readable when the program ends
+    // lets the wait return at that moment; otherwise the wait looks in growing steps.
+    const int endSignal = timeLimitSeconds ? ProcessDescriptor(pid) : -1;
     auto pause = std::chrono::milliseconds(1);
     int status = 0;
     while (true) {
-        pid_t done = ::waitpid(pid, &status, options.TimeLimitSeconds ? WNOHANG : 0);
+        pid_t done = ::waitpid(pid, &status, timeLimitSeconds ? WNOHANG : 0);
         if (done == pid) {
-            result.ExitCode = ExitCodeOf(status);
+            if (endSignal >= 0) ::close(endSignal);
+            ended(status);
             if (WIFSIGNALED(status))
                 result.Error = std::string("Ended by signal ") + std::to_string(WTERMSIG(status));
             return result;
         }
         if (done < 0 && errno != EINTR) {
+            if (endSignal >= 0) ::close(endSignal);
             result.Error = std::string("Lost the process: ") + std::strerror(errno);
             return result;
         }
-        if (!options.TimeLimitSeconds) continue;  // interrupted wait: wait again
+        if (!timeLimitSeconds) continue;  // interrupted wait: wait again
         std::chrono::duration<double> elapsed = Clock::now() - start;
-        if (elapsed.count() >= *options.TimeLimitSeconds) break;
+        if (elapsed.count() >= *timeLimitSeconds) break;
+        if (endSignal >= 0) {
+            const double left = (*timeLimitSeconds - elapsed.count()) * 1000.0;
+            pollfd p{endSignal, POLLIN, 0};
+            ::poll(&p, 1, static_cast<int>(std::min(left + 1.0, 60000.0)));
+            continue;
+        }
         std::this_thread::sleep_for(pause);
         if (pause < std::chrono::milliseconds(50)) pause *= 2;
     }
+    if (endSignal >= 0) ::close(endSignal);
 
     // Over time: ask the whole group to stop, then make sure.
     result.TimedOut = true;
@@ -152,7 +209,7 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments, const Proces
     while (Clock::now() < grace) {
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             ::kill(-pid, SIGKILL);  // anything the program left behind in its group
-            result.ExitCode = ExitCodeOf(status);
+            ended(status);
             result.Error = "Time limit reached; the program was stopped";
             return result;
         }
@@ -161,7 +218,7 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments, const Proces
     ::kill(-pid, SIGKILL);
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    result.ExitCode = ExitCodeOf(status);
+    ended(status);
     result.Error = "Time limit reached; the program was killed";
     return result;
 }

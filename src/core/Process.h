@@ -15,6 +15,12 @@ struct ProcessOptions {
     // Standard output and standard error go to this file (created or replaced) when set;
     // otherwise they are the caller's.
     std::string OutputFile;
+    // Standard error goes to this file of its own (created or replaced) when set.
+    std::string ErrorFile;
+    // Standard input is read from this file when set; otherwise it is the caller's.
+    std::string InputFile;
+    // The program's environment (NAME=VALUE each) when set; otherwise the caller's.
+    std::optional<std::vector<std::string>> Environment;
     // How long to wait; without one the wait has no limit. A program still running when the
     // limit is reached is killed (with everything it started in its process group).
     std::optional<double> TimeLimitSeconds;
@@ -25,6 +31,7 @@ struct ProcessResult {
     bool TimedOut = false;  // true when the time limit ended it
     // The exit code; 128 + the signal number when a signal ended it; -1 when it did not start.
     int ExitCode = -1;
+    int Signal = 0;  // the signal that ended it; 0 when it exited by itself
     // Why it did not start, or how it ended when it did not exit by itself.
     std::string Error;
 };
@@ -33,6 +40,15 @@ struct ProcessResult {
 // waits for its end.
 ProcessResult RunProcess(const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
+
+// Starts the program in a process group of its own and returns its process id at once; the
+// caller waits for it with WaitForProcess. 0, with the reason in `error`, when it did not start.
+int StartProcess(const std::vector<std::string>& arguments, const ProcessOptions& options,
+                 std::string* error = nullptr);
+
+// Waits for the end of a program StartProcess started, within `timeLimitSeconds` when given
+// (past it the program is stopped with everything it started). `Started` is true.
+ProcessResult WaitForProcess(int pid, std::optional<double> timeLimitSeconds = std::nullopt);
 
 // Starts the program and returns at once, without waiting (its end is reaped by the system).
 // False with the reason in `error` when it could not be started.

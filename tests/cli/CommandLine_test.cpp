@@ -1,25 +1,20 @@
 // The command line as a user runs it, each case in a fresh home folder: help for every command,
 // the errors of bad input, an unreachable server, and the demo from start to end.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "support/CliRunner.h"
+#include "support/Programs.h"
 #include "support/TestHome.h"
 
 namespace vellumark {
 namespace {
 
-using testing::CliResult;
 using testing::RunProgram;
+using testing::RunResult;
 using testing::RunVellumark;
 using testing::TempFolder;
 
@@ -52,11 +47,11 @@ TEST(CommandLine, EveryCommandHasHelp) {
     TempFolder home;
     for (std::vector<std::string> command : commands) {
         command.push_back("--help");
-        CliResult r = RunVellumark(home.Path(), command);
+        RunResult r = RunVellumark(home.Path(), command);
         EXPECT_EQ(r.status, 0) << command[0];
         EXPECT_NE(r.out.find("Usage:"), std::string::npos) << command[0] << r.err;
     }
-    CliResult top = RunVellumark(home.Path(), {"--help"});
+    RunResult top = RunVellumark(home.Path(), {"--help"});
     for (const char* name : {"init", "connection", "project", "database", "extract", "parses",
                              "document", "delete-parse", "purge", "demo"})
         EXPECT_NE(top.out.find(name), std::string::npos) << name;
@@ -71,7 +66,7 @@ TEST(CommandLine, BadUsageExitsWithTwo) {
              {"document"},
              {"purge", "--data", "--everything", "--yes"},
              {"connection", "add", "--server", "s", "--password", "secret"}}) {
-        CliResult r = RunVellumark(home.Path(), args);
+        RunResult r = RunVellumark(home.Path(), args);
         EXPECT_EQ(r.status, 2) << args[0];
         EXPECT_FALSE(r.err.empty()) << args[0];
         EXPECT_EQ(r.out.find("secret"), std::string::npos);
@@ -89,7 +84,7 @@ TEST(CommandLine, WithoutADataStoreEveryCommandSaysWhichCommandMakesOne) {
                                                {"document", "P"},
                                                {"delete-parse", "1", "--yes"},
                                                {"purge", "--data", "--yes"}}) {
-        CliResult r = RunVellumark(home.Path(), args);
+        RunResult r = RunVellumark(home.Path(), args);
         EXPECT_EQ(r.status, 1) << args[0];
         EXPECT_NE(r.err.find("init"), std::string::npos) << args[0] << ": " << r.err;
         EXPECT_EQ(LineCount(r.err), 1) << args[0] << ": " << r.err;
@@ -99,17 +94,17 @@ TEST(CommandLine, WithoutADataStoreEveryCommandSaysWhichCommandMakesOne) {
 
 struct WithDataStore : ::testing::Test {
     void SetUp() override {
-        CliResult init = RunVellumark(home.Path(), {"init"});
+        RunResult init = RunVellumark(home.Path(), {"init"});
         ASSERT_EQ(init.status, 0) << init.err;
     }
-    CliResult Run(std::vector<std::string> args, const std::string& input = "") {
-        return RunVellumark(home.Path(), std::move(args), input);
+    RunResult Run(std::vector<std::string> args, const std::string& input = "") {
+        return RunVellumark(home.Path(), std::move(args), testing::RunOptions().WithInput(input));
     }
     TempFolder home;
 };
 
 TEST_F(WithDataStore, InitRefusesToReplaceTheDataStore) {
-    CliResult again = Run({"init"});
+    RunResult again = Run({"init"});
     EXPECT_NE(again.status, 0);
     EXPECT_NE(again.err.find("already exists"), std::string::npos);
 }
@@ -117,7 +112,7 @@ TEST_F(WithDataStore, InitRefusesToReplaceTheDataStore) {
 TEST_F(WithDataStore, UnknownProjectsAndParsesAreNamedInOneLine) {
     ASSERT_EQ(Run({"project", "add", "Sales"}).status, 0);
     ASSERT_EQ(Run({"project", "add", "Stock"}).status, 0);
-    CliResult first = Run({"extract", "Sales"});  // no databases: an empty parse
+    RunResult first = Run({"extract", "Sales"});  // no databases: an empty parse
     ASSERT_EQ(first.status, 0) << first.err;
     const std::string salesParse = first.out.substr(0, first.out.find('\n'));
 
@@ -126,26 +121,26 @@ TEST_F(WithDataStore, UnknownProjectsAndParsesAreNamedInOneLine) {
                                                {"document", "Nowhere"},
                                                {"parses", "Nowhere"},
                                                {"project", "show", "Nowhere"}}) {
-        CliResult r = Run(args);
+        RunResult r = Run(args);
         EXPECT_EQ(r.status, 1) << args[0];
         EXPECT_NE(r.err.find("Nowhere"), std::string::npos) << args[0];
         EXPECT_EQ(LineCount(r.err), 1) << args[0] << ": " << r.err;
     }
-    CliResult noParse = Run({"document", "Sales", "--parse", "999"});
+    RunResult noParse = Run({"document", "Sales", "--parse", "999"});
     EXPECT_EQ(noParse.status, 1);
     EXPECT_NE(noParse.err.find("999"), std::string::npos);
 
-    CliResult otherProject = Run({"document", "Stock", "--parse", salesParse});
+    RunResult otherProject = Run({"document", "Stock", "--parse", salesParse});
     EXPECT_EQ(otherProject.status, 1);
     EXPECT_NE(otherProject.err.find("another project"), std::string::npos) << otherProject.err;
 
-    CliResult none = Run({"document", "Stock"});
+    RunResult none = Run({"document", "Stock"});
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("extract"), std::string::npos) << none.err;
 }
 
 TEST_F(WithDataStore, AnUnreachableServerIsReportedAndTheRunGoesOn) {
-    CliResult conn = Run({"connection", "add", "--server", "127.0.0.1,1", "--user", "u",
+    RunResult conn = Run({"connection", "add", "--server", "127.0.0.1,1", "--user", "u",
                           "--password-stdin", "--version", "3"},
                          "pw\n");
     ASSERT_EQ(conn.status, 0) << conn.err;
@@ -153,25 +148,25 @@ TEST_F(WithDataStore, AnUnreachableServerIsReportedAndTheRunGoesOn) {
     ASSERT_EQ(Run({"project", "add", "Remote"}).status, 0);
     ASSERT_EQ(Run({"database", "add", "Remote", "Orders", "--connection", connectionId}).status, 0);
 
-    CliResult extract = Run({"extract", "Remote"});
+    RunResult extract = Run({"extract", "Remote"});
     EXPECT_EQ(extract.status, 1);
     EXPECT_EQ(extract.out, "1\n");  // the parse exists all the same
-    CliResult parses = Run({"parses", "Remote"});
+    RunResult parses = Run({"parses", "Remote"});
     EXPECT_EQ(parses.out.substr(0, 2), "1\t");
     EXPECT_NE(parses.out.find("\tended with "), std::string::npos) << parses.out;
     // The failed parse is not documented by default; named, it is, with a warning.
-    CliResult document = Run({"document", "Remote"});
+    RunResult document = Run({"document", "Remote"});
     EXPECT_EQ(document.status, 1);
     EXPECT_NE(document.err.find("no complete parse"), std::string::npos) << document.err;
     EXPECT_FALSE(std::filesystem::exists(home.Path() + "/Reports/Remote/Default.htm"));
-    CliResult named = Run({"document", "Remote", "--parse", "1"});
+    RunResult named = Run({"document", "Remote", "--parse", "1"});
     EXPECT_EQ(named.status, 0) << named.err;
     EXPECT_NE(named.err.find("warning: parse 1 ended with "), std::string::npos) << named.err;
     EXPECT_TRUE(std::filesystem::exists(home.Path() + "/Reports/Remote/Default.htm"));
 }
 
 TEST_F(WithDataStore, ABadOptionLeavesNoProjectBehind) {
-    CliResult bogus =
+    RunResult bogus =
         Run({"project", "add", "Sales", "--set", "DocumentViews=off", "--set", "Bogus=on"});
     EXPECT_EQ(bogus.status, 2);
     EXPECT_NE(bogus.err.find("Bogus"), std::string::npos) << bogus.err;
@@ -179,11 +174,11 @@ TEST_F(WithDataStore, ABadOptionLeavesNoProjectBehind) {
         EXPECT_EQ(Run({"project", "add", "Sales", "--set", bad}).status, 2) << bad;
     EXPECT_EQ(Run({"project", "list"}).out, "");
     // The corrected command then works, with its options.
-    CliResult fixed = Run({"project", "add", "Sales", "--set", "DocumentViews=off"});
+    RunResult fixed = Run({"project", "add", "Sales", "--set", "DocumentViews=off"});
     EXPECT_EQ(fixed.status, 0) << fixed.err;
     EXPECT_NE(Run({"project", "show", "Sales"}).out.find("DocumentViews=off\n"), std::string::npos);
     // A rename to a taken name is refused before the project is made.
-    CliResult taken = Run({"project", "add", "Stock", "--set", "ProjectName=Sales"});
+    RunResult taken = Run({"project", "add", "Stock", "--set", "ProjectName=Sales"});
     EXPECT_EQ(taken.status, 1);
     EXPECT_EQ(Run({"project", "list"}).out, "Sales\n");
 }
@@ -197,7 +192,7 @@ TEST_F(WithDataStore, DatabasesAreAddedOnceListedShownAndRemoved) {
         ASSERT_EQ(Run({"database", "add", "Sales", db, "--connection", "1"}).status, 0) << db;
     // The same database on the same connection again (letter case aside) is refused; another
     // project may have it, and so may another server.
-    CliResult twice = Run({"database", "add", "Sales", "orders", "--connection", "1"});
+    RunResult twice = Run({"database", "add", "Sales", "orders", "--connection", "1"});
     EXPECT_EQ(twice.status, 1);
     EXPECT_EQ(LineCount(twice.err), 1) << twice.err;
     EXPECT_NE(twice.err.find("already has database 'orders' on connection 1"), std::string::npos)
@@ -206,12 +201,12 @@ TEST_F(WithDataStore, DatabasesAreAddedOnceListedShownAndRemoved) {
     ASSERT_EQ(Run({"connection", "add", "--server", "SRV2", "--trusted", "--version", "3"}).status,
               0);
     EXPECT_EQ(Run({"database", "add", "Sales", "Orders", "--connection", "2"}).status, 0);
-    CliResult which = Run({"database", "remove", "Sales", "Orders"});
+    RunResult which = Run({"database", "remove", "Sales", "Orders"});
     EXPECT_EQ(which.status, 1);
     EXPECT_NE(which.err.find("--connection"), std::string::npos) << which.err;
     EXPECT_EQ(Run({"database", "remove", "Sales", "Orders", "--connection", "2"}).status, 0);
 
-    CliResult list = Run({"database", "list", "Sales"});
+    RunResult list = Run({"database", "list", "Sales"});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out, "Customers\tconnection 1\tSRV1\nOrders\tconnection 1\tSRV1\n");
     const std::string show = Run({"project", "show", "Sales"}).out;
@@ -223,7 +218,7 @@ TEST_F(WithDataStore, DatabasesAreAddedOnceListedShownAndRemoved) {
     EXPECT_EQ(Run({"database", "remove", "Sales", "ORDERS"}).status, 0);
     EXPECT_EQ(Run({"database", "list", "Sales"}).out, "Customers\tconnection 1\tSRV1\n");
     EXPECT_EQ(Run({"database", "list", "Stock"}).out, "Orders\tconnection 1\tSRV1\n");
-    CliResult gone = Run({"database", "remove", "Sales", "Orders"});
+    RunResult gone = Run({"database", "remove", "Sales", "Orders"});
     EXPECT_EQ(gone.status, 1);
     EXPECT_NE(gone.err.find("no database named 'Orders'"), std::string::npos) << gone.err;
 }
@@ -239,7 +234,7 @@ TEST_F(WithDataStore, ErrorsAreOneShortLineWithTheProgramsName) {
              {"project", "set", "Nowhere", "--set", "DocumentViews=on"},
              {"database", "list", "Nowhere"},
              {"database", "add", "Nowhere", "Orders", "--connection", "1"}}) {
-        CliResult r = Run(args);
+        RunResult r = Run(args);
         EXPECT_EQ(r.status, 1) << args[0];
         if (wording.empty()) wording = r.err;
         EXPECT_EQ(r.err, wording) << args[0];
@@ -254,7 +249,7 @@ TEST_F(WithDataStore, ErrorsAreOneShortLineWithTheProgramsName) {
              {"no-such-command"},
              {"project", "add"},
              {"connection", "add", "--server", "S", "--version", "9"}}) {
-        CliResult r = Run(args);
+        RunResult r = Run(args);
         EXPECT_EQ(r.status, 2) << args.back();
         EXPECT_EQ(r.err.rfind("vellumark: ", 0), 0u) << r.err;
         EXPECT_EQ(LineCount(r.err), 1) << r.err;
@@ -265,51 +260,25 @@ TEST_F(WithDataStore, ErrorsAreOneShortLineWithTheProgramsName) {
 }
 
 TEST(CatalogueGenerator, HelpIsAnswered) {
-    const std::string catgen = std::string(VELLUMARK_BIN_DIR) + "/vellumark-catgen";
-    CliResult help = RunProgram(catgen, {"--help"});
+    const std::string catgen = testing::BuiltProgram("vellumark-catgen");
+    RunResult help = RunProgram({catgen, "--help"});
     EXPECT_EQ(help.status, 0) << help.err;
     EXPECT_NE(help.out.find("--tables N"), std::string::npos);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(RunProgram(catgen, {"--bogus", "1"}).status, 2);
+    EXPECT_EQ(RunProgram({catgen, "--bogus", "1"}).status, 2);
 }
 
 #ifdef VELLUMARK_TEST_WINDOW
 // Started on the offscreen platform; true when it was still running (the window open) after a
 // second and a half, when it is stopped. Whatever it printed goes to `out`.
 bool StaysOpen(const std::vector<std::string>& args, std::string& out) {
-    TempFolder io;
     std::vector<std::string> all = {testing::VellumarkPath()};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envText = {"QT_QPA_PLATFORM=offscreen"};
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) envText.emplace_back(*e);
-    std::vector<char*> env;
-    for (std::string& e : envText) env.push_back(e.data());
-    env.push_back(nullptr);
-    const std::string outPath = io.Path() + "/out";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    bool running = true;
-    int status = 0;
-    for (int i = 0; i < 150 && running; ++i) {
-        running = ::waitpid(pid, &status, WNOHANG) == 0;
-        if (running) ::usleep(10000);
-    }
-    if (running) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
-    out = testing::ReadFile(outPath);
-    return running;
+    testing::StartedProgram window(all,
+                                   testing::RunOptions().WithEnv({"QT_QPA_PLATFORM=offscreen"}));
+    const RunResult r = window.Wait(1.5);
+    out = r.out;
+    return r.timedOut;
 }
 
 TEST_F(WithDataStore, HomeWithoutACommandOpensTheWindowOnThatFolder) {
@@ -328,9 +297,9 @@ TEST(Standin, AnUnreadableOrMalformedCatalogueIsOneClearLine) {
     TempFolder folder;
     const std::string malformed = folder.Path() + "/bad.json";
     std::ofstream(malformed) << "{\"servers\": [ {\"name\": ";
-    const std::string standin = std::string(VELLUMARK_BIN_DIR) + "/vellumark-standin";
+    const std::string standin = testing::BuiltProgram("vellumark-standin");
     for (const std::string& file : {malformed, folder.Path() + "/missing.json"}) {
-        CliResult r = RunProgram(standin, {"--catalog", file, "--port", "0"});
+        RunResult r = RunProgram({standin, "--catalog", file, "--port", "0"});
         EXPECT_NE(r.status, 0) << file;
         EXPECT_EQ(r.out, "") << file;
         EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
@@ -362,7 +331,7 @@ TEST(Demo, ACatalogueTheStandinWouldRefuseStopsItFirst) {
         const std::string path = folder.Path() + "/" + c.file;
         if (c.text) std::ofstream(path) << c.text;
         TempFolder home;
-        CliResult r = RunVellumark(home.Path(), {"demo", "--catalog", path});
+        RunResult r = RunVellumark(home.Path(), {"demo", "--catalog", path});
         EXPECT_EQ(r.status, 2) << c.file << ": " << r.err;
         EXPECT_EQ(LineCount(r.err), 1) << c.file << ": " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.file << ": " << r.err;
@@ -375,7 +344,7 @@ TEST(Demo, RunsTwiceAndWritesEveryOutput) {
     TempFolder home;
     std::string firstPage;
     for (int run = 0; run < 2; ++run) {
-        CliResult demo = RunVellumark(home.Path(), {"demo"});
+        RunResult demo = RunVellumark(home.Path(), {"demo"});
         ASSERT_EQ(demo.status, 0) << demo.err;
         const std::string page = demo.out.substr(0, demo.out.find('\n'));
         // Default.htm, then the modern site's index page.
@@ -395,7 +364,7 @@ TEST(Demo, RunsTwiceAndWritesEveryOutput) {
         EXPECT_TRUE(std::filesystem::exists(out / file)) << file;
     EXPECT_GT(std::filesystem::file_size(out / (project + ".chm")), 1000u);
 
-    CliResult parses = RunVellumark(home.Path(), {"parses", project});
+    RunResult parses = RunVellumark(home.Path(), {"parses", project});
     EXPECT_EQ(parses.out.substr(0, 2), "2\t") << parses.out;
     EXPECT_EQ(LineCount(parses.out), 2);
 }

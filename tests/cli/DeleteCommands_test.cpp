@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "datastore/DataStoreSession.h"
-#include "support/CliRunner.h"
+#include "support/Programs.h"
 #include "support/TestHome.h"
 
 namespace vellumark {
 namespace {
 
 using testing::ReadFile;
-using testing::CliResult;
+using testing::RunResult;
 using testing::TempFolder;
 
 class DeleteCommandLine : public ::testing::Test {
@@ -50,9 +50,9 @@ class DeleteCommandLine : public ::testing::Test {
     }
 
     // Runs vellumark --home <home> args..., with `input` on standard input.
-    CliResult Run(std::vector<std::string> args, const std::string& input = "") {
+    RunResult Run(std::vector<std::string> args, const std::string& input = "") {
         return testing::RunVellumark(homePath.empty() ? home.Path() : homePath, std::move(args),
-                                     input);
+                                     testing::RunOptions().WithInput(input));
     }
 
     TempFolder home;
@@ -61,7 +61,7 @@ class DeleteCommandLine : public ::testing::Test {
 
 TEST_F(DeleteCommandLine, DeleteParseAsksAndOnlyYesDeletes) {
     for (const char* answer : {"", "n\n", "no\n", "maybe\n"}) {
-        CliResult r = Run({"delete-parse", "2"}, answer);
+        RunResult r = Run({"delete-parse", "2"}, answer);
         EXPECT_EQ(r.status, 1) << answer;
         EXPECT_NE(r.err.find("Are you sure you want to remove the data for this parse from the "
                              "DataStore? [y/N]"),
@@ -69,7 +69,7 @@ TEST_F(DeleteCommandLine, DeleteParseAsksAndOnlyYesDeletes) {
         EXPECT_NE(r.err.find("nothing was removed"), std::string::npos);
         EXPECT_EQ(Count("SELECT count(*) FROM t_Parses"), 3);
     }
-    CliResult r = Run({"delete-parse", "2"}, "Y\n");
+    RunResult r = Run({"delete-parse", "2"}, "Y\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("Selected parse of project was removed from the DataStore"),
               std::string::npos);
@@ -79,7 +79,7 @@ TEST_F(DeleteCommandLine, DeleteParseAsksAndOnlyYesDeletes) {
 }
 
 TEST_F(DeleteCommandLine, DeleteParseWithYesAsksNothingAndAnUnknownParseFails) {
-    CliResult r = Run({"delete-parse", "3", "--yes"});
+    RunResult r = Run({"delete-parse", "3", "--yes"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("[y/N]"), std::string::npos);
     EXPECT_EQ(Count("SELECT count(*) FROM t_Parses"), 2);
@@ -97,7 +97,7 @@ TEST_F(DeleteCommandLine, PurgeNeedsExactlyOneOfItsTwoFlags) {
 }
 
 TEST_F(DeleteCommandLine, PurgeDataKeepsProjectsAndConnections) {
-    CliResult r = Run({"purge", "--data"}, "y\n");
+    RunResult r = Run({"purge", "--data"}, "y\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("Are you sure you want to purge the data from the DataStore?"),
               std::string::npos);
@@ -109,7 +109,7 @@ TEST_F(DeleteCommandLine, PurgeDataKeepsProjectsAndConnections) {
 }
 
 TEST_F(DeleteCommandLine, PurgeEverythingKeepsOnlyTheConnectionVersions) {
-    CliResult r = Run({"purge", "--everything"}, "n\n");
+    RunResult r = Run({"purge", "--everything"}, "n\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Are you sure you want to purge the data, projects and connection "
                          "settings from the DataStore?"),
@@ -127,7 +127,7 @@ TEST_F(DeleteCommandLine, PurgeEverythingKeepsOnlyTheConnectionVersions) {
 TEST_F(DeleteCommandLine, WithoutADataStoreNothingIsCreated) {
     TempFolder empty;
     homePath = empty.Path();
-    CliResult r = Run({"purge", "--data", "--yes"});
+    RunResult r = Run({"purge", "--data", "--yes"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no DataStore"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(empty.Path() + "/DataStore.db"));

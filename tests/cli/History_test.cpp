@@ -14,19 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "support/CliRunner.h"
-#include "support/StandinChild.h"
+#include "support/Programs.h"
+#include "support/Standin.h"
 #include "support/TestHome.h"
 
 namespace vellumark {
 namespace {
 
 using json = nlohmann::json;
-using testing::CliResult;
 using testing::ReadFile;
 using testing::RunProgram;
+using testing::RunResult;
 using testing::RunVellumark;
-using testing::StandinChild;
+using testing::Standin;
 using testing::TempFolder;
 namespace fs = std::filesystem;
 
@@ -239,9 +239,8 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& expected)
 // Checks a JSON file against a schema of docs/ with Debian's python3 and its jsonschema
 // (python3-jsonschema, Draft 2020-12), whatever other python3 comes first on the PATH.
 std::string SchemaProblem(const std::string& schema, const std::string& document) {
-    CliResult r = RunProgram(
-        "/usr/bin/python3",
-        {"-c",
+    RunResult r = RunProgram(
+        {"/usr/bin/python3", "-c",
          "import json, sys, jsonschema\n"
          "schema = json.load(open(sys.argv[1]))\n"
          "jsonschema.Draft202012Validator.check_schema(schema)\n"
@@ -277,11 +276,11 @@ class History : public ::testing::Test {
         int port = 0;
         for (const json& c : {BaseCatalogue(), BaseCatalogue(), edited}) {
             std::ofstream(catalogue, std::ios::trunc) << c.dump(1);
-            StandinChild standin(catalogue, "", port);
+            Standin standin(catalogue, "", port);
             ASSERT_EQ(standin.Problem(), "");
             if (port == 0) {
                 port = standin.Port();
-                CliResult conn = Run({"connection", "add", "--server", standin.Server(), "--user",
+                RunResult conn = Run({"connection", "add", "--server", standin.Server(), "--user",
                                       "vellumark", "--password-stdin", "--version", "3"},
                                      "pw\n");
                 ASSERT_EQ(conn.status, 0) << conn.err;
@@ -291,11 +290,11 @@ class History : public ::testing::Test {
                               .status,
                           0);
             }
-            CliResult extract = Run({"extract", "Shop"});
+            RunResult extract = Run({"extract", "Shop"});
             ASSERT_EQ(extract.status, 0) << extract.err;
         }
         // Parse 4: the server is gone, the extraction ends with errors.
-        CliResult failed = Run({"extract", "Shop"});
+        RunResult failed = Run({"extract", "Shop"});
         ASSERT_EQ(failed.status, 1);
         ASSERT_EQ(failed.out, "4\n");
     }
@@ -303,8 +302,8 @@ class History : public ::testing::Test {
         delete home_;
         home_ = nullptr;
     }
-    static CliResult Run(std::vector<std::string> args, const std::string& input = "") {
-        return RunVellumark(home_->Path(), std::move(args), input);
+    static RunResult Run(std::vector<std::string> args, const std::string& input = "") {
+        return RunVellumark(home_->Path(), std::move(args), testing::RunOptions().WithInput(input));
     }
     static TempFolder* home_;
 };
@@ -312,7 +311,7 @@ TempFolder* History::home_ = nullptr;
 
 TEST_F(History, EveryKindOfEditShowsInTheReportAndTheExitStatusIsThree) {
     // The newest complete parse and the complete one before it: the failed parse 4 is skipped.
-    CliResult r = Run({"changes", "Shop"});
+    RunResult r = Run({"changes", "Shop"});
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(r.out.rfind("Changes in project Shop from parse 2 (", 0), 0u) << r.out;
@@ -335,11 +334,11 @@ TEST_F(History, EveryKindOfEditShowsInTheReportAndTheExitStatusIsThree) {
 }
 
 TEST_F(History, IdenticalParsesGiveNothingAndExitZero) {
-    CliResult text = Run({"changes", "Shop", "--from", "1", "--to", "2"});
+    RunResult text = Run({"changes", "Shop", "--from", "1", "--to", "2"});
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out, "");
     const std::string file = home_->Path() + "/same.json";
-    CliResult js =
+    RunResult js =
         Run({"changes", "Shop", "--from", "1", "--to", "2", "--format", "json", "--out", file});
     EXPECT_EQ(js.status, 0) << js.err;
     const json doc = json::parse(ReadFile(file));
@@ -377,9 +376,9 @@ TEST_F(History, TheJsonReportFollowsItsSchemaAndTheHtmlNamesTheEarlierDate) {
 TEST_F(History, ExportsOfIdenticalParsesAreTheSameBytes) {
     const std::string a = home_->Path() + "/a", b = home_->Path() + "/b";
     for (const char* format : {"json", "markdown"}) {
-        CliResult first =
+        RunResult first =
             Run({"export", "Shop", "--parse", "1", "--format", format, "--out", a + format});
-        CliResult second =
+        RunResult second =
             Run({"export", "Shop", "--parse", "2", "--format", format, "--out", b + format});
         ASSERT_EQ(first.status, 0) << first.err;
         ASSERT_EQ(second.status, 0) << second.err;
@@ -402,7 +401,7 @@ TEST_F(History, ExportsOfIdenticalParsesAreTheSameBytes) {
 
 TEST_F(History, EveryMarkdownPageReadsAsMarkdownAndShowsServerTextAsText) {
     const std::string out = home_->Path() + "/md";
-    CliResult r = Run({"export", "Shop", "--format", "markdown", "--out", out});
+    RunResult r = Run({"export", "Shop", "--format", "markdown", "--out", out});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, out + "/README.md\n");
     const std::vector<std::string> files = FilesUnder(out);
@@ -421,7 +420,7 @@ TEST_F(History, EveryMarkdownPageReadsAsMarkdownAndShowsServerTextAsText) {
     std::map<std::string, std::string> html;
     for (const std::string& f : files) {
         if (f.size() < 3 || f.compare(f.size() - 3, 3, ".md") != 0) continue;
-        CliResult cmark = RunProgram("/usr/bin/env", {"cmark", out + "/" + f});
+        RunResult cmark = RunProgram({"cmark", out + "/" + f});
         ASSERT_EQ(cmark.status, 0) << f << ": " << cmark.err;
         EXPECT_NE(cmark.out.find("<h1>"), std::string::npos) << f;
         EXPECT_EQ(cmark.out.find("<b>"), std::string::npos) << f;  // no markup from the server
@@ -440,14 +439,14 @@ TEST_F(History, EveryMarkdownPageReadsAsMarkdownAndShowsServerTextAsText) {
     // away goes too, and a file the user put there stays.
     std::ofstream(out + "/mine.txt") << "keep";
 
-    CliResult older = Run({"export", "Shop", "--parse", "1", "--format", "markdown", "--out", out});
+    RunResult older = Run({"export", "Shop", "--parse", "1", "--format", "markdown", "--out", out});
     ASSERT_EQ(older.status, 0) << older.err;
     EXPECT_FALSE(fs::exists(out + "/" + server + "/Shop/dbo/tables/Invoices.md"));
     EXPECT_TRUE(fs::exists(out + "/" + server + "/Shop/dbo/tables/Legacy.md"));
     EXPECT_TRUE(fs::exists(out + "/mine.txt"));
     // The first parse's description of Customers holds markup characters: they show as text.
-    CliResult customers =
-        RunProgram("/usr/bin/env", {"cmark", out + "/" + server + "/Shop/dbo/tables/Customers.md"});
+    RunResult customers =
+        RunProgram({"cmark", out + "/" + server + "/Shop/dbo/tables/Customers.md"});
     EXPECT_NE(customers.out.find("<p>People who buy &lt;b&gt;*things*&lt;/b&gt; | more</p>"),
               std::string::npos)
         << customers.out;
@@ -461,7 +460,7 @@ TEST_F(History, EveryMarkdownPageReadsAsMarkdownAndShowsServerTextAsText) {
 
 // The modern site of a parse, as `document` writes it: the folder of its index page ("" when
 // the run printed none).
-std::string DocumentSite(const CliResult& r) {
+std::string DocumentSite(const RunResult& r) {
     const std::string suffix = "/site/index.html";
     for (const std::string& line : Lines(r.out))
         if (line.size() > suffix.size() &&
@@ -524,7 +523,7 @@ std::string Browse(const std::string& url, const std::string& profile,
         args.push_back("--screenshot=" + screenshot);
     }
     args.push_back(url);
-    CliResult r = RunProgram("/usr/bin/env", args);
+    RunResult r = RunProgram(args, testing::RunOptions().WithLimit(120));
     EXPECT_EQ(r.status, 0) << "chromium (packages.txt): " << r.err;
     return r.out;
 }
@@ -564,7 +563,7 @@ TEST_F(History, TheModernSiteHasAChangesPageAndMarksWhatChanged) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> args = {"document", "Shop"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        CliResult r = Run(args);
+        RunResult r = Run(args);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string site = DocumentSite(r);
         ASSERT_NE(site, "") << r.out;
@@ -647,7 +646,7 @@ TEST_F(History, TheModernSiteHasAChangesPageAndMarksWhatChanged) {
 }
 
 TEST_F(History, AFailedParseIsNamedWhenAskedFor) {
-    CliResult r = Run({"changes", "Shop", "--to", "4"});  // from the complete parse 3
+    RunResult r = Run({"changes", "Shop", "--to", "4"});  // from the complete parse 3
     EXPECT_EQ(r.status, 3);  // the objects it never reached read as removed
     EXPECT_NE(r.err.find("warning: parse 4 did not complete (ended with"), std::string::npos)
         << r.err;
@@ -670,14 +669,14 @@ TEST_F(History, BadUsageIsTwoAndUnknownThingsAreOne) {
                                                {"export", "Shop", "--out", "x"},
                                                {"export", "Shop", "--format", "pdf", "--out", "x"},
                                                {"export", "Shop", "--format", "json"}}) {
-        CliResult r = Run(args);
+        RunResult r = Run(args);
         EXPECT_EQ(r.status, 2) << args.size() << " " << r.err;
     }
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"changes", "Nowhere"},
              {"changes", "Shop", "--from", "99"},
              {"export", "Shop", "--parse", "99", "--format", "json", "--out", "x"}}) {
-        CliResult r = Run(args);
+        RunResult r = Run(args);
         EXPECT_EQ(r.status, 1) << args[1] << " " << r.err;
         EXPECT_FALSE(r.err.empty());
     }

@@ -1,11 +1,15 @@
-// Starting programs without a shell: arguments, working folder, output file, exit codes, time
-// limits and detached starts.
+// Starting programs without a shell: arguments, working folder, input, output and error files,
+// environment, exit codes and signals, time limits, and starts that are waited for later or never.
 #include "core/Process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <thread>
 
 #include "support/TestHome.h"
@@ -44,6 +48,62 @@ TEST(Process, WorkingFolderAndExitCode) {
     options.OutputFile = folder.Path() + "/err.txt";
     RunProcess({"sh", "-c", "echo out; echo err >&2"}, options);
     EXPECT_EQ(ReadFile(options.OutputFile), "out\nerr\n");
+}
+
+TEST(Process, InputErrorFileAndEnvironmentAreTheProgramsOwn) {
+    TempFolder folder;
+    const std::string in = folder.Path() + "/in.txt", out = folder.Path() + "/out.txt",
+                      err = folder.Path() + "/err.txt";
+    std::ofstream(in) << "line one\nline two\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        std::optional<std::vector<std::string>> environment;
+        std::string out, err;
+    };
+    // A variable of this process: the program sees it only when it has the caller's environment.
+    ::setenv("PROCESS_TEST_MARK", "inherited", 1);
+    const Case cases[] = {
+        {"standard input from the file, the caller's environment",
+         "cat; echo \"[$ONLY][$PROCESS_TEST_MARK]\" >&2", std::nullopt, "line one\nline two\n",
+         "[][inherited]\n"},
+        {"only the given environment", "echo \"[$ONLY][$PROCESS_TEST_MARK]\"",
+         std::vector<std::string>{"ONLY=a b;c"}, "[a b;c][]\n", ""},
+        {"an empty environment", "echo \"[$ONLY][$PROCESS_TEST_MARK]\"", std::vector<std::string>{},
+         "[][]\n", ""},
+    };
+    for (const Case& c : cases) {
+        ProcessOptions options;
+        options.InputFile = in;
+        options.OutputFile = out;
+        options.ErrorFile = err;
+        options.Environment = c.environment;
+        const ProcessResult r = RunProcess({"/bin/sh", "-c", c.script}, options);
+        ASSERT_TRUE(r.Started) << c.what << ": " << r.Error;
+        EXPECT_EQ(r.ExitCode, 0) << c.what;
+        EXPECT_EQ(ReadFile(out), c.out) << c.what;
+        EXPECT_EQ(ReadFile(err), c.err) << c.what;
+    }
+    ::unsetenv("PROCESS_TEST_MARK");
+}
+
+TEST(Process, StartedProgramIsWaitedForAndItsSignalNamed) {
+    std::string error;
+    const int running = StartProcess({"sleep", "30"}, {}, &error);
+    ASSERT_GT(running, 0) << error;
+    ::kill(running, SIGTERM);
+    ProcessResult r = WaitForProcess(running, 10.0);
+    EXPECT_TRUE(r.Started);
+    EXPECT_FALSE(r.TimedOut);
+    EXPECT_EQ(r.Signal, SIGTERM);
+    EXPECT_EQ(r.ExitCode, 128 + SIGTERM);
+
+    r = WaitForProcess(StartProcess({"sh", "-c", "sleep 0.1; exit 3"}, {}), 30.0);
+    EXPECT_EQ(r.ExitCode, 3);
+    EXPECT_EQ(r.Signal, 0);
+
+    EXPECT_EQ(StartProcess({"no-such-program-vellumark"}, {}, &error), 0);
+    EXPECT_NE(error, "");
 }
 
 TEST(Process, MissingProgramDoesNotStart) {

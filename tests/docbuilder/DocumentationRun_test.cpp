@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "Doc2Fixture.h"
-#include "GoldenTree.h"
-#include "SampleParse.h"
 #include "core/FileNames.h"
+#include "support/Golden.h"
+#include "support/SampleParses.h"
 
 namespace vellumark::doctest {
 namespace {
@@ -59,16 +58,16 @@ void TablesAndViews(ProjectSettings& p) {
 
 TEST(DocumentationRun, GoldenTablesAndViews) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     TablesAndViews(bed.ctx().CurrentProject);
     EXPECT_TRUE(RunDocumentation(bed.ctx()));
-    EXPECT_TRUE(MatchesGoldenTree(bed.OutputFolder(), "doc_tables_views"));
+    EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_tables_views"));
     EXPECT_EQ(bed.view().errors, "");
 }
 
 TEST(DocumentationRun, GoldenTablesAndViewsOtherSwitches) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     ProjectSettings& p = bed.ctx().CurrentProject;
     TablesAndViews(p);
     p.DocumentDependencies = p.DocumentTableColumnDescriptions = false;
@@ -79,7 +78,7 @@ TEST(DocumentationRun, GoldenTablesAndViewsOtherSwitches) {
     p.ReportTableHeaderBGColour = "navy";
     p.ReportTableHeaderFGColour = "white";
     EXPECT_TRUE(RunDocumentation(bed.ctx()));
-    EXPECT_TRUE(MatchesGoldenTree(bed.OutputFolder(), "doc_tables_views_switches"));
+    EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_tables_views_switches"));
     EXPECT_EQ(bed.view().errors, "");
 }
 
@@ -103,24 +102,24 @@ TEST(DocumentationRun, GoldenLogsWithEveryStatement) {
     testing::TempFolder received;
     {
         DocTestBed bed;  // tables, views, relationships, dependencies of every kind
-        SampleParse(bed);
+        DemoParse(bed);
         bed.SetAllOptions(true);
         std::ofstream(received.Path() + "/Demo_DocGeneration_Log.txt", std::ios::binary)
             << LogWithEveryStatement(bed);
     }
     {
         DocTestBed bed;  // routines, triggers, indexes, full-text catalogs, packages, jobs
-        Doc2Parse(bed);
-        Doc2Options(bed);
+        LedgerParse(bed);
+        LedgerOptions(bed);
         std::ofstream(received.Path() + "/Ledger_DocGeneration_Log.txt", std::ios::binary)
             << LogWithEveryStatement(bed);
     }
-    EXPECT_TRUE(MatchesGoldenTree(received.Path(), "doc_log_every_statement"));
+    EXPECT_TRUE(testing::MatchesGoldenTree(received.Path(), "doc_log_every_statement"));
 }
 
 TEST(DocumentationRun, EverythingOffStillWritesTheSiteAndLogsTheSkippedBuilders) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     bed.SetAllOptions(false);
     bed.ctx().CurrentProject.HTMLOutput = false;  // not consulted: the site is always written
     RecordingView view;
@@ -175,7 +174,7 @@ TEST(DocumentationRun, ProgressMaximumWithHTMLHelp) {
 
 TEST(DocumentationRun, NoParseSelectedBuildsNothing) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     bed.ctx().CurrentParseID = 0;
     bed.view().errors = "from an earlier job";
     EXPECT_FALSE(RunDocumentation(bed.ctx()));
@@ -186,7 +185,7 @@ TEST(DocumentationRun, NoParseSelectedBuildsNothing) {
 
 TEST(DocumentationRun, SecondRunReplacesTheReports) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     TablesAndViews(bed.ctx().CurrentProject);
     RunDocumentation(bed.ctx());
     const std::string rtf = bed.Read("Demo.rtf");
@@ -212,7 +211,7 @@ TEST(DocumentationRun, DependencyLinksFollowTheKindOptions) {
     };
     for (const Case& c : cases) {
         DocTestBed bed;
-        SampleParse(bed);
+        DemoParse(bed);
         ProjectSettings& p = bed.ctx().CurrentProject;
         p.DocumentDependencies = true;
         p.DocumentViews = c.views;

@@ -1,21 +1,21 @@
 // Full-text catalog pages and the FULL-TEXT CATALOGS section of the text report.
 #include <gtest/gtest.h>
 
-#include "Doc2Fixture.h"
-#include "GoldenTree.h"
+#include "support/Golden.h"
+#include "support/SampleParses.h"
 
 namespace vellumark::doctest {
 namespace {
 
 TEST(FullTextPages, GoldenPagesAndTextSection) {
     DocTestBed bed;
-    Doc2Parse(bed);
-    Doc2Options(bed);
+    LedgerParse(bed);
+    LedgerOptions(bed);
     bed.ctx().CurrentProject.RTFOutput = false;
     DocBuilderClass builder(bed.ctx());
     PrepareBuilder(bed, builder);
     builder.CreateFullTextCatalogsListAndTablesPages();
-    EXPECT_TRUE(MatchesGoldenTree(bed.OutputFolder(), "doc2_fulltext"));
+    EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_fulltext_catalogs"));
     EXPECT_EQ(bed.view().errors, "");
     EXPECT_EQ(bed.view().value, 2);
 }

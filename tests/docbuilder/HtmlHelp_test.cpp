@@ -8,14 +8,14 @@
 #include <fstream>
 #include <set>
 
-#include "Doc2Fixture.h"
-#include "GoldenTree.h"
 #include "core/FileNames.h"
 #include "core/Process.h"
 #include "core/Text.h"
 #include "docbuilder/ChmDirectory.h"
 #include "docbuilder/DocumentationRun.h"
 #include "docbuilder/HtmlHelpText.h"
+#include "support/Golden.h"
+#include "support/SampleParses.h"
 
 namespace vellumark::doctest {
 namespace {
@@ -45,11 +45,11 @@ TEST(HtmlHelp, IndexItemsLoseTheirSeparators) {
 
 TEST(HtmlHelp, GoldenProjectIndexAndContentsFromARun) {
     DocTestBed bed;
-    Doc2Parse(bed);
-    Doc2Options(bed);
+    LedgerParse(bed);
+    LedgerOptions(bed);
     ASSERT_TRUE(RunDocumentation(bed.ctx()));
-    EXPECT_TRUE(
-        MatchesGoldenTree(Collect(bed, {"Ledger.hhp", "Ledger.hhk", "Ledger.hhc"}), "doc2_help"));
+    EXPECT_TRUE(testing::MatchesGoldenTree(Collect(bed, {"Ledger.hhp", "Ledger.hhk", "Ledger.hhc"}),
+                                           "doc_html_help_project"));
     // A missing compiler leaves the three files and no compiled file; nothing is reported.
     EXPECT_FALSE(FileExists(bed.OutputFolder() + "/Ledger.chm"));
     EXPECT_EQ(bed.view().errors, "");
@@ -58,8 +58,8 @@ TEST(HtmlHelp, GoldenProjectIndexAndContentsFromARun) {
 // The contents tree, line by line.
 TEST(HtmlHelp, ContentsTreeShapes) {
     DocTestBed bed;
-    Doc2Ids id = Doc2Parse(bed);
-    Doc2Options(bed);
+    LedgerIds id = LedgerParse(bed);
+    LedgerOptions(bed);
     ASSERT_TRUE(RunDocumentation(bed.ctx()));
     const std::string hhc = bed.Read("Ledger.hhc");
     auto node = [](const std::string& name, const std::string& page) {
@@ -118,8 +118,8 @@ TEST(HtmlHelp, CompiledHelpHoldsEveryPage) {
     if (FindProgramOnPath("chmcmd").empty() || FindProgramOnPath("extract_chmLib").empty())
         GTEST_SKIP() << "chmcmd (fp-utils) and extract_chmLib (libchm-bin) are needed";
     DocTestBed bed;
-    Doc2Parse(bed);
-    Doc2Options(bed);
+    LedgerParse(bed);
+    LedgerOptions(bed);
     bed.ctx().HTMLHelpCompiler = "";  // chmcmd on PATH
     ASSERT_TRUE(RunDocumentation(bed.ctx()));
     const std::string chm = bed.OutputFolder() + "/Ledger.chm";
@@ -204,8 +204,8 @@ TEST(HtmlHelp, ProjectNamedOutsideAsciiGivesReadableTitleAndContents) {
     if (FindProgramOnPath("chmcmd").empty() || FindProgramOnPath("enum_chmLib").empty())
         GTEST_SKIP() << "chmcmd (fp-utils) and enum_chmLib (libchm-bin) are needed";
     DocTestBed bed;
-    Doc2Parse(bed);
-    Doc2Options(bed);
+    LedgerParse(bed);
+    LedgerOptions(bed);
     bed.ctx().CurrentProject.ProjectName =
         "Intl \xC3\x9Cn\xC3\xAF"
         "c\xC3\xB8"
@@ -238,8 +238,8 @@ TEST(HtmlHelp, ProjectNamedOutsideAsciiGivesReadableTitleAndContents) {
 
 TEST(HtmlHelp, HungCompilerIsStoppedAndTheRunGoesOn) {
     DocTestBed bed;
-    Doc2Parse(bed);
-    Doc2Options(bed);
+    LedgerParse(bed);
+    LedgerOptions(bed);
     const std::string fake = bed.ctx().ProgramFolder + "/slow-compiler";
     {
         std::ofstream out(fake);

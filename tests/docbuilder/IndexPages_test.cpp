@@ -1,21 +1,21 @@
 // Index pages and the INDEXES section of the text report.
 #include <gtest/gtest.h>
 
-#include "Doc2Fixture.h"
-#include "GoldenTree.h"
+#include "support/Golden.h"
+#include "support/SampleParses.h"
 
 namespace vellumark::doctest {
 namespace {
 
 TEST(IndexPages, GoldenPagesAndTextSectionWithoutProgress) {
     DocTestBed bed;
-    Doc2Parse(bed);
-    Doc2Options(bed);
+    LedgerParse(bed);
+    LedgerOptions(bed);
     bed.ctx().CurrentProject.RTFOutput = false;
     DocBuilderClass builder(bed.ctx());
     PrepareBuilder(bed, builder);
     builder.CreateIndexesListAndTablesPages();
-    EXPECT_TRUE(MatchesGoldenTree(bed.OutputFolder(), "doc2_indexes"));
+    EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_indexes"));
     EXPECT_EQ(bed.view().errors, "");
     EXPECT_EQ(bed.view().value, 0);  // indexes are not counted and do not move the bar
     EXPECT_EQ(builder.HTMLHelpIndexContents,

@@ -3,21 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include "Doc2Fixture.h"
-#include "GoldenTree.h"
+#include "support/Golden.h"
+#include "support/SampleParses.h"
 
 namespace vellumark::doctest {
 namespace {
 
 TEST(JobPages, GoldenPagesPerServer) {
     DocTestBed bed;
-    Doc2Parse(bed);
-    Doc2Options(bed);
+    LedgerParse(bed);
+    LedgerOptions(bed);
     bed.ctx().CurrentProject.RTFOutput = bed.ctx().CurrentProject.TextOutput = false;
     DocBuilderClass builder(bed.ctx());
     PrepareBuilder(bed, builder);
     EXPECT_TRUE(builder.CreateJobsPages());
-    EXPECT_TRUE(MatchesGoldenTree(bed.OutputFolder(), "doc2_jobs"));
+    EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_jobs"));
     EXPECT_EQ(bed.view().errors, "");
     EXPECT_EQ(bed.view().value, 2);
 }

@@ -2,10 +2,7 @@
 // run writes beside the classic outputs (which stay byte for byte as without it), its schemas,
 // links and anchors, its swap into place; and, in a real browser (headless Chromium), the search
 // page, a table's diagram and how pages look at phone and desktop width.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,7 +10,6 @@
 #include <regex>
 #include <set>
 
-#include "SampleParse.h"
 #include "core/Process.h"
 #include "docbuilder/DocumentationRun.h"
 #include "docbuilder/site/Diagrams.h"
@@ -21,8 +17,8 @@
 #include "docbuilder/site/SearchIndex.h"
 #include "docbuilder/site/SitePaths.h"
 #include "docbuilder/site/SiteWriter.h"
-
-extern char** environ;
+#include "support/Programs.h"
+#include "support/SampleParses.h"
 
 namespace vellumark::doctest {
 namespace {
@@ -118,8 +114,8 @@ TEST(ModernSiteDiagrams, HostileNamesStayTextInTheGraphAndTheSvg) {
 // in dbo and Archive with a foreign key between them.
 void SchemaParse(DocTestBed& bed) {
     using Column = DocTestBed::Column;
-    SampleParse(bed);
-    const std::int64_t orders = 1;  // the first database of SampleParse
+    DemoParse(bed);
+    const std::int64_t orders = 1;  // the first database of DemoParse
     const auto campaigns = bed.AddTable(orders, "Campaigns", "PK_Campaigns", "Spring <offers>");
     bed.AddColumn(campaigns, Column{"CampaignID", "int", 0, false, false, true, 1, ""});
     const auto campaignCustomer =
@@ -447,22 +443,9 @@ std::string Chromium(const std::vector<std::string>& flags, const std::string& u
                                      "--virtual-time-budget=5000"};
     args.insert(args.end(), flags.begin(), flags.end());
     args.push_back(url);
-    const std::string out = profile + "/stdout.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, browser.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0);
-    if (spawned != 0) return "";
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return ReadFile(out);
+    const testing::RunResult r = testing::RunProgram(args, testing::RunOptions().WithLimit(120));
+    EXPECT_NE(r.status, -1) << r.Describe();
+    return r.out;
 }
 
 TEST(ModernSiteBrowser, SearchPageFromDiskListsTheObjectsOfAQuery) {

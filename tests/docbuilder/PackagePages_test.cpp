@@ -1,16 +1,16 @@
 // DTS package pages, one list per server.
 #include <gtest/gtest.h>
 
-#include "Doc2Fixture.h"
-#include "GoldenTree.h"
+#include "support/Golden.h"
+#include "support/SampleParses.h"
 
 namespace vellumark::doctest {
 namespace {
 
 TEST(PackagePages, GoldenPagesPerServer) {
     DocTestBed bed;
-    Doc2Ids id = Doc2Parse(bed);
-    Doc2Options(bed);
+    LedgerIds id = LedgerParse(bed);
+    LedgerOptions(bed);
     bed.ctx().CurrentProject.RTFOutput = bed.ctx().CurrentProject.TextOutput = false;
     // A second connection to SRVA: its packages belong to no server group's first database.
     const auto srvaAgain = bed.AddConnection("SRVA");
@@ -20,7 +20,7 @@ TEST(PackagePages, GoldenPagesPerServer) {
     DocBuilderClass builder(bed.ctx());
     PrepareBuilder(bed, builder);
     EXPECT_TRUE(builder.CreateDTSPackagePages());
-    EXPECT_TRUE(MatchesGoldenTree(bed.OutputFolder(), "doc2_packages"));
+    EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_dts_packages"));
     EXPECT_EQ(bed.view().errors, "");
     EXPECT_EQ(bed.view().value, 1);
     EXPECT_EQ(builder.HTMLHelpIndexContents,

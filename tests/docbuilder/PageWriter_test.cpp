@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "SampleParse.h"
 #include "core/CConCat.h"
 #include "core/FileNames.h"
 #include "core/LogFile.h"
 #include "docbuilder/DocBuilderClass.h"
 #include "docbuilder/DocumentationRun.h"
+#include "support/SampleParses.h"
 
 namespace vellumark::doctest {
 namespace {

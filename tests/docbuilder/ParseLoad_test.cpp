@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "SampleParse.h"
 #include "docbuilder/model/ParseReader.h"
+#include "support/SampleParses.h"
 
 namespace vellumark::doctest {
 namespace {
@@ -23,7 +23,7 @@ std::string Describe(const model::ObjectPath& p) {
 
 TEST(ParseLoad, ReadsEveryServerDatabaseAndObjectWithOwnersAndNamedDependencies) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     const model::Parse parse = model::LoadParse(bed.ds, static_cast<std::int32_t>(bed.parseId));
     EXPECT_EQ(parse.ProjectName, "Demo");
     EXPECT_EQ(parse.ParseDate, "30/11/2026 16:45:00");
@@ -105,7 +105,7 @@ std::string PartsOf(const model::Job& j) {
 // interleaved across objects and parses, out of their order.
 TEST(ParseLoad, WholeReadsGiveWhatTheObjectByObjectReadsGive) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     const std::int64_t first = bed.parseId;
     model::ParseReader reader(bed.ds, static_cast<std::int32_t>(first));
     const std::vector<model::ServerGroup> groups = reader.ServerGroups();
@@ -205,7 +205,7 @@ TEST(ParseLoad, WholeReadsGiveWhatTheObjectByObjectReadsGive) {
 
 TEST(ParseLoad, AMissingParseIsAnError) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     EXPECT_THROW(model::LoadParse(bed.ds, 999), std::runtime_error);
 }
 

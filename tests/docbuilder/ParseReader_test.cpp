@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "SampleParse.h"
 #include "core/LogFile.h"
+#include "support/SampleParses.h"
 
 namespace vellumark::doctest {
 namespace {
@@ -55,7 +55,7 @@ struct StatementLog {
 
 TEST(ParseReader, TablesCarryTheirPartsInKeyOrder) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     ParseReader reader(bed.ds, static_cast<std::int32_t>(bed.parseId));
     const std::vector<model::Database> databases = reader.Databases();
     ASSERT_EQ(NamesOf(databases, [](const model::Database& d) { return d.DatabaseName; }),
@@ -112,7 +112,7 @@ TEST(ParseReader, TablesCarryTheirPartsInKeyOrder) {
 
 TEST(ParseReader, ViewsCarryTheirDependenciesBothWays) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     ParseReader reader(bed.ds, static_cast<std::int32_t>(bed.parseId));
     const std::vector<model::View> views = reader.Views(reader.Databases()[0].DatabaseID, true);
     ASSERT_EQ(NamesOf(views, [](const model::View& v) { return v.ViewName; }),
@@ -148,7 +148,7 @@ TEST(ParseReader, ViewsCarryTheirDependenciesBothWays) {
 
 TEST(ParseReader, AnEmptyDatabaseIsReadWithOneStatementPerKind) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     ParseReader reader(bed.ds, static_cast<std::int32_t>(bed.parseId));
     const std::int32_t hr = reader.Databases()[2].DatabaseID;
     StatementLog log(bed);
@@ -164,7 +164,7 @@ TEST(ParseReader, AnEmptyDatabaseIsReadWithOneStatementPerKind) {
 
 TEST(ParseReader, ServerGroupsAndServerLevelObjects) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     ParseReader reader(bed.ds, static_cast<std::int32_t>(bed.parseId));
     const std::vector<model::ServerGroup> groups = reader.ServerGroups();
     ASSERT_EQ(groups.size(), 2u);
@@ -192,7 +192,7 @@ TEST(ParseReader, ServerGroupsAndServerLevelObjects) {
 
 TEST(ParseReader, NamesBehindIdsAndIdsThatMatchNothing) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     ParseReader reader(bed.ds, static_cast<std::int32_t>(bed.parseId));
     const std::int32_t orders = reader.Databases()[0].DatabaseID;
     const std::vector<model::Table> tables = reader.Tables(orders, false);

@@ -3,12 +3,12 @@
 
 #include <filesystem>
 
-#include "Doc2Fixture.h"
-#include "GoldenTree.h"
 #include "core/FileNames.h"
 #include "core/Process.h"
 #include "core/Text.h"
 #include "docbuilder/DocumentationRun.h"
+#include "support/Golden.h"
+#include "support/SampleParses.h"
 
 namespace vellumark::doctest {
 namespace {
@@ -107,22 +107,22 @@ TEST(RtfReport, TableHeadingsInBothDescriptionModes) {
 // The whole report of a run (tables, views, procedures and functions) and the text reports.
 TEST(RtfReport, GoldenReportsOfARun) {
     DocTestBed bed;
-    Doc2Parse(bed);
-    Doc2Options(bed);
+    LedgerParse(bed);
+    LedgerOptions(bed);
     ASSERT_TRUE(RunDocumentation(bed.ctx()));
     const std::string folder = bed.ctx().ProgramFolder + "/reports";
     fs::create_directories(folder);
     for (const char* name :
          {"Ledger.rtf", "Ledger_Sales.txt", "Ledger_Empty.txt", "Ledger_Stock.txt"})
         fs::copy_file(bed.OutputFolder() + "/" + name, folder + "/" + name);
-    EXPECT_TRUE(MatchesGoldenTree(folder, "doc2_reports"));
+    EXPECT_TRUE(testing::MatchesGoldenTree(folder, "doc_rtf_and_text_reports"));
 }
 
 TEST(RtfReport, ReadsBackWithUnrtf) {
     if (FindProgramOnPath("unrtf").empty()) GTEST_SKIP() << "unrtf is needed";
     DocTestBed bed;
-    Doc2Parse(bed);
-    Doc2Options(bed);
+    LedgerParse(bed);
+    LedgerOptions(bed);
     bed.ctx().CurrentProject.RTFShowDescriptions = true;
     ASSERT_TRUE(RunDocumentation(bed.ctx()));
     ProcessOptions options;

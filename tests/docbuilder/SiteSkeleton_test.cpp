@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "GoldenTree.h"
-#include "SampleParse.h"
 #include "core/FileNames.h"
 #include "core/LogFile.h"
 #include "docbuilder/DocBuilderClass.h"
 #include "docbuilder/DocumentationRun.h"
+#include "support/Golden.h"
+#include "support/SampleParses.h"
 
 namespace vellumark::doctest {
 namespace {
@@ -41,12 +41,12 @@ void WriteSkeleton(DocTestBed& bed, DocBuilderClass& b) {
 
 TEST(SiteSkeleton, GoldenWithEveryOption) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     bed.SetAllOptions(true);
     DocBuilderClass b(bed.ctx());
     Prepare(bed, b);
     WriteSkeleton(bed, b);
-    EXPECT_TRUE(MatchesGoldenTree(bed.OutputFolder(), "doc_skeleton"));
+    EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_skeleton"));
     EXPECT_EQ(b.FilesCreated,
               (std::vector<std::string>{"Default.htm", "Databases.htm", "Database_1.htm",
                                         "Database_2.htm", "Database_3.htm", "Introduction.htm"}));
@@ -54,12 +54,12 @@ TEST(SiteSkeleton, GoldenWithEveryOption) {
 
 TEST(SiteSkeleton, GoldenWithEveryOptionOff) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     bed.SetAllOptions(false);
     DocBuilderClass b(bed.ctx());
     Prepare(bed, b);
     WriteSkeleton(bed, b);
-    EXPECT_TRUE(MatchesGoldenTree(bed.OutputFolder(), "doc_skeleton_options_off"));
+    EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_skeleton_options_off"));
 }
 
 TEST(SiteSkeleton, ReportsBlockFollowsTheOutputs) {
@@ -69,7 +69,7 @@ TEST(SiteSkeleton, ReportsBlockFollowsTheOutputs) {
     for (Case c : {Case{false, false, false}, Case{true, false, false}, Case{false, true, false},
                    Case{false, false, true}}) {
         DocTestBed bed;
-        SampleParse(bed);
+        DemoParse(bed);
         ProjectSettings& p = bed.ctx().CurrentProject;
         p.HTMLHelpOutput = c.help;
         p.RTFOutput = c.rtf;
@@ -90,7 +90,7 @@ TEST(SiteSkeleton, ReportsBlockFollowsTheOutputs) {
 
 TEST(SiteSkeleton, TwoConnectionsToOneServerMakeOneGroupWithTheFirstConnection) {
     DocTestBed bed;
-    SampleParse(bed);
+    DemoParse(bed);
     bed.ctx().CurrentProject.DocumentDTSPackages = true;
     bed.ctx().CurrentProject.DocumentJobs = true;
     DocBuilderClass b(bed.ctx());

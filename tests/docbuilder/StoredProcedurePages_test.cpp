@@ -1,22 +1,22 @@
 // Stored procedure and function pages, their RTF and text sections.
 #include <gtest/gtest.h>
 
-#include "Doc2Fixture.h"
-#include "GoldenTree.h"
+#include "support/Golden.h"
+#include "support/SampleParses.h"
 
 namespace vellumark::doctest {
 namespace {
 
 TEST(StoredProcedurePages, GoldenPagesRtfAndTextSections) {
     DocTestBed bed;
-    Doc2Parse(bed);
-    Doc2Options(bed);
+    LedgerParse(bed);
+    LedgerOptions(bed);
     DocBuilderClass builder(bed.ctx());
     PrepareBuilder(bed, builder);
     builder.CreateStoredProceduresListAndTablesPages();
     builder.AppendFile(builder.DocFolderPath, builder.ProjectFileName(".rtf"),
                        builder.GetRTFDocumentEnd());
-    EXPECT_TRUE(MatchesGoldenTree(bed.OutputFolder(), "doc2_routines"));
+    EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_procedures_and_functions"));
     EXPECT_EQ(bed.view().errors, "");
     // One step per procedure or function page: four in Sales, one in Stock.
     EXPECT_EQ(bed.view().value, 5);
@@ -25,8 +25,8 @@ TEST(StoredProcedurePages, GoldenPagesRtfAndTextSections) {
 TEST(StoredProcedurePages, DescriptionColumnOnlyOn2005ClassConnections) {
     for (int version : {2, 3}) {
         DocTestBed bed;
-        Doc2Ids id = Doc2Parse(bed);
-        Doc2Options(bed);
+        LedgerIds id = LedgerParse(bed);
+        LedgerOptions(bed);
         bed.ds.ExecuteSQL(Sql("UPDATE t_Connections SET fk_ConnectionVersionID = ") + Num(version) +
                           " WHERE ConnectionID = " + Num(id.srva));
         DocBuilderClass builder(bed.ctx());
@@ -43,8 +43,8 @@ TEST(StoredProcedurePages, DescriptionColumnOnlyOn2005ClassConnections) {
 
 TEST(StoredProcedurePages, RtfHeadingsWithDescriptions) {
     DocTestBed bed;
-    Doc2Ids id = Doc2Parse(bed);
-    Doc2Options(bed);
+    LedgerIds id = LedgerParse(bed);
+    LedgerOptions(bed);
     bed.ctx().CurrentProject.RTFShowDescriptions = true;
     bed.ctx().CurrentProject.ColourCodeSource = false;
     DocBuilderClass builder(bed.ctx());
@@ -78,8 +78,8 @@ TEST(StoredProcedurePages, RtfHeadingsWithDescriptions) {
 
 TEST(StoredProcedurePages, DependenciesFollowTheOptions) {
     DocTestBed bed;
-    Doc2Ids id = Doc2Parse(bed);
-    Doc2Options(bed);
+    LedgerIds id = LedgerParse(bed);
+    LedgerOptions(bed);
     ProjectSettings& p = bed.ctx().CurrentProject;
     p.DocumentTriggers = p.DocumentViews = false;
     DocBuilderClass builder(bed.ctx());

@@ -1,29 +1,29 @@
 // Trigger pages and the TRIGGERS section of the text report.
 #include <gtest/gtest.h>
 
-#include "Doc2Fixture.h"
-#include "GoldenTree.h"
+#include "support/Golden.h"
+#include "support/SampleParses.h"
 
 namespace vellumark::doctest {
 namespace {
 
 TEST(TriggerPages, GoldenPagesAndTextSection) {
     DocTestBed bed;
-    Doc2Parse(bed);
-    Doc2Options(bed);
+    LedgerParse(bed);
+    LedgerOptions(bed);
     bed.ctx().CurrentProject.RTFOutput = false;
     DocBuilderClass builder(bed.ctx());
     PrepareBuilder(bed, builder);
     builder.CreateTriggersListAndTablesPages();
-    EXPECT_TRUE(MatchesGoldenTree(bed.OutputFolder(), "doc2_triggers"));
+    EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_triggers"));
     EXPECT_EQ(bed.view().errors, "");
     EXPECT_EQ(bed.view().value, 2);  // one step per trigger page
 }
 
 TEST(TriggerPages, ProcedureLinkNeedsStoredProceduresDocumented) {
     DocTestBed bed;
-    Doc2Ids id = Doc2Parse(bed);
-    Doc2Options(bed);
+    LedgerIds id = LedgerParse(bed);
+    LedgerOptions(bed);
     ProjectSettings& p = bed.ctx().CurrentProject;
     p.DocumentStoredProcedures = p.DocumentTables = p.DocumentViews = false;
     DocBuilderClass builder(bed.ctx());

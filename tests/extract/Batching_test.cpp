@@ -3,8 +3,6 @@
 // and Item texts and progress steps, on the sample, hostile and a generated catalogue, and when
 // a statement fails, times out or loses the connection in the middle of a request.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +15,7 @@
 #include "extract/DataExtractClass.h"
 #include "extract/ExtractionRun.h"
 #include "extract/ServerStatementTrace.h"
+#include "support/Programs.h"
 
 namespace vellumark::extract_test {
 namespace {
@@ -167,16 +166,11 @@ void ExpectSame(const Outcome& alone, const Outcome& batched) {
 std::string GeneratedCatalogue() {
     static const std::string path = [] {
         const std::string file = ::testing::TempDir() + "/batching-generated.json";
-        const std::string catgen = std::string(VELLUMARK_BIN_DIR) + "/vellumark-catgen";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::execl(catgen.c_str(), catgen.c_str(), "--tables", "60", "--seed", "19", "--out",
-                    file.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? file : std::string();
+        const testing::RunResult r =
+            testing::RunProgram({testing::BuiltProgram("vellumark-catgen"), "--tables", "60",
+                                 "--seed", "19", "--out", file});
+        EXPECT_EQ(r.status, 0) << r.Describe();
+        return r.status == 0 ? file : std::string();
     }();
     return path;
 }

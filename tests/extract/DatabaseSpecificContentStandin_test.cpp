@@ -2,12 +2,7 @@
 // schedules stored from msdb, the log of a pass, counting against storing, a failing msdb call
 // and a server that cannot be reached.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,9 +15,8 @@
 #include "datastore/DataStoreClass.h"
 #include "datastore/DataStoreSession.h"
 #include "extract/DatabaseSpecificContent.h"
+#include "support/Standin.h"
 #include "support/TestHome.h"
-
-extern char** environ;
 
 namespace vellumark {
 namespace {
@@ -90,70 +84,6 @@ std::string CatalogueWithFaults(const std::string& faults) {
     return ReplaceAll(kCatalogue, "[FAULTS]", "[" + faults + "]");
 }
 
-// One stand-in process on a free port, stopped at the end of the test.
-class Standin {
-  public:
-    Standin(const std::string& folder, const std::string& catalogueText) {
-        const std::string binary = std::string(VELLUMARK_BIN_DIR) + "/vellumark-standin";
-        if (!std::filesystem::exists(binary)) {
-            problem_ = binary + " is missing: build the vellumark-standin target";
-            return;
-        }
-        const std::string catalogue = folder + "/catalogue.json";
-        std::ofstream(catalogue, std::ios::binary) << catalogueText;
-
-        int out[2];
-        if (::pipe(out) != 0) {
-            problem_ = "pipe failed";
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> args{binary, "--catalog", catalogue, "--port", "0"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (rc != 0) {
-            ::close(out[0]);
-            pid_ = -1;
-            problem_ = "cannot start the stand-in";
-            return;
-        }
-        // "listening on 127.0.0.1:PORT"
-        std::string line;
-        char c;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(out[0]);
-        const std::size_t colon = line.rfind(':');
-        if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos) {
-            problem_ = "the stand-in did not start: " + line;
-            return;
-        }
-        port_ = line.substr(colon + 1);
-    }
-    ~Standin() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    // "" when it runs.
-    const std::string& Problem() const { return problem_; }
-    // The server text a connection names to reach it.
-    std::string Server() const { return "127.0.0.1," + port_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string port_;
-    std::string problem_;
-};
-
 class ServerContentTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -170,7 +100,9 @@ class ServerContentTest : public ::testing::Test {
     }
 
     void StartStandin(const std::string& faults = "") {
-        standin_ = std::make_unique<Standin>(t.home.Path(), CatalogueWithFaults(faults));
+        const std::string catalogue = t.home.Path() + "/catalogue.json";
+        std::ofstream(catalogue, std::ios::binary) << CatalogueWithFaults(faults);
+        standin_ = std::make_unique<testing::Standin>(catalogue);
         ASSERT_EQ(standin_->Problem(), "");
         S = standin_->Server();
     }
@@ -208,7 +140,7 @@ class ServerContentTest : public ::testing::Test {
     static constexpr int kConnectionID = 12;
 
     TestContext t;
-    std::unique_ptr<Standin> standin_;
+    std::unique_ptr<testing::Standin> standin_;
     std::string S;
 };
 

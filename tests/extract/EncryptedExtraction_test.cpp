@@ -11,10 +11,6 @@
 namespace vellumark::extract_test {
 namespace {
 
-std::string SampleCatalogue() {
-    return std::string(VELLUMARK_BIN_DIR) + "/catalogs/sample.json";
-}
-
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos;
          at = text.find(from, at + to.size()))
@@ -29,7 +25,7 @@ struct RunResult {
 
 RunResult ExtractSample(const std::vector<std::string>& standinArgs,
                         ConnectionEncryption encryption) {
-    Standin standin(SampleCatalogue(), "", 0, standinArgs);
+    Standin standin(testing::SampleCatalogue(), "", 0, standinArgs);
     EXPECT_EQ(standin.Problem(), "");
     // A folder of this test's own: ctest runs the tests of this file side by side, and the log
     // names the folder, so it must be the same for both runs of one test.

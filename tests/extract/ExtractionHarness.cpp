@@ -1,10 +1,5 @@
 #include "ExtractionHarness.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -130,65 +125,6 @@ std::string Harness::Single(const std::string& sql) const {
 
 int Harness::Count(const std::string& sql) const {
     return std::atoi(Single(sql).c_str());
-}
-
-namespace {
-std::string ReadWhole(const std::string& path, bool* exists) {
-    std::ifstream in(path, std::ios::binary);
-    *exists = static_cast<bool>(in);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-// "diff -u" of two files, started without a shell.
-std::string Diff(const std::string& a, const std::string& b) {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    const char* argv[] = {"diff", "-u", a.c_str(), b.c_str(), nullptr};
-    pid_t pid = -1;
-    const int rc =
-        posix_spawnp(&pid, "diff", &actions, nullptr, const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while (rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0 && text.size() < 20000)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    if (rc == 0) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
-    return text;
-}
-
-}  // namespace
-
-std::string CompareWithGolden(const std::string& goldenCase, const std::string& file,
-                              const std::string& received) {
-    const std::string goldenPath = TestsFolder() + "/golden/" + goldenCase + "/" + file;
-    const char* update = std::getenv("UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        fs::create_directories(fs::path(goldenPath).parent_path());
-        std::ofstream(goldenPath, std::ios::binary) << received;
-        return "";
-    }
-    bool exists = false;
-    const std::string expected = ReadWhole(goldenPath, &exists);
-    if (exists && expected == received) return "";
-    const std::string receivedPath =
-        std::string(VELLUMARK_BINARY_DIR) + "/golden-received/" + goldenCase + "/" + file;
-    fs::create_directories(fs::path(receivedPath).parent_path());
-    std::ofstream(receivedPath, std::ios::binary) << received;
-    if (!exists)
-        return "no golden file " + goldenPath + "; the received file is " + receivedPath +
-               " (UPDATE_GOLDEN=1 writes it)";
-    const std::string diff = Diff(goldenPath, receivedPath);
-    return goldenPath + " differs from " + receivedPath + ":\n" + diff;
 }
 
 }  // namespace vellumark::extract_test

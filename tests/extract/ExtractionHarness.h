@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the extraction tests: the SQL Server stand-in as a child process, a job view that
+// Helpers of the extraction tests: the SQL Server stand-in (of tests/support), a job view that
 // records every text and progress step, and a program folder with a fresh DataStore in which
 // projects, connections and databases are set up and the stored rows read back.
 
@@ -15,7 +15,7 @@
 #include "core/AppContext.h"
 #include "core/Clock.h"
 #include "core/JobView.h"
-#include "support/StandinChild.h"
+#include "support/Standin.h"
 
 namespace vellumark::extract_test {
 
@@ -23,7 +23,7 @@ namespace vellumark::extract_test {
 std::string TestsFolder();
 std::string CatalogPath(const std::string& name);
 
-using Standin = vellumark::testing::StandinChild;
+using vellumark::testing::Standin;
 
 // Remembers every Activity and Item text and the furthest the progress bar went.
 class RecordingView : public MemoryJobView {
@@ -101,11 +101,5 @@ class Harness {
   private:
     std::string folder_;
 };
-
-// Compares `received` with the golden file tests/golden/<goldenCase>/<file>: equal bytes, or
-// (UPDATE_GOLDEN=1) rewrites it. On a difference writes the received file into the build folder
-// and returns a diff as the failure text; "" when they match.
-std::string CompareWithGolden(const std::string& goldenCase, const std::string& file,
-                              const std::string& received);
 
 }  // namespace vellumark::extract_test

@@ -297,7 +297,7 @@ TEST_F(Faults, AKilledExtractionLeavesASoundDataStoreAndEarlierParsesIntact) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(Occurrences(ReadFile(log), "fault applies to:"), 2u) << "the run never got there";
     child->Kill(SIGKILL);
-    const RunResult killed = child->Wait(std::chrono::seconds(30));
+    const RunResult killed = child->Wait(30);
     EXPECT_EQ(killed.signal, SIGKILL);
 
     // The DataStore opens and is sound; parse 1 is as it was; the killed run's open

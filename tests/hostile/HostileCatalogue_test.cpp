@@ -104,8 +104,7 @@ class HostileCatalogue : public ::testing::Test {
         RunOptions options;
         options.cwd = r.scratch.Cwd();
         auto cli = [&](std::vector<std::string> args, const RunOptions& o) {
-            args.insert(args.begin(), {"--home", home});
-            return RunVellumark(args, o, r.scratch.Io());
+            return testing::RunVellumark(home, std::move(args), o);
         };
         auto step = [&](const char* what, const RunResult& result) {
             if (result.status != 0 && r.problem.empty())

@@ -1,22 +1,13 @@
 #include "HostileSupport.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <thread>
-
-extern char** environ;
 
 namespace vellumark::hostile {
 
@@ -59,119 +50,16 @@ Scratch::~Scratch() {
     fs::remove_all(root_, ec);
 }
 
-std::string RunResult::Describe() const {
-    std::ostringstream s;
-    s << "exit status " << status;
-    if (signal) s << ", signal " << signal;
-    if (timedOut) s << ", stopped at the time limit";
-    s << "\n--- stdout:\n" << out.substr(0, 4000) << "\n--- stderr:\n" << err.substr(0, 4000);
-    return s.str();
-}
-
-namespace {
-
-// The environment of a run: the test's, without the program's own variables, plus `extra`.
-std::vector<std::string> RunEnvironment(const std::vector<std::string>& extra) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        if (entry.rfind("VELLUMARK_", 0) == 0) continue;
-        env.push_back(entry);
-    }
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
-}
-
-}  // namespace
-
-Child::Child(const std::string& program, const std::vector<std::string>& args,
-             const RunOptions& options, const std::string& captureFolder) {
-    static int counter = 0;
-    const std::string stem = captureFolder + "/run" + std::to_string(++counter);
-    outPath_ = stem + ".out";
-    errPath_ = stem + ".err";
-    const std::string inPath = stem + ".in";
-    WriteFile(inPath, options.input);
-
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envText = RunEnvironment(options.env);
-    std::vector<char*> env;
-    for (std::string& e : envText) env.push_back(e.data());
-    env.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
-    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) pid_ = -1;
-}
-
-Child::~Child() {
-    if (pid_ > 0 && !result_) {
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-}
-
-void Child::Kill(int signal) {
-    if (pid_ > 0 && !result_) ::kill(pid_, signal);
-}
-
-RunResult Child::Wait(std::chrono::milliseconds limit) {
-    if (result_) return *result_;
-    RunResult r;
-    if (pid_ <= 0) {
-        r.err = "could not start the program";
-        return r;
-    }
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (true) {
-        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) break;
-        if (done < 0 && errno != EINTR) break;
-        if (std::chrono::steady_clock::now() >= end) {
-            r.timedOut = true;
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-    r.out = ReadFile(outPath_);
-    r.err = ReadFile(errPath_);
-    result_ = r;
-    return r;
-}
-
-RunResult RunVellumark(const std::vector<std::string>& args, const RunOptions& options,
-                       const std::string& captureFolder) {
-    Child child(std::string(VELLUMARK_BIN_DIR) + "/vellumark", args, options, captureFolder);
-    return child.Wait(options.limit);
-}
-
 RunResult Program::Run(std::vector<std::string> args, RunOptions options) const {
-    args.insert(args.begin(), {"--home", scratch_.Home()});
     if (options.cwd.empty()) options.cwd = scratch_.Cwd();
-    return RunVellumark(args, options, scratch_.Io());
+    return testing::RunVellumark(scratch_.Home(), std::move(args), options);
 }
 
-std::unique_ptr<Child> Program::Start(std::vector<std::string> args, RunOptions options) const {
-    args.insert(args.begin(), {"--home", scratch_.Home()});
+std::unique_ptr<StartedProgram> Program::Start(std::vector<std::string> args,
+                                               RunOptions options) const {
+    args.insert(args.begin(), {testing::VellumarkPath(), "--home", scratch_.Home()});
     if (options.cwd.empty()) options.cwd = scratch_.Cwd();
-    return std::make_unique<Child>(std::string(VELLUMARK_BIN_DIR) + "/vellumark", args, options,
-                                   scratch_.Io());
+    return std::make_unique<StartedProgram>(args, options);
 }
 
 std::string Program::SetUp(const std::string& server, const std::string& project,

@@ -1,18 +1,16 @@
 #pragma once
 // Helpers of the hostile-input tests: the vellumark executable run as a user runs it (its own
-// program folder in a sandbox, no shell, output captured, a time limit), the SQL Server stand-in
-// on a catalogue file, the files a run left behind, and read-only queries of the DataStore.
+// program folder in a sandbox, started in the sandbox's working folder), catalogue files with
+// faults for the SQL Server stand-in, the files a run left behind, and read-only queries of the
+// DataStore.
 
-#include <sys/types.h>
-
-#include <chrono>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "support/StandinChild.h"
+#include "support/Programs.h"
+#include "support/Standin.h"
 
 namespace vellumark::hostile {
 
@@ -27,7 +25,7 @@ void WriteFile(const std::string& path, const std::string& text, bool executable
 //   Home()                 the program folder (--home), three levels below the sandbox so that
 //                          names like "../../x" still land inside the sandbox, where they show
 //   Cwd()                  the working folder of every run
-//   Io()                   outside the sandbox: captured output, catalogues, fake programs
+//   Io()                   outside the sandbox: catalogues, logs, fake programs
 class Scratch {
   public:
     Scratch();
@@ -45,54 +43,20 @@ class Scratch {
     std::string root_;
 };
 
-struct RunOptions {
-    std::vector<std::string> env;  // NAME=VALUE added to a cleaned environment
-    std::string input;             // standard input
-    std::string cwd;               // working folder ("" keeps the test's)
-    std::chrono::seconds limit{300};
-};
-
-struct RunResult {
-    int status = -1;  // exit status; -1 when a signal ended it or it did not start
-    int signal = 0;   // the signal that ended it
-    bool timedOut = false;
-    std::string out, err;
-    std::string Describe() const;
-};
-
-// A started process whose standard output and error go to files; killed when destroyed.
-class Child {
-  public:
-    Child(const std::string& program, const std::vector<std::string>& args,
-          const RunOptions& options, const std::string& captureFolder);
-    ~Child();
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    pid_t Pid() const { return pid_; }
-    bool Started() const { return pid_ > 0; }
-    // Waits for the end (killing it past `limit`).
-    RunResult Wait(std::chrono::milliseconds limit);
-    void Kill(int signal);
-
-  private:
-    pid_t pid_ = -1;
-    std::string outPath_, errPath_;
-    std::optional<RunResult> result_;
-};
-
-// Runs bin/vellumark with `args` and waits; output captured in `captureFolder`.
-RunResult RunVellumark(const std::vector<std::string>& args, const RunOptions& options,
-                       const std::string& captureFolder);
+using testing::RunOptions;
+using testing::RunResult;
+using testing::Standin;
+using testing::StartedProgram;
 
 // The vellumark command line on one scratch program folder: --home is added, runs start in
-// the sandbox's working folder, output is captured in Io().
+// the sandbox's working folder.
 class Program {
   public:
     explicit Program(const Scratch& scratch) : scratch_(scratch) {}
     RunResult Run(std::vector<std::string> args, RunOptions options = {}) const;
     // The same run, started and left running.
-    std::unique_ptr<Child> Start(std::vector<std::string> args, RunOptions options = {}) const;
+    std::unique_ptr<StartedProgram> Start(std::vector<std::string> args,
+                                          RunOptions options = {}) const;
     // init, a saved connection to `server` for `user` (the password given in the environment),
     // a project with every option on, and its databases. "" when all went well, else what
     // failed.
@@ -105,8 +69,6 @@ class Program {
   private:
     const Scratch& scratch_;
 };
-
-using Standin = vellumark::testing::StandinChild;
 
 // A catalogue file with `faultsJson` as the faults of its first server, written into
 // `folder`; its path.

@@ -29,19 +29,12 @@ int Lines(const std::string& text, const std::string& piece) {
 
 class ParseOutcomes : public ::testing::Test {
   protected:
-    // Waits until the standard error of the newest started run holds `text`.
-    bool WaitForOutput(const std::string& text, std::chrono::seconds limit) {
+    // Waits until the standard error of `run` holds `text`.
+    static bool WaitForOutput(const StartedProgram& run, const std::string& text,
+                              std::chrono::seconds limit) {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
-            std::string newest;
-            int newestNumber = -1;
-            for (const auto& entry : std::filesystem::directory_iterator(scratch.Io())) {
-                const std::string name = entry.path().filename().string();
-                if (name.rfind("run", 0) != 0 || entry.path().extension() != ".err") continue;
-                const int number = std::atoi(name.c_str() + 3);
-                if (number > newestNumber) newestNumber = number, newest = entry.path().string();
-            }
-            if (!newest.empty() && ReadFile(newest).find(text) != std::string::npos) return true;
+            if (run.ErrorSoFar().find(text) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
@@ -115,23 +108,34 @@ TEST_F(ParseOutcomes, AFailedRunIsRecordedAndNeverReplacesTheDocumentationOfAGoo
         Query(vellumark.DataStore(), "SELECT * FROM x_ParseOutcomes WHERE ParseID = 2").size(), 0u);
 }
 
-// The stand-in answers Items' columns slowly, so Ctrl-C arrives while Depot is being
-// extracted; the run stops after that stage and Ledger is never started.
+// The stand-in answers Items' columns slowly, and Ctrl-C arrives while it holds that answer
+// back, in the middle of Depot's extraction; the run stops after that stage and Ledger is never
+// started.
 TEST_F(ParseOutcomes, CtrlCDuringAnExtractionStopsAtTheNextSafePointAndIsRecorded) {
+    const std::string standinLog = scratch.Io() + "/standin.log";
     Standin standin(
         CatalogWithFaults("depot.json",
                           R"([{"procedure": "sp_columns", "database": "Depot", "contains": "Items",
              "delay_ms": 1500}])",
-                          scratch.Io()));
+                          scratch.Io()),
+        standinLog);
     ASSERT_EQ(standin.Problem(), "");
     ASSERT_EQ(vellumark.SetUp(standin.Server(), "P", kDatabases), "");
 
-    std::unique_ptr<Child> extract = vellumark.Start({"extract", "P"});
+    std::unique_ptr<StartedProgram> extract = vellumark.Start({"extract", "P"});
     ASSERT_TRUE(extract->Started());
-    ASSERT_TRUE(
-        WaitForOutput("Extracting tables and views from database Depot", std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitForOutput(*extract, "Extracting tables and views from database Depot",
+                              std::chrono::seconds(60)));
+    // Not at the first sight of that line: a stop asked for before the stage has begun its work
+    // ends the run before it, with nothing of Depot written.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadFile(standinLog).find("fault applies to:") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(ReadFile(standinLog).find("fault applies to:"), std::string::npos)
+        << "the run never asked for Items' columns";
     extract->Kill(SIGINT);
-    const RunResult stopped = extract->Wait(std::chrono::seconds(60));
+    const RunResult stopped = extract->Wait(60);
     EXPECT_EQ(stopped.status, 130) << stopped.Describe();
     EXPECT_EQ(stopped.out, "1\n");
     EXPECT_EQ(Lines(stopped.err, "interrupted"), 1) << stopped.err;
@@ -171,12 +175,12 @@ TEST_F(ParseOutcomes, SigtermDuringADocumentationRunEndsItWithOneLine) {
     RunOptions options;
     options.env = {"VELLUMARK_HHC=" + compiler};
 
-    std::unique_ptr<Child> document = vellumark.Start({"document", "P"}, options);
+    std::unique_ptr<StartedProgram> document = vellumark.Start({"document", "P"}, options);
     ASSERT_TRUE(document->Started());
-    ASSERT_TRUE(
-        WaitForOutput("Compiling project HTML Help documentation", std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitForOutput(*document, "Compiling project HTML Help documentation",
+                              std::chrono::seconds(60)));
     document->Kill(SIGTERM);
-    const RunResult stopped = document->Wait(std::chrono::seconds(60));
+    const RunResult stopped = document->Wait(60);
     EXPECT_EQ(stopped.status, 130) << stopped.Describe();
     EXPECT_EQ(stopped.out, "");
     EXPECT_EQ(Lines(stopped.err, "interrupted"), 1) << stopped.err;

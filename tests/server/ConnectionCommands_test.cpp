@@ -4,19 +4,18 @@
 #include <algorithm>
 #include <string>
 
-#include "TestProcess.h"
 #include "TestServer.h"
 #include "core/AppContext.h"
 #include "datastore/DataStoreClass.h"
 #include "datastore/DataStoreSession.h"
 #include "server/ConnectionTest.h"
+#include "support/Programs.h"
 #include "support/TestHome.h"
 
 namespace vellumark {
 namespace {
 
-using testing::ProcessResult;
-using testing::RunProcess;
+using testing::RunResult;
 
 // A saved connection as the DataStore holds it.
 struct StoredConnection {
@@ -29,24 +28,23 @@ struct StoredConnection {
 class ConnectionCommandsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ProcessResult init = Run({"init"});
-        ASSERT_EQ(init.exitCode, 0) << init.err;
+        RunResult init = Run({"init"});
+        ASSERT_EQ(init.status, 0) << init.err;
     }
 
-    ProcessResult Run(std::vector<std::string> args, const std::string& input = "",
-                      std::map<std::string, std::optional<std::string>> env = {}) {
-        args.insert(args.begin(), {testing::VellumarkBinary(), "--home", home.Path()});
-        env.emplace("VELLUMARK_PASSWORD", std::nullopt);
-        env.emplace("VELLUMARK_HOME", std::nullopt);
-        return RunProcess(args, input, env);
+    // vellumark --home <home> args..., with `env` (NAME=VALUE) added to the environment.
+    RunResult Run(std::vector<std::string> args, const std::string& input = "",
+                  const std::vector<std::string>& env = {}) {
+        return testing::RunVellumark(home.Path(), std::move(args),
+                                     testing::RunOptions().WithEnv(env).WithInput(input));
     }
 
     // Adds a connection and returns its id (0 on failure).
     int Add(std::vector<std::string> args, const std::string& input = "",
-            std::map<std::string, std::optional<std::string>> env = {}) {
+            const std::vector<std::string>& env = {}) {
         args.insert(args.begin(), {"connection", "add"});
-        ProcessResult r = Run(args, input, env);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
+        RunResult r = Run(args, input, env);
+        EXPECT_EQ(r.status, 0) << r.err;
         return std::atoi(r.out.c_str());
     }
 
@@ -104,13 +102,13 @@ TEST_F(ConnectionCommandsTest, AddedConnectionsAreStoredListedAndTested) {
     EXPECT_FALSE(c.useConnectionString);
     EXPECT_EQ(c.version, 3);
 
-    ProcessResult list = Run({"connection", "list"});
-    EXPECT_EQ(list.exitCode, 0) << list.err;
+    RunResult list = Run({"connection", "list"});
+    EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out, std::to_string(id) + "\t" + server +
                             "\tSQL Server 2005 9.0\tSQL login 'odd'\tencrypt request\n");
 
-    ProcessResult test = Run({"connection", "test", std::to_string(id)});
-    EXPECT_EQ(test.exitCode, 0) << test.err;
+    RunResult test = Run({"connection", "test", std::to_string(id)});
+    EXPECT_EQ(test.status, 0) << test.err;
     EXPECT_EQ(test.out, "Connection string: \nDriver={SQL Native Client};Server=" + server +
                             ";Uid=odd;Pwd=******;\n\nConnection test totally successful!\n"
                             "Encryption: the session is not encrypted.\n");
@@ -120,11 +118,11 @@ TEST_F(ConnectionCommandsTest, AddedConnectionsAreStoredListedAndTested) {
 TEST_F(ConnectionCommandsTest, AFailedTestPrintsTheDriversErrorsAndExitsWithOne) {
     const std::string server = testing::StandinServer();
     int id = Add({"--server", server, "--user", testing::kReader, "--version", "2"}, "",
-                 {{"VELLUMARK_PASSWORD", std::string("WrongPassword42")}});
+                 {"VELLUMARK_PASSWORD=WrongPassword42"});
     EXPECT_EQ(Read(id).password, "WrongPassword42");
 
-    ProcessResult test = Run({"connection", "test", std::to_string(id)});
-    EXPECT_EQ(test.exitCode, 1);
+    RunResult test = Run({"connection", "test", std::to_string(id)});
+    EXPECT_EQ(test.status, 1);
     EXPECT_EQ(test.out, "");
     EXPECT_EQ(
         test.err,
@@ -140,9 +138,9 @@ TEST_F(ConnectionCommandsTest, AFailedTestPrintsTheDriversErrorsAndExitsWithOne)
 }
 
 TEST_F(ConnectionCommandsTest, PasswordsNeverComeFromTheArguments) {
-    ProcessResult refused = Run({"connection", "add", "--server", "S", "--connection-string",
-                                 "Driver={SQL Server};Server=S;Uid=u;Pwd=topsecret;"});
-    EXPECT_EQ(refused.exitCode, 2);
+    RunResult refused = Run({"connection", "add", "--server", "S", "--connection-string",
+                             "Driver={SQL Server};Server=S;Uid=u;Pwd=topsecret;"});
+    EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("--connection-string-stdin"), std::string::npos) << refused.err;
     EXPECT_EQ(Run({"connection", "list"}).out, "");
 
@@ -155,30 +153,30 @@ TEST_F(ConnectionCommandsTest, PasswordsNeverComeFromTheArguments) {
     EXPECT_TRUE(c.useConnectionString);
     EXPECT_EQ(c.connectionString, custom);
 
-    ProcessResult list = Run({"connection", "list"});
+    RunResult list = Run({"connection", "list"});
     EXPECT_EQ(list.out.find(testing::kReaderPassword), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("connection string Driver={FreeTDS};Server=127.0.0.1;"),
               std::string::npos);
     EXPECT_NE(list.out.find("PWD=******;"), std::string::npos) << list.out;
 
-    ProcessResult test = Run({"connection", "test", std::to_string(id)});
-    EXPECT_EQ(test.exitCode, 0) << test.err;
+    RunResult test = Run({"connection", "test", std::to_string(id)});
+    EXPECT_EQ(test.status, 0) << test.err;
     EXPECT_NE(test.out.find("Connection test totally successful!"), std::string::npos);
     EXPECT_EQ(test.out.find(testing::kReaderPassword), std::string::npos);
 
     // A string without a password may come as an argument; both inputs at once are refused.
     EXPECT_GT(Add({"--server", "dsn", "--connection-string", "DSN=warehouse", "--version", "2"}),
               0);
-    ProcessResult both =
+    RunResult both =
         Run({"connection", "add", "--server", "S", "--password-stdin", "--connection-string-stdin"},
             "x\n");
-    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_EQ(both.status, 2);
 }
 
 TEST_F(ConnectionCommandsTest, ATrustedConnectionKeepsNoUserOrPassword) {
     int id =
         Add({"--server", "SRV1\\SQLExpress", "--trusted", "--user", "someone", "--version", "2"},
-            "", {{"VELLUMARK_PASSWORD", std::string("pw")}});
+            "", {"VELLUMARK_PASSWORD=pw"});
     StoredConnection c = Read(id);
     EXPECT_TRUE(c.trusted);
     EXPECT_EQ(c.user, "");
@@ -190,14 +188,13 @@ TEST_F(ConnectionCommandsTest, ATrustedConnectionKeepsNoUserOrPassword) {
 }
 
 TEST_F(ConnectionCommandsTest, AConnectionInUseIsNotRemoved) {
-    const std::map<std::string, std::optional<std::string>> pw = {
-        {"VELLUMARK_PASSWORD", std::string("pw")}};
+    const std::vector<std::string> pw = {"VELLUMARK_PASSWORD=pw"};
     int used = Add({"--server", "O'Brien", "--user", "u", "--version", "2"}, "", pw);
     int spare = Add({"--server", "SPARE", "--user", "u", "--version", "2"}, "", pw);
     UseInProject("Sales", used, {"Orders", "Stock"});
 
-    ProcessResult refused = Run({"connection", "remove", std::to_string(used), "--yes"});
-    EXPECT_EQ(refused.exitCode, 1);
+    RunResult refused = Run({"connection", "remove", std::to_string(used), "--yes"});
+    EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err,
               "This connection cannot be deleted because it is in use by these project "
               "connections: \n\n"
@@ -207,18 +204,18 @@ TEST_F(ConnectionCommandsTest, AConnectionInUseIsNotRemoved) {
     EXPECT_TRUE(Read(used).found);
 
     // Without --yes the question decides.
-    ProcessResult no = Run({"connection", "remove", std::to_string(spare)}, "n\n");
-    EXPECT_EQ(no.exitCode, 1);
+    RunResult no = Run({"connection", "remove", std::to_string(spare)}, "n\n");
+    EXPECT_EQ(no.status, 1);
     EXPECT_NE(no.err.find("Are you sure you want to remove this database connection?"),
               std::string::npos);
     EXPECT_TRUE(Read(spare).found);
 
-    ProcessResult yes = Run({"connection", "remove", std::to_string(spare)}, "y\n");
-    EXPECT_EQ(yes.exitCode, 0) << yes.err;
+    RunResult yes = Run({"connection", "remove", std::to_string(spare)}, "y\n");
+    EXPECT_EQ(yes.status, 0) << yes.err;
     EXPECT_FALSE(Read(spare).found);
 
-    ProcessResult missing = Run({"connection", "remove", std::to_string(spare), "--yes"});
-    EXPECT_EQ(missing.exitCode, 1);
+    RunResult missing = Run({"connection", "remove", std::to_string(spare), "--yes"});
+    EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("there is no connection with id " + std::to_string(spare)),
               std::string::npos);
 }
@@ -232,10 +229,10 @@ TEST_F(ConnectionCommandsTest, WithoutAVersionTheServerIsAskedAndAnUnreachableOn
     EXPECT_EQ(Read(id).version, 3);
     EXPECT_NE(Run({"connection", "list"}).out.find("\tSQL Server 2005 9.0\t"), std::string::npos);
 
-    ProcessResult unreachable =
+    RunResult unreachable =
         Run({"connection", "add", "--server", "127.0.0.1,1", "--user", "u", "--password-stdin"},
             "pw\n");
-    EXPECT_EQ(unreachable.exitCode, 1);
+    EXPECT_EQ(unreachable.status, 1);
     EXPECT_NE(unreachable.err.find("--version"), std::string::npos) << unreachable.err;
     EXPECT_NE(unreachable.err.find("127.0.0.1,1"), std::string::npos) << unreachable.err;
     EXPECT_EQ(unreachable.out, "");
@@ -256,8 +253,8 @@ TEST_F(ConnectionCommandsTest, AMissingLoginOrPasswordSourceIsNamedAndNothingIsS
     for (const Case& c : cases) {
         std::vector<std::string> args = {"connection", "add"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        ProcessResult r = Run(args);
-        EXPECT_EQ(r.exitCode, 2) << c.named;
+        RunResult r = Run(args);
+        EXPECT_EQ(r.status, 2) << c.named;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
@@ -267,15 +264,14 @@ TEST_F(ConnectionCommandsTest, AMissingLoginOrPasswordSourceIsNamedAndNothingIsS
 }
 
 TEST_F(ConnectionCommandsTest, BadUsageAndAMissingDataStore) {
-    EXPECT_EQ(Run({"connection", "add", "--server", "S", "--version", "7"}).exitCode, 2);
-    EXPECT_EQ(Run({"connection", "add", "--user", "u"}).exitCode, 2);
-    EXPECT_EQ(Run({"connection", "test"}).exitCode, 2);
-    EXPECT_EQ(Run({"connection", "test", "42"}).exitCode, 1);
+    EXPECT_EQ(Run({"connection", "add", "--server", "S", "--version", "7"}).status, 2);
+    EXPECT_EQ(Run({"connection", "add", "--user", "u"}).status, 2);
+    EXPECT_EQ(Run({"connection", "test"}).status, 2);
+    EXPECT_EQ(Run({"connection", "test", "42"}).status, 1);
 
     testing::TempFolder empty;
-    ProcessResult r =
-        RunProcess({testing::VellumarkBinary(), "--home", empty.Path(), "connection", "list"});
-    EXPECT_EQ(r.exitCode, 1);
+    RunResult r = testing::RunVellumark(empty.Path(), {"connection", "list"});
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("init"), std::string::npos) << r.err;
 }
 

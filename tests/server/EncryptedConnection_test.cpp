@@ -12,14 +12,14 @@
 #include <memory>
 #include <sstream>
 
-#include "TestProcess.h"
 #include "core/AppContext.h"
 #include "server/ConnectionString.h"
 #include "server/ConnectionTest.h"
 #include "server/EncryptionDiagnosis.h"
 #include "server/OdbcConnectionString.h"
 #include "server/ServerConnection.h"
-#include "support/StandinChild.h"
+#include "support/Programs.h"
+#include "support/Standin.h"
 #include "support/TestHome.h"
 
 namespace vellumark {
@@ -155,10 +155,6 @@ TEST(OdbcEncryptionKeys, EachSettingBecomesTheDriversKeys) {
 constexpr const char* kUser = "vellumark";
 constexpr const char* kPassword = "Lighthouse#2006";
 
-std::string SampleCatalogue() {
-    return std::string(VELLUMARK_BIN_DIR) + "/catalogs/sample.json";
-}
-
 std::string ReadFrom(const std::string& path, std::uintmax_t offset) {
     std::ifstream in(path, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(offset));
@@ -199,12 +195,12 @@ struct TlsStandin {
     explicit TlsStandin(const std::string& setting)
         : record(OwnTempFile("enc_received_" + setting + ".bin")),
           certificate(OwnTempFile("enc_cert_" + setting + ".pem")),
-          child(SampleCatalogue(), "", 0,
+          child(testing::SampleCatalogue(), "", 0,
                 {"--encryption", setting, "--record-received", record, "--write-certificate",
                  certificate}) {}
     std::string record;
     std::string certificate;
-    testing::StandinChild child;
+    testing::Standin child;
 };
 
 class EncryptedConnection : public ::testing::Test {
@@ -386,20 +382,18 @@ TEST_F(EncryptedConnection, TestConnectionSaysWhetherTheSessionIsEncrypted) {
 TEST_F(EncryptedConnection, CommandLineSavesListsAndTestsTheSetting) {
     testing::TempFolder home;
     auto run = [&](std::vector<std::string> args, const std::string& input = "") {
-        args.insert(args.begin(), {testing::VellumarkBinary(), "--home", home.Path()});
-        return testing::RunProcess(args, input,
-                                   {{"VELLUMARK_PASSWORD", std::nullopt},
-                                    {"VELLUMARK_HOME", std::nullopt},
-                                    {"VELLUMARK_TLS_CA_FILE", std::nullopt}});
+        // The run's environment has no VELLUMARK_TLS_CA_FILE, whatever this process has.
+        return testing::RunVellumark(home.Path(), std::move(args),
+                                     testing::RunOptions().WithInput(input));
     };
-    ASSERT_EQ(run({"init"}).exitCode, 0);
+    ASSERT_EQ(run({"init"}).status, 0);
     auto add = [&](const TlsStandin& server, std::vector<std::string> extra) {
         std::vector<std::string> args = {"connection",          "add",       "--server",
                                          server.child.Server(), "--user",    kUser,
                                          "--password-stdin",    "--version", "3"};
         args.insert(args.end(), extra.begin(), extra.end());
-        testing::ProcessResult r = run(args, std::string(kPassword) + "\n");
-        EXPECT_EQ(r.exitCode, 0) << r.err;
+        testing::RunResult r = run(args, std::string(kPassword) + "\n");
+        EXPECT_EQ(r.status, 0) << r.err;
         return std::atoi(r.out.c_str());
     };
     const int plain = add(*offered_, {});
@@ -409,28 +403,28 @@ TEST_F(EncryptedConnection, CommandLineSavesListsAndTestsTheSetting) {
     ASSERT_GT(forcedTrusted, 0);
     ASSERT_GT(required, 0);
 
-    const testing::ProcessResult list = run({"connection", "list"});
-    EXPECT_EQ(list.exitCode, 0) << list.err;
+    const testing::RunResult list = run({"connection", "list"});
+    EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_TRUE(Has(list.out, "\tSQL login 'vellumark'\tencrypt request\n")) << list.out;
     EXPECT_TRUE(Has(list.out, "\tencrypt require, trust server certificate\n")) << list.out;
     EXPECT_TRUE(Has(list.out, "\tencrypt require\n")) << list.out;
 
-    testing::ProcessResult t = run({"connection", "test", std::to_string(forcedTrusted)});
-    EXPECT_EQ(t.exitCode, 0) << t.err;
+    testing::RunResult t = run({"connection", "test", std::to_string(forcedTrusted)});
+    EXPECT_EQ(t.status, 0) << t.err;
     EXPECT_TRUE(Has(t.out, "\nEncryption: the session is encrypted.\n")) << t.out;
     t = run({"connection", "test", std::to_string(plain)});
-    EXPECT_EQ(t.exitCode, 0) << t.err;
+    EXPECT_EQ(t.status, 0) << t.err;
     EXPECT_TRUE(Has(t.out, "\nEncryption: the session is not encrypted.\n")) << t.out;
     t = run({"connection", "test", std::to_string(required)});
-    EXPECT_EQ(t.exitCode, 1);
+    EXPECT_EQ(t.status, 1);
     EXPECT_TRUE(
         Has(t.err, "\n  The server does not support encryption, and this connection requires it"))
         << t.err;
     EXPECT_FALSE(Has(t.err, "Adaptive Server")) << t.err;
 
-    const testing::ProcessResult bad = run({"connection", "add", "--server", "x", "--trusted",
-                                            "--version", "3", "--encrypt", "sometimes"});
-    EXPECT_NE(bad.exitCode, 0);
+    const testing::RunResult bad = run({"connection", "add", "--server", "x", "--trusted",
+                                        "--version", "3", "--encrypt", "sometimes"});
+    EXPECT_NE(bad.status, 0);
     EXPECT_TRUE(Has(bad.err, "--encrypt")) << bad.err;
 }
 

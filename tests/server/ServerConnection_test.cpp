@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "TestProcess.h"
+#include "Sockets.h"
 #include "TestServer.h"
 #include "core/AppContext.h"
 #include "server/ConnectionString.h"
 #include "server/ConnectionTest.h"
+#include "support/Standin.h"
 
 namespace vellumark {
 namespace {
@@ -322,9 +323,8 @@ bool WaitUntilStopped(pid_t pid) {
 }
 
 TEST(ServerConnectionHangTest, AServerThatStopsAnsweringDoesNotHoldTheStatement) {
-    testing::StandinProcess standin;
-    std::string error;
-    ASSERT_TRUE(standin.Start(testing::TestCataloguePath(), &error)) << error;
+    testing::Standin standin(testing::TestCataloguePath());
+    ASSERT_EQ(standin.Problem(), "");
     ServerConnection connection;
     ServerConnection::Options o;
     o.connectTimeoutSeconds = 5;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "TestProcess.h"
+#include "support/Standin.h"
 
 namespace vellumark::testing {
 
@@ -141,8 +141,7 @@ struct SharedStandin {
     }
     std::string folder;
     std::string cataloguePath;
-    std::unique_ptr<StandinProcess> process;
-    std::string startError;
+    std::unique_ptr<Standin> process;
 };
 
 SharedStandin& Shared() {
@@ -165,15 +164,9 @@ const std::string& TestCataloguePath() {
 
 int StandinPort() {
     SharedStandin& s = Shared();
-    if (!s.process && s.startError.empty()) {
-        s.process = std::make_unique<StandinProcess>();
-        if (!s.process->Start(s.cataloguePath, &s.startError)) {
-            s.process.reset();
-            if (s.startError.empty()) s.startError = "the stand-in did not start";
-        }
-    }
-    EXPECT_TRUE(s.process) << s.startError;
-    return s.process ? s.process->Port() : 0;
+    if (!s.process) s.process = std::make_unique<Standin>(s.cataloguePath);
+    EXPECT_EQ(s.process->Problem(), "");
+    return s.process->Port();
 }
 
 std::string StandinServer() {

@@ -6,16 +6,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "StandinProcess.h"
 #include "Tls.h"
+#include "support/Programs.h"
+#include "support/Standin.h"
 
-using namespace standin_test;
+using namespace vellumark::testing;
 using namespace vellumark::standin;
 
 namespace {
@@ -95,27 +94,22 @@ struct TsqlOutcome {
 
 // tsql through a freetds.conf section for the port, with `settings` in it.
 TsqlOutcome RunTsql(int port, const std::string& settings, const std::string& tag) {
-    const std::string dir = ::testing::TempDir();
-    const std::string conf = dir + "standin_tls_" + tag + ".conf";
-    const std::string script = dir + "standin_tls_" + tag + ".sql";
+    const std::string conf = ::testing::TempDir() + "standin_tls_" + tag + ".conf";
     {
         std::ofstream c(conf);
         c << "[global]\n\ttds version = 7.4\n[standin]\n\thost = 127.0.0.1\n\tport = " << port
           << "\n"
           << settings;
-        std::ofstream s(script);
-        s << "SELECT encrypt_option FROM sys.dm_exec_connections WHERE session_id = "
-             "@@SPID\ngo\nexit\n";
     }
-    const std::string cmd = "FREETDSCONF='" + conf +
-                            "' timeout 30 tsql -S standin -U vellumark -P '" + kPassword + "' < '" +
-                            script + "' 2>&1";
+    const RunResult r = RunProgram(
+        {"tsql", "-S", "standin", "-U", "vellumark", "-P", kPassword},
+        RunOptions()
+            .WithEnv({"FREETDSCONF=" + conf})
+            .WithInput("SELECT encrypt_option FROM sys.dm_exec_connections WHERE session_id = "
+                       "@@SPID\ngo\nexit\n")
+            .WithLimit(30));
     TsqlOutcome o;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return o;
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), p)) o.output += buf.data();
-    ::pclose(p);
+    o.output = r.out + r.err;
     const std::size_t at = o.output.find("encrypt_option\n");
     o.connected = at != std::string::npos;
     if (o.connected) {
@@ -130,7 +124,7 @@ TEST(StandinEncryption, TsqlInEachFreeTdsModeAgainstEachServerSetting) {
     const std::string dir = ::testing::TempDir();
     struct Server {
         const char* setting;
-        std::unique_ptr<StandinProcess> process;
+        std::unique_ptr<Standin> process;
         std::string record;
         std::string certificate;
     };
@@ -139,10 +133,11 @@ TEST(StandinEncryption, TsqlInEachFreeTdsModeAgainstEachServerSetting) {
     for (Server& s : servers) {
         s.record = dir + "standin_tls_received_" + s.setting + ".bin";
         s.certificate = dir + "standin_tls_cert_" + s.setting + ".pem";
-        s.process = std::make_unique<StandinProcess>(
-            SampleCatalog(),
+        s.process = std::make_unique<Standin>(
+            SampleCatalogue(), "", 0,
             std::vector<std::string>{"--encryption", s.setting, "--record-received", s.record,
                                      "--write-certificate", s.certificate});
+        ASSERT_EQ(s.process->Problem(), "") << s.setting;
     }
     Server& none = servers[0];
     Server& offered = servers[1];

@@ -8,9 +8,11 @@
 #include <memory>
 #include <thread>
 
-#include "StandinProcess.h"
+#include "OdbcClient.h"
+#include "support/Standin.h"
 
 using namespace standin_test;
+using vellumark::testing::Standin;
 
 namespace {
 
@@ -18,13 +20,14 @@ using Columns = std::vector<std::string>;
 
 class StandinTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<StandinProcess>(TestCatalog()); }
+    static void SetUpTestSuite() { server_ = std::make_unique<Standin>(TestCatalog()); }
     static void TearDownTestSuite() {
         if (server_) {
             EXPECT_EQ(server_->Stop(), 0) << "the stand-in should stop cleanly on SIGTERM";
         }
         server_.reset();
     }
+    void SetUp() override { ASSERT_EQ(server_->Problem(), ""); }
 
     std::unique_ptr<OdbcConnection> Connect(const std::string& db = "Shop", const std::string& tds = "7.4") {
         auto c = std::make_unique<OdbcConnection>();
@@ -41,10 +44,10 @@ protected:
         return r.sets.empty() ? ResultSetData{} : r.sets[0];
     }
 
-    static std::unique_ptr<StandinProcess> server_;
+    static std::unique_ptr<Standin> server_;
 };
 
-std::unique_ptr<StandinProcess> StandinTest::server_;
+std::unique_ptr<Standin> StandinTest::server_;
 
 std::string Cell(const ResultSetData& rs, std::size_t row, const std::string& column) {
     for (std::size_t i = 0; i < rs.columns.size(); ++i)
@@ -495,7 +498,8 @@ TEST_F(StandinTest, SeveralClientsAtOnce) {
 }
 
 TEST(StandinOldServer, Sql2000ClassAnswers) {
-    StandinProcess old(TestCatalog(), {"--server", "OLD"});
+    Standin old(TestCatalog(), "", 0, {"--server", "OLD"});
+    ASSERT_EQ(old.Problem(), "");
     OdbcConnection c;
     ASSERT_TRUE(c.Connect(ConnectionString(old.Port(), "sa", "old", "Legacy", "7.1")))
         << (c.Diags().empty() ? "" : c.Diags()[0].text);

@@ -4,31 +4,22 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
+#include "support/Programs.h"
+#include "support/Standin.h"
 
-#include "StandinProcess.h"
-
-using namespace standin_test;
+using namespace vellumark::testing;
 
 TEST(StandinTsql, SampleAnswersSpTablesThroughTsql) {
     if (::access("/usr/bin/tsql", X_OK) != 0) GTEST_SKIP() << "tsql (freetds-bin) is not installed";
-    StandinProcess server(SampleCatalog());
-    std::string script = ::testing::TempDir() + "standin_tsql_input.sql";
-    {
-        std::ofstream in(script);
-        in << "EXEC [Sales]..sp_tables\ngo\nEXEC [Warehouse]..sp_helptext 'usp_RecordMovement'\ngo\nexit\n";
-    }
-    std::string cmd = "tsql -H 127.0.0.1 -p " + std::to_string(server.Port()) +
-                      " -U vellumark -P 'Lighthouse#2006' < " + script + " 2>&1";
-    std::string output;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), p)) output += buf.data();
-    int status = ::pclose(p);
-    EXPECT_EQ(status, 0) << output;
+    Standin server(SampleCatalogue());
+    ASSERT_EQ(server.Problem(), "");
+    const RunResult r = RunProgram(
+        {"tsql", "-H", "127.0.0.1", "-p", std::to_string(server.Port()), "-U", "vellumark", "-P",
+         "Lighthouse#2006"},
+        RunOptions().WithInput("EXEC [Sales]..sp_tables\ngo\nEXEC [Warehouse]..sp_helptext "
+                               "'usp_RecordMovement'\ngo\nexit\n"));
+    const std::string output = r.out + r.err;
+    EXPECT_EQ(r.status, 0) << output;
     EXPECT_NE(output.find("Sales\tdbo\tCustomers\tTABLE"), std::string::npos) << output;
     EXPECT_NE(output.find("Sales\tMarketing\tCampaigns\tTABLE"), std::string::npos) << output;
     EXPECT_NE(output.find("CREATE PROCEDURE dbo.usp_RecordMovement"), std::string::npos) << output;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "ExtractionHarness.h"
+#include "support/Golden.h"
 
 namespace vellumark::extract_test {
 namespace {
@@ -31,9 +32,8 @@ TEST(GoldenLog, ASmallRunLogsExactlyTheGoldenFile) {
     ASSERT_EQ(h.Extract(), 1);
     EXPECT_EQ(h.view.errors, "");
 
-    const std::string problem = CompareWithGolden(
-        "extract_log", "Harbour's documentation_DataExtraction_Log.txt", h.LogText());
-    EXPECT_TRUE(problem.empty()) << problem;
+    EXPECT_TRUE(testing::MatchesGoldenFile(
+        "extract_log", "Harbour's documentation_DataExtraction_Log.txt", h.LogText()));
 }
 
 }  // namespace

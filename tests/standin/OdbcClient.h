@@ -1,6 +1,6 @@
 #pragma once
-// Test helpers: run the vellumark-standin executable on port 0 and read its port line, and a
-// thin raw-ODBC client (unixODBC + FreeTDS) that collects result sets and diagnostics.
+// A thin raw-ODBC client (unixODBC + FreeTDS) for the stand-in's tests that collects result
+// sets and diagnostics.
 
 #include <sql.h>
 #include <sqlext.h>
@@ -11,26 +11,8 @@
 
 namespace standin_test {
 
-std::string StandinPath();
-std::string SampleCatalog();
+// The catalogue of these tests (catalog_test.json).
 std::string TestCatalog();
-
-class StandinProcess {
-public:
-    StandinProcess(const std::string& catalog, std::vector<std::string> extraArgs = {});
-    ~StandinProcess();
-    StandinProcess(const StandinProcess&) = delete;
-    StandinProcess& operator=(const StandinProcess&) = delete;
-
-    int Port() const { return port_; }
-    int Pid() const { return pid_; }
-    // Sends SIGTERM and waits; returns the exit status (or -1).
-    int Stop();
-
-private:
-    int pid_ = -1;
-    int port_ = 0;
-};
 
 // The FreeTDS driver, by path when the usual one exists, else by its registered name.
 std::string DriverName();
@@ -53,13 +35,15 @@ struct ExecResult {
     SQLRETURN rc = SQL_SUCCESS;
     std::vector<ResultSetData> sets;
     std::vector<Diag> diags;
-    bool Ok() const { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA; }
+    bool Ok() const {
+        return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA;
+    }
     bool HasNative(int n) const;
     std::string DiagText() const;
 };
 
 class OdbcConnection {
-public:
+  public:
     OdbcConnection();
     ~OdbcConnection();
     // Returns false and fills Diags() when the connection is refused.
@@ -67,7 +51,7 @@ public:
     ExecResult Exec(const std::string& sql, int queryTimeoutSeconds = 0);
     const std::vector<Diag>& Diags() const { return diags_; }
 
-private:
+  private:
     SQLHENV env_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     bool connected_ = false;

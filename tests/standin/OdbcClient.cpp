@@ -1,79 +1,11 @@
-#include "StandinProcess.h"
+#include "OdbcClient.h"
 
-#include <poll.h>
-#include <sys/prctl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <stdexcept>
-#include <thread>
 
 namespace standin_test {
 
-std::string StandinPath() { return std::string(VELLUMARK_BIN_DIR) + "/vellumark-standin"; }
-std::string SampleCatalog() { return std::string(VELLUMARK_SOURCE_DIR) + "/testing/standin/catalogs/sample.json"; }
-std::string TestCatalog() { return std::string(STANDIN_TEST_DIR) + "/catalog_test.json"; }
-
-StandinProcess::StandinProcess(const std::string& catalog, std::vector<std::string> extraArgs) {
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    std::string path = StandinPath();
-    std::vector<std::string> args = {path, "--catalog", catalog, "--port", "0"};
-    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        // The stand-in ends with the test process, even when that one is killed.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(path.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    // Read the port line: "listening on 127.0.0.1:PORT".
-    std::string line;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{out[0], POLLIN, 0};
-        if (::poll(&p, 1, 200) <= 0) continue;
-        char buf[256];
-        ssize_t n = ::read(out[0], buf, sizeof buf);
-        if (n <= 0) break;
-        line.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    const std::string prefix = "listening on 127.0.0.1:";
-    if (line.rfind(prefix, 0) != 0) {
-        Stop();
-        throw std::runtime_error("stand-in did not start; it printed: " + line);
-    }
-    port_ = std::stoi(line.substr(prefix.size()));
-}
-
-StandinProcess::~StandinProcess() { Stop(); }
-
-int StandinProcess::Stop() {
-    if (pid_ <= 0) return -1;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-            pid_ = -1;
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+std::string TestCatalog() {
+    return std::string(STANDIN_TEST_DIR) + "/catalog_test.json";
 }
 
 std::string DriverName() {
@@ -98,7 +30,8 @@ bool ExecResult::HasNative(int n) const {
 
 std::string ExecResult::DiagText() const {
     std::string s;
-    for (const auto& d : diags) s += "[" + d.state + "] (" + std::to_string(d.native) + ") " + d.text + "\n";
+    for (const auto& d : diags)
+        s += "[" + d.state + "] (" + std::to_string(d.native) + ") " + d.text + "\n";
     return s;
 }
 
@@ -131,11 +64,13 @@ OdbcConnection::~OdbcConnection() {
 
 bool OdbcConnection::Connect(const std::string& cs, int loginTimeoutSeconds) {
     diags_.clear();
-    SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(loginTimeoutSeconds)), 0);
+    SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(loginTimeoutSeconds)), 0);
     SQLCHAR out[1024];
     SQLSMALLINT outLen = 0;
-    SQLRETURN r = SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(cs.c_str())),
-                                   SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+    SQLRETURN r =
+        SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(cs.c_str())),
+                         SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
     CollectDiags(SQL_HANDLE_DBC, dbc_, diags_);
     connected_ = (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO);
     return connected_;
@@ -146,7 +81,8 @@ ExecResult OdbcConnection::Exec(const std::string& sql, int queryTimeoutSeconds)
     SQLHSTMT st = SQL_NULL_HSTMT;
     SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st);
     if (queryTimeoutSeconds > 0)
-        SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(queryTimeoutSeconds)), 0);
+        SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(queryTimeoutSeconds)), 0);
     res.rc = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
     CollectDiags(SQL_HANDLE_STMT, st, res.diags);
     SQLRETURN r = res.rc;
@@ -159,7 +95,8 @@ ExecResult OdbcConnection::Exec(const std::string& sql, int queryTimeoutSeconds)
                 SQLCHAR name[256];
                 SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
                 SQLULEN size = 0;
-                SQLDescribeCol(st, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
+                SQLDescribeCol(st, c, name, sizeof name, &nameLen, &type, &size, &digits,
+                               &nullable);
                 set.columns.emplace_back(reinterpret_cast<char*>(name));
                 set.types.push_back(type);
             }
@@ -196,7 +133,8 @@ ExecResult OdbcConnection::Exec(const std::string& sql, int queryTimeoutSeconds)
             res.sets.push_back(std::move(set));
         }
         r = SQLMoreResults(st);
-        if (r == SQL_SUCCESS_WITH_INFO || r == SQL_ERROR) CollectDiags(SQL_HANDLE_STMT, st, res.diags);
+        if (r == SQL_SUCCESS_WITH_INFO || r == SQL_ERROR)
+            CollectDiags(SQL_HANDLE_STMT, st, res.diags);
         if (r == SQL_ERROR) res.rc = SQL_ERROR;
     }
     SQLFreeHandle(SQL_HANDLE_STMT, st);

@@ -1,13 +1,15 @@
 #pragma once
 // A DataStore made for the documentation tests: a fresh file in a temporary program folder, a
 // fixed clock, a recording job view, and small helpers that insert catalogue rows and return
-// their keys. SampleParse() fills it with the hand-made parse the golden files are built from.
+// their keys; and the two hand-made parses the golden files are built from, DemoParse() and
+// LedgerParse().
 
 #include <cstdint>
 #include <string>
 
 #include "core/AppContext.h"
 #include "datastore/DataStoreClass.h"
+#include "docbuilder/DocBuilderClass.h"
 #include "support/TestHome.h"
 
 namespace vellumark::doctest {
@@ -70,12 +72,34 @@ class DocTestBed {
     DataStoreClass ds;
 };
 
-// The hand-made parse of the golden files: project "Demo" with the databases Orders and Archive
-// on server SRV1 (through two connections) and the empty database HR on SRV2. Orders has tables
-// with identity and key flags, lengths, descriptions with characters HTML must escape, two
-// foreign keys on one column, a compound key stored out of key order, triggers, indexes (one key
-// without a column), dependencies of every kind, and views whose SQL holds CR LF, tabs, double
+// The hand-made parse of the site, table and view tests: project "Demo" with the databases Orders
+// and Archive on server SRV1 (through two connections) and the empty database HR on SRV2. Orders
+// has tables with identity and key flags, lengths, descriptions with characters HTML must escape,
+// two foreign keys on one column, a compound key stored out of key order, triggers, indexes (one
+// key without a column), dependencies of every kind, and views whose SQL holds CR LF, tabs, double
 // spaces, "<", ">" and "&".
-void SampleParse(DocTestBed& bed);
+void DemoParse(DocTestBed& bed);
+
+struct LedgerIds {
+    std::int64_t srva = 0, srvb = 0, sales = 0, stock = 0, empty = 0;
+    std::int64_t customer = 0, orders = 0, customerName = 0, orderId = 0, orderCustomer = 0;
+    std::int64_t getOrders = 0, total = 0, calls = 0, odd = 0;
+    std::int64_t insertTrigger = 0, updateTrigger = 0;
+    std::int64_t view = 0, viewColumn = 0;
+    std::int64_t backup = 0;
+};
+
+// The hand-made parse of the procedure, trigger, index, full-text, package, job, RTF, text and
+// HTML Help tests: project "Ledger" with the databases Sales and Stock on server SRVA (a
+// 2005-class connection) and the empty database Empty on SRVB. Returns the keys of its rows.
+LedgerIds LedgerParse(DocTestBed& bed);
+
+// Every option on (colour coding, dependencies, descriptions in HTML; RTF descriptions off),
+// and no HTML Help compiler, so nothing is compiled.
+void LedgerOptions(DocTestBed& bed);
+
+// A builder set up like a run: output folder made, the RTF report and the text reports
+// created with their headers.
+void PrepareBuilder(DocTestBed& bed, DocBuilderClass& builder);
 
 }  // namespace vellumark::doctest
