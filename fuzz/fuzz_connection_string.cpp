@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "core/AppContext.h"
+#include "core/ConnectionStringSyntax.h"
+#include "core/PasswordMask.h"
 #include "core/Text.h"
 #include "server/ConnectionString.h"
-#include "core/ConnectionStringSyntax.h"
 #include "server/OdbcConnectionString.h"
-#include "core/PasswordMask.h"
 
 using namespace vellumark;
 

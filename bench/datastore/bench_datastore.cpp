@@ -1,6 +1,7 @@
-// Inserts catalogue rows (tables and their columns) through DataStoreClass::ExecuteSQLReturnIdentity
-// with Enhanced Logging off, then the same rows through a bare SQLite loop (one prepared
-// statement per table, one transaction), and prints rows per second for both and the ratio.
+// Inserts catalogue rows (tables and their columns) through
+// DataStoreClass::ExecuteSQLReturnIdentity with Enhanced Logging off, then the same rows through a
+// bare SQLite loop (one prepared statement per table, one transaction), and prints rows per second
+// for both and the ratio.
 //
 //   bench_datastore [rows]     default 200000 rows (1 table row for every 9 column rows)
 #include <sqlite3.h>
@@ -41,15 +42,17 @@ double ThroughDataStoreClass(const std::string& folder, int rows) {
             Sql("INSERT INTO t_Tables (fk_ParseID, fk_DatabaseID, TableName, TableOwner, "
                 "PrimaryKeyName, TableDescription) VALUES (") +
             Num(1) + ", " + Num(1) + ", " + Str("Table" + std::to_string(t)) + ", " + Str("dbo") +
-            ", " + Str("PK_Table" + std::to_string(t)) + ", " + Str("Holds the rows of table " + std::to_string(t)) + ")");
+            ", " + Str("PK_Table" + std::to_string(t)) + ", " +
+            Str("Holds the rows of table " + std::to_string(t)) + ")");
         ++written;
         for (int c = 0; c < kColumnsPerTable && written < rows; ++c, ++written) {
             ds.ExecuteSQLReturnIdentity(
                 Sql("INSERT INTO t_TableColumns (fk_TableID, IsNullable, IsIdentity, IsPrimaryKey, "
-                    "PrimaryKeySequence, Length, TypeName, ColumnName, ColumnDescription) VALUES (") +
+                    "PrimaryKeySequence, Length, TypeName, ColumnName, ColumnDescription) VALUES "
+                    "(") +
                 Num(tableId) + ", " + Bool(c % 2 == 0, BoolForm::OneZero) + ", " +
-                Bool(c == 0, BoolForm::OneZero) + ", " + Bool(c == 0, BoolForm::MinusOneZero) + ", " +
-                Num(c == 0 ? 1 : 0) + ", " + Num(c * 10) + ", " + Str("nvarchar") + ", " +
+                Bool(c == 0, BoolForm::OneZero) + ", " + Bool(c == 0, BoolForm::MinusOneZero) +
+                ", " + Num(c == 0 ? 1 : 0) + ", " + Num(c * 10) + ", " + Str("nvarchar") + ", " +
                 Str("Column" + std::to_string(c)) + ", " + Str("The column's meaning") + ")");
         }
     }
@@ -66,7 +69,8 @@ double BareLoop(const std::string& folder, int rows) {
     }
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr,
+                 nullptr);
     sqlite3_stmt* table = nullptr;
     sqlite3_stmt* column = nullptr;
     sqlite3_prepare_v2(db,

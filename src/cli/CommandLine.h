@@ -24,7 +24,7 @@ constexpr int kExitInterrupted = 130;
 // to put its exit status.
 struct CliState {
     AppContext* ctx = nullptr;
-    std::string home;       // --home DIR
+    std::string home;  // --home DIR
     int exitStatus = kExitOk;
     const char* argv0 = nullptr;
     // Prepares ctx for the program folder; called once the options are parsed.

@@ -236,9 +236,8 @@ void RunTest(CliState& state, int id) {
         c.UseConnectionString ? c.ConnectionString
                               : BuildConnectionString(ctx, c.DatabaseServer, "", c.DatabaseUserName,
                                                       c.DatabasePassword, c.UseTrustedConnection);
-    ConnectionTestResult result =
-        TestConnection(connectionString, c.UseConnectionString, ReadConnectionEncryption(ctx, id),
-                       ctx.Odbc);
+    ConnectionTestResult result = TestConnection(connectionString, c.UseConnectionString,
+                                                 ReadConnectionEncryption(ctx, id), ctx.Odbc);
     if (result.outcome == ConnectionTestResult::Outcome::Failed) {
         std::cerr << TerminalText(result.message);
         state.exitStatus = kExitJobErrors;

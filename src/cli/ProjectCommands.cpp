@@ -30,7 +30,7 @@ std::string OptionsHelp() {
     std::string help = "Project options (a new project's value in brackets):\n";
     for (const ProjectOption& o : ProjectOptions()) {
         const bool onOff = o.kind == OptionKind::OnOff;
-        const std::string fresh = onOff      ? (o.newOn ? "on" : "off")
+        const std::string fresh = onOff        ? (o.newOn ? "on" : "off")
                                   : *o.newText ? o.newText
                                                : "empty";
         help += "  " + std::string(o.name) + (onOff ? "=on|off: " : "=TEXT: ") + o.help + " [" +
@@ -105,7 +105,8 @@ void ShowProject(const ProjectSettings& p) {
     for (const ProjectOption& o : ProjectOptions())
         if (o.kind != OptionKind::OnOff) std::cout << o.name << "=" << p.*o.text << "\n";
     for (const ProjectOption& o : ProjectOptions())
-        if (o.kind == OptionKind::OnOff) std::cout << o.name << "=" << (p.*o.flag ? "on" : "off") << "\n";
+        if (o.kind == OptionKind::OnOff)
+            std::cout << o.name << "=" << (p.*o.flag ? "on" : "off") << "\n";
 }
 
 // The project's databases in name order, one a line: `prefix`NAME, the connection id and its

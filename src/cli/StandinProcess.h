@@ -10,7 +10,7 @@
 namespace vellumark {
 
 class StandinProcess {
-public:
+  public:
     StandinProcess() = default;
     ~StandinProcess();
     StandinProcess(const StandinProcess&) = delete;
@@ -25,7 +25,7 @@ public:
 
     int Port() const { return port_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     int port_ = 0;
 };

@@ -9,7 +9,7 @@
 namespace vellumark {
 
 class TerminalJobView : public JobView {
-public:
+  public:
     TerminalJobView();
 
     void UpdateStatus(const std::string& statusMessage) override;
@@ -29,7 +29,7 @@ public:
     // Ends the progress line so that the next output starts on a fresh line.
     void Finish();
 
-private:
+  private:
     void Draw();
 
     bool tty_ = false;

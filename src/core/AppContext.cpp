@@ -28,8 +28,8 @@ void ReadEnvironmentSettings(AppContext& ctx) {
     read("VELLUMARK_ODBC_OPTIONS", ctx.Odbc.ExtraOptions);
     read("VELLUMARK_TLS_CA_FILE", ctx.Odbc.CaFile);
     read("VELLUMARK_BATCH", ctx.ExtractionBatching);
-    for (std::string* text : {&ctx.Odbc.Driver, &ctx.Odbc.TdsVersion, &ctx.Odbc.ExtraOptions,
-                              &ctx.Odbc.CaFile})
+    for (std::string* text :
+         {&ctx.Odbc.Driver, &ctx.Odbc.TdsVersion, &ctx.Odbc.ExtraOptions, &ctx.Odbc.CaFile})
         *text = Trim(*text);
 }
 
@@ -64,11 +64,21 @@ std::string ResolveProgramFolder(const std::string& homeOption, const char* argv
 void SetServerVersion(AppContext& ctx, int index) {
     ctx.ServerVersionFlags.fill(false);
     switch (index) {
-        case 0: ctx.ServerVersionFlags[0] = true; break;
-        case 2: ctx.ServerVersionFlags[2] = true; break;
-        case 3: ctx.ServerVersionFlags[3] = true; break;
-        case 4: ctx.ServerVersionFlags[4] = true; break;
-        default: ctx.ServerVersionFlags[1] = true; break;
+        case 0:
+            ctx.ServerVersionFlags[0] = true;
+            break;
+        case 2:
+            ctx.ServerVersionFlags[2] = true;
+            break;
+        case 3:
+            ctx.ServerVersionFlags[3] = true;
+            break;
+        case 4:
+            ctx.ServerVersionFlags[4] = true;
+            break;
+        default:
+            ctx.ServerVersionFlags[1] = true;
+            break;
     }
 }
 

@@ -143,7 +143,7 @@ struct AppContext {
     void SetView(JobView* view) { View = view ? view : &defaultView_; }
     void SetClock(const Clock* clock) { ClockSource = clock ? clock : &systemClock_; }
 
-private:
+  private:
     MemoryJobView defaultView_;
     Clock systemClock_;
 };

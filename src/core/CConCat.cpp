@@ -9,14 +9,13 @@ namespace vellumark {
 void CConCat::Cat(std::string_view sNewPart) {
     try {
         const std::size_t n = sNewPart.size();
-        if (static_cast<std::size_t>(length_) + n > static_cast<std::size_t>(
-                std::numeric_limits<std::int32_t>::max()))
+        if (static_cast<std::size_t>(length_) + n >
+            static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
             throw CConCatError(6, "Overflow", "CConCat.Cat");
         if (length_ + n >= buffer_.size()) {
             // Grow by one fixed step, or by the piece when it is larger than the step.
-            std::size_t grow = static_cast<std::size_t>(increment_) < n
-                                   ? n
-                                   : static_cast<std::size_t>(increment_);
+            std::size_t grow =
+                static_cast<std::size_t>(increment_) < n ? n : static_cast<std::size_t>(increment_);
             buffer_.append(grow, ' ');
         }
         if (n > 0) std::memcpy(buffer_.data() + length_, sNewPart.data(), n);

@@ -10,7 +10,7 @@
 namespace vellumark {
 
 class CConCat {
-public:
+  public:
     CConCat() = default;
 
     // Appends a piece.
@@ -36,7 +36,7 @@ public:
     // The size of the buffer, spare room included.
     std::size_t BufferSize() const { return buffer_.size(); }
 
-private:
+  private:
     std::string buffer_;
     std::int32_t length_ = 0;
     std::int32_t increment_ = 50000;
@@ -44,13 +44,13 @@ private:
 
 // A failure inside CConCat, passed up to the caller with ", CConCat.<member>" in its source.
 class CConCatError : public std::runtime_error {
-public:
+  public:
     CConCatError(int number, const std::string& description, std::string source)
         : std::runtime_error(description), number_(number), source_(std::move(source)) {}
     int Number() const { return number_; }
     const std::string& Source() const { return source_; }
 
-private:
+  private:
     int number_;
     std::string source_;
 };

@@ -11,18 +11,18 @@ namespace vellumark {
 using LocalTime = std::tm;
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual LocalTime Now() const;
 };
 
 // A clock that always reads the same time.
 class FixedClock : public Clock {
-public:
+  public:
     explicit FixedClock(LocalTime t) : time_(t) {}
     LocalTime Now() const override { return time_; }
 
-private:
+  private:
     LocalTime time_;
 };
 

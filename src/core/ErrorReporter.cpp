@@ -6,7 +6,9 @@
 namespace vellumark {
 
 namespace {
-std::string TaskOf(const ErrorInfo& e) { return e.task.empty() ? "Unspecified" : e.task; }
+std::string TaskOf(const ErrorInfo& e) {
+    return e.task.empty() ? "Unspecified" : e.task;
+}
 }  // namespace
 
 std::string BuildErrorHeadline(const ErrorInfo& e) {
@@ -19,23 +21,21 @@ std::string BuildErrorScreenMessage(const AppContext& ctx, const ErrorInfo& e) {
     if (!ctx.CurrentLogFile.empty())
         return headline + kCrLf + "See log file for full details of this error.";
     return headline + "\tError Number: " + std::to_string(e.number) + kCrLf +
-           "\tError Description: " + e.description + kCrLf + "\tError Module: " + e.module +
-           kCrLf + "\tError Method: " + e.procedure + kCrLf +
-           "\tError Argument Names: " + e.argumentNames + kCrLf +
-           "\tError Argument Values: " + e.argumentValues + kCrLf + "\tError Task: " + TaskOf(e);
+           "\tError Description: " + e.description + kCrLf + "\tError Module: " + e.module + kCrLf +
+           "\tError Method: " + e.procedure + kCrLf + "\tError Argument Names: " + e.argumentNames +
+           kCrLf + "\tError Argument Values: " + e.argumentValues + kCrLf +
+           "\tError Task: " + TaskOf(e);
 }
 
 std::string BuildErrorRecord(const AppContext& ctx, const ErrorInfo& e) {
     LocalTime now = ctx.Now();
     return kCrLf + ToUpperAscii(ctx.AppTitle) + " APPLICATION ERROR:" + kCrLf +
-           "\tError Date: " + FormatLongDate(now) + kCrLf +
-           "\tError Time: " + FormatLongTime(now) + kCrLf +
-           "\tError Number: " + std::to_string(e.number) + kCrLf +
-           "\tError Description: " + e.description + kCrLf + "\tError Module: " + e.module +
-           kCrLf + "\tError Method: " + e.procedure + kCrLf +
-           "\tError Argument Names: " + e.argumentNames + kCrLf +
-           "\tError Argument Values: " + e.argumentValues + kCrLf + "\tError Task: " + TaskOf(e) +
-           kCrLf + kCrLf;
+           "\tError Date: " + FormatLongDate(now) + kCrLf + "\tError Time: " + FormatLongTime(now) +
+           kCrLf + "\tError Number: " + std::to_string(e.number) + kCrLf +
+           "\tError Description: " + e.description + kCrLf + "\tError Module: " + e.module + kCrLf +
+           "\tError Method: " + e.procedure + kCrLf + "\tError Argument Names: " + e.argumentNames +
+           kCrLf + "\tError Argument Values: " + e.argumentValues + kCrLf +
+           "\tError Task: " + TaskOf(e) + kCrLf + kCrLf;
 }
 
 void ReportError(AppContext& ctx, const ErrorInfo& error) {

@@ -11,8 +11,8 @@ namespace vellumark {
 struct ErrorInfo {
     int number = 0;
     std::string description;
-    std::string module;     // "DataStoreClass", "FormMain", "ModuleScriptorix", ...
-    std::string procedure;  // "GetRecordSet", "CommandOK_Click", ...
+    std::string module;          // "DataStoreClass", "FormMain", "ModuleScriptorix", ...
+    std::string procedure;       // "GetRecordSet", "CommandOK_Click", ...
     std::string argumentNames;   // "SQLStatement As String"
     std::string argumentValues;  // the statement
     std::string task;            // "Executing SQL Statement"; empty reads "Unspecified"
@@ -29,10 +29,10 @@ std::string BuildErrorRecord(const AppContext& ctx, const ErrorInfo& error);
 
 // Error numbers for failures that come from this program rather than from a library.
 namespace ErrorNumbers {
-constexpr int FileAccess = 75;         // path/file access error
-constexpr int FileNotFound = 53;       // file not found
-constexpr int PathNotFound = 76;       // path not found
-constexpr int DataStore = -2147467259; // the database layer's generic failure
+constexpr int FileAccess = 75;          // path/file access error
+constexpr int FileNotFound = 53;        // file not found
+constexpr int PathNotFound = 76;        // path not found
+constexpr int DataStore = -2147467259;  // the database layer's generic failure
 constexpr int ServerAccess = -2147217843;
 }  // namespace ErrorNumbers
 

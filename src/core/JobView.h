@@ -7,7 +7,7 @@
 namespace vellumark {
 
 class JobView {
-public:
+  public:
     virtual ~JobView() = default;
 
     // Activity box.
@@ -58,7 +58,7 @@ class JobLock {
 // A view that remembers everything in memory and shows nothing: the default for headless use and
 // the base of the test recorder.
 class MemoryJobView : public JobView {
-public:
+  public:
     void UpdateStatus(const std::string& s) override { status = s; }
     void UpdateCurrentItem(const std::string& s) override { item = s; }
     double ProgressMaximum() const override { return maximum; }

@@ -18,8 +18,8 @@ bool WriteTextFile(const std::string& path, const std::string& text, bool append
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
     int fd = ::open(path.c_str(), flags, 0644);
     auto fail = [&](int err) {
-        if (errorNumber) *errorNumber = (err == ENOENT) ? ErrorNumbers::PathNotFound
-                                                        : ErrorNumbers::FileAccess;
+        if (errorNumber)
+            *errorNumber = (err == ENOENT) ? ErrorNumbers::PathNotFound : ErrorNumbers::FileAccess;
         if (errorDescription)
             *errorDescription = (err == ENOENT ? "Path not found: " : "Path/File access error: ") +
                                 std::string(std::strerror(err));
@@ -50,9 +50,9 @@ void WriteLog(AppContext& ctx, const std::string& path, const std::string& text,
     int number = 0;
     std::string description;
     if (!WriteTextFile(path, text, append, &number, &description)) {
-        ReportError(ctx, {number, description, "ModuleScriptorix", procedure,
-                          "LogName As String, FileBody As String", path + ", N/A",
-                          "Creating Log File"});
+        ReportError(ctx,
+                    {number, description, "ModuleScriptorix", procedure,
+                     "LogName As String, FileBody As String", path + ", N/A", "Creating Log File"});
     }
 }
 }  // namespace
@@ -91,8 +91,8 @@ std::string BuildLogHeader(const AppContext& ctx) {
     LocalTime now = ctx.Now();
     return "Documentation for project " + ctx.CurrentProject.ProjectName + " generated " +
            FormatLongDate(now) + " " + "by " + ctx.AppTitle + " " +
-           std::to_string(ctx.AppVersionMajor) + "." + std::to_string(ctx.AppVersionMinor) +
-           kCrLf + kCrLf;
+           std::to_string(ctx.AppVersionMajor) + "." + std::to_string(ctx.AppVersionMinor) + kCrLf +
+           kCrLf;
 }
 
 void MakeLogFile(AppContext& ctx, const std::string& logType) {

@@ -26,13 +26,13 @@ inline void Log(AppContext& ctx, const std::string& text) {
 // outermost batch ends, sooner when they grow large, another file is written to, or an error
 // record is due: the file ends up byte for byte the same, with far fewer writes.
 class LogBatch {
-public:
+  public:
     explicit LogBatch(AppContext& ctx) : ctx_(ctx) { ++ctx_.LogBatchDepth; }
     ~LogBatch();
     LogBatch(const LogBatch&) = delete;
     LogBatch& operator=(const LogBatch&) = delete;
 
-private:
+  private:
     AppContext& ctx_;
 };
 // Writes what the open batches hold so far.

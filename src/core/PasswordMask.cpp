@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/Text.h"
 #include "core/ConnectionStringSyntax.h"
+#include "core/Text.h"
 
 namespace vellumark {
 

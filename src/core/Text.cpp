@@ -5,8 +5,12 @@
 namespace vellumark {
 
 namespace {
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 }  // namespace
 
 std::string ToUpperAscii(std::string_view s) {
@@ -55,8 +59,12 @@ std::string ReplaceAll(std::string_view s, std::string_view what, std::string_vi
     return out;
 }
 
-std::string DoubleApostrophes(std::string_view s) { return ReplaceAll(s, "'", "''"); }
-std::string DoubleCloseBrackets(std::string_view s) { return ReplaceAll(s, "]", "]]"); }
+std::string DoubleApostrophes(std::string_view s) {
+    return ReplaceAll(s, "'", "''");
+}
+std::string DoubleCloseBrackets(std::string_view s) {
+    return ReplaceAll(s, "]", "]]");
+}
 
 std::string Trim(std::string_view s) {
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -86,12 +94,23 @@ std::string HtmlEscape(std::string_view s) {
     out.reserve(s.size() + s.size() / 8);
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

@@ -13,7 +13,8 @@ std::string ToUpperAscii(std::string_view s);
 std::string ToLowerAscii(std::string_view s);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // Case-insensitive (ASCII) search; npos when absent.
-std::size_t FindIgnoreCase(std::string_view haystack, std::string_view needle, std::size_t from = 0);
+std::size_t FindIgnoreCase(std::string_view haystack, std::string_view needle,
+                           std::size_t from = 0);
 std::string ReplaceAll(std::string_view s, std::string_view what, std::string_view with);
 // Doubles every apostrophe.
 std::string DoubleApostrophes(std::string_view s);

@@ -11,23 +11,29 @@ namespace vellumark {
 
 std::string Value::AsText() const {
     switch (kind_) {
-        case Kind::Null: return "";
-        case Kind::Integer: return std::to_string(i_);
+        case Kind::Null:
+            return "";
+        case Kind::Integer:
+            return std::to_string(i_);
         case Kind::Real: {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.15g", d_);
             return buf;
         }
-        case Kind::Text: return s_;
-        case Kind::YesNo: return i_ ? "True" : "False";
+        case Kind::Text:
+            return s_;
+        case Kind::YesNo:
+            return i_ ? "True" : "False";
     }
     return "";
 }
 
 std::int64_t Value::AsInt() const {
     switch (kind_) {
-        case Kind::Null: return 0;
-        case Kind::Integer: return i_;
+        case Kind::Null:
+            return 0;
+        case Kind::Integer:
+            return i_;
         case Kind::Real:
             // Converting a double outside the range is undefined: saturate like strtoll does.
             if (std::isnan(d_)) return 0;
@@ -40,16 +46,20 @@ std::int64_t Value::AsInt() const {
             if (EqualsIgnoreCase(t, "False")) return 0;
             return std::strtoll(t.c_str(), nullptr, 10);
         }
-        case Kind::YesNo: return i_ ? -1 : 0;
+        case Kind::YesNo:
+            return i_ ? -1 : 0;
     }
     return 0;
 }
 
 bool Value::AsBool() const {
     switch (kind_) {
-        case Kind::Null: return false;
-        case Kind::Integer: return i_ != 0;
-        case Kind::Real: return d_ != 0;
+        case Kind::Null:
+            return false;
+        case Kind::Integer:
+            return i_ != 0;
+        case Kind::Real:
+            return d_ != 0;
         case Kind::Text: {
             std::string t = Trim(s_);
             if (EqualsIgnoreCase(t, "True") || EqualsIgnoreCase(t, "Yes") ||
@@ -57,7 +67,8 @@ bool Value::AsBool() const {
                 return true;
             return std::strtod(t.c_str(), nullptr) != 0;
         }
-        case Kind::YesNo: return i_ != 0;
+        case Kind::YesNo:
+            return i_ != 0;
     }
     return false;
 }

@@ -7,15 +7,35 @@
 namespace vellumark {
 
 class Value {
-public:
+  public:
     enum class Kind { Null, Integer, Real, Text, YesNo };
 
     Value() = default;
     static Value Null() { return Value(); }
-    static Value Integer(std::int64_t v) { Value x; x.kind_ = Kind::Integer; x.i_ = v; return x; }
-    static Value Real(double v) { Value x; x.kind_ = Kind::Real; x.d_ = v; return x; }
-    static Value Text(std::string v) { Value x; x.kind_ = Kind::Text; x.s_ = std::move(v); return x; }
-    static Value YesNo(bool v) { Value x; x.kind_ = Kind::YesNo; x.i_ = v ? 1 : 0; return x; }
+    static Value Integer(std::int64_t v) {
+        Value x;
+        x.kind_ = Kind::Integer;
+        x.i_ = v;
+        return x;
+    }
+    static Value Real(double v) {
+        Value x;
+        x.kind_ = Kind::Real;
+        x.d_ = v;
+        return x;
+    }
+    static Value Text(std::string v) {
+        Value x;
+        x.kind_ = Kind::Text;
+        x.s_ = std::move(v);
+        return x;
+    }
+    static Value YesNo(bool v) {
+        Value x;
+        x.kind_ = Kind::YesNo;
+        x.i_ = v ? 1 : 0;
+        return x;
+    }
 
     Kind kind() const { return kind_; }
     bool IsNull() const { return kind_ == Kind::Null; }
@@ -27,7 +47,7 @@ public:
     // Non-zero numbers, "True", "Yes", "On" and non-zero numeric texts read True.
     bool AsBool() const;
 
-private:
+  private:
     Kind kind_ = Kind::Null;
     std::int64_t i_ = 0;
     double d_ = 0;

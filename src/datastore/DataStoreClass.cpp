@@ -20,9 +20,12 @@ bool Bind(sqlite3_stmt* s, const Sql& statement, std::string& error) {
         if (auto* t = std::get_if<SqlText>(&p))
             rc = sqlite3_bind_text(s, index, t->value.data(), static_cast<int>(t->value.size()),
                                    SQLITE_TRANSIENT);
-        else if (auto* n = std::get_if<SqlNumber>(&p)) rc = sqlite3_bind_int64(s, index, n->value);
-        else if (auto* b = std::get_if<SqlBool>(&p)) rc = sqlite3_bind_int(s, index, b->value ? 1 : 0);
-        else rc = sqlite3_bind_null(s, index);
+        else if (auto* n = std::get_if<SqlNumber>(&p))
+            rc = sqlite3_bind_int64(s, index, n->value);
+        else if (auto* b = std::get_if<SqlBool>(&p))
+            rc = sqlite3_bind_int(s, index, b->value ? 1 : 0);
+        else
+            rc = sqlite3_bind_null(s, index);
         if (rc != SQLITE_OK) {
             error = sqlite3_errmsg(sqlite3_db_handle(s));
             return false;
@@ -58,9 +61,8 @@ void DataStoreClass::LogCannotOpen(const std::vector<std::string>& errors) {
     Log(ctx_, lines);
 }
 
-void DataStoreClass::LogOutcome(const char* operation, const std::string& statement,
-                                bool succeeded, const std::string& columnPart,
-                                const std::string& returnedPart) {
+void DataStoreClass::LogOutcome(const char* operation, const std::string& statement, bool succeeded,
+                                const std::string& columnPart, const std::string& returnedPart) {
     if (!ctx_.EnhancedLogging) return;
     Log(ctx_, std::string("\tDATASTORE: ") + operation + "(\"" + statement + "\"" + columnPart +
                   ") => " + (succeeded ? "COMMAND SUCCEEDED" : "COMMAND FAILED") + returnedPart +
@@ -170,7 +172,8 @@ std::int32_t DataStoreClass::ExecuteSQLReturnIdentity(const Sql& SQLStatement) {
                    "Executing SQL Statement", error);
         }
     }
-    if (identity == 0) LogOutcome("ExecuteSQLReturnIdentity", rendered, false);
+    if (identity == 0)
+        LogOutcome("ExecuteSQLReturnIdentity", rendered, false);
     else
         LogOutcome("ExecuteSQLReturnIdentity", rendered, true, "",
                    " (RETURNED " + std::to_string(identity) + ")");
@@ -204,8 +207,9 @@ std::string DataStoreClass::ExecuteSQLReturnSingleValue(const Sql& SQLStatement,
                 Value v = rows.Field(ColumnName);
                 if (!rows.FieldExists(ColumnName)) {
                     ok = false;
-                    error = "Item cannot be found in the collection corresponding to the "
-                            "requested name or ordinal.";
+                    error =
+                        "Item cannot be found in the collection corresponding to the "
+                        "requested name or ordinal.";
                     result.clear();
                     break;
                 }
@@ -237,8 +241,12 @@ bool DataStoreClass::BeginTransaction() {
     return session->Open(&errors) && session->BeginTransaction();
 }
 
-bool DataStoreClass::CommitTransaction() { return Session()->CommitTransaction(); }
+bool DataStoreClass::CommitTransaction() {
+    return Session()->CommitTransaction();
+}
 
-void DataStoreClass::RollbackTransaction() { Session()->RollbackTransaction(); }
+void DataStoreClass::RollbackTransaction() {
+    Session()->RollbackTransaction();
+}
 
 }  // namespace vellumark

@@ -14,7 +14,7 @@
 namespace vellumark {
 
 class DataStoreClass {
-public:
+  public:
     explicit DataStoreClass(AppContext& ctx);
 
     // Stores the connection string ("Data Source=<path>;") and picks the context's session.
@@ -35,7 +35,7 @@ public:
     bool CommitTransaction();
     void RollbackTransaction();
 
-private:
+  private:
     std::shared_ptr<DataStoreSession> Session();
     bool OpenOrLog(std::vector<std::string>& errors);
     void LogCannotOpen(const std::vector<std::string>& errors);

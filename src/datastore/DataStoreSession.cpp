@@ -3,15 +3,17 @@
 #include <sys/stat.h>
 
 #include "core/FileNames.h"
+#include "core/Text.h"
 #include "datastore/NameCollation.h"
 #include "datastore/SchemaAdditions.h"
-#include "core/Text.h"
 
 namespace vellumark {
 
 DataStoreSession::DataStoreSession(std::string path) : path_(std::move(path)) {}
 
-DataStoreSession::~DataStoreSession() { Close(); }
+DataStoreSession::~DataStoreSession() {
+    Close();
+}
 
 bool DataStoreSession::Open(std::vector<std::string>* errors) {
     if (db_) return true;
@@ -24,8 +26,8 @@ bool DataStoreSession::Open(std::vector<std::string>* errors) {
         return false;
     };
     if (!FileExists(path_)) return fail("Could not find file '" + path_ + "'.");
-    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         return fail("Cannot open '" + path_ + "': " + why);
@@ -45,7 +47,8 @@ bool DataStoreSession::Open(std::vector<std::string>* errors) {
     std::string why = sqlite3_errmsg(db_);
     sqlite3_finalize(probe);
     if (rc != SQLITE_OK) return fail("Cannot open '" + path_ + "': " + why);
-    if (!isDataStore) return fail("'" + path_ + "' is not a DataStore: it has no t_Projects table.");
+    if (!isDataStore)
+        return fail("'" + path_ + "' is not a DataStore: it has no t_Projects table.");
     if (!sqlite3_db_readonly(db_, "main")) {
         sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
@@ -110,8 +113,10 @@ void DataStoreSession::Release(const std::string& sqlText, sqlite3_stmt* stateme
         return;
     }
     auto& list = cache_[sqlText];
-    if (list.size() < 4) list.push_back(statement);
-    else sqlite3_finalize(statement);
+    if (list.size() < 4)
+        list.push_back(statement);
+    else
+        sqlite3_finalize(statement);
 }
 
 bool DataStoreSession::BeginTransaction() {
@@ -153,12 +158,13 @@ bool CreateDataStore(const std::string& path, std::string* error) {
     }
     mode_t old = umask(077);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     umask(old);
     if (rc != SQLITE_OK) {
-        if (error) *error = std::string("Cannot create ") + path + ": " +
-                            (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        if (error)
+            *error = std::string("Cannot create ") + path + ": " +
+                     (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         return false;
     }

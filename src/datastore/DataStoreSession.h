@@ -12,7 +12,7 @@
 namespace vellumark {
 
 class DataStoreSession : public std::enable_shared_from_this<DataStoreSession> {
-public:
+  public:
     explicit DataStoreSession(std::string path);
     ~DataStoreSession();
     DataStoreSession(const DataStoreSession&) = delete;
@@ -42,7 +42,7 @@ public:
     // How long a statement waits for a lock held by another process.
     static constexpr int kBusyTimeoutMs = 3000;
 
-private:
+  private:
     std::string path_;
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>> cache_;

@@ -21,9 +21,13 @@ RecordSet::RecordSet(std::shared_ptr<DataStoreSession> session, std::string sqlT
     }
 }
 
-RecordSet::~RecordSet() { Close(); }
+RecordSet::~RecordSet() {
+    Close();
+}
 
-RecordSet::RecordSet(RecordSet&& o) noexcept { *this = std::move(o); }
+RecordSet::RecordSet(RecordSet&& o) noexcept {
+    *this = std::move(o);
+}
 
 RecordSet& RecordSet::operator=(RecordSet&& o) noexcept {
     if (this != &o) {
@@ -64,8 +68,10 @@ void RecordSet::MoveNext() {
 
 void RecordSet::Close() {
     if (statement_) {
-        if (session_) session_->Release(sqlText_, statement_);
-        else sqlite3_finalize(statement_);
+        if (session_)
+            session_->Release(sqlText_, statement_);
+        else
+            sqlite3_finalize(statement_);
     }
     statement_ = nullptr;
     hasRow_ = false;
@@ -81,11 +87,14 @@ int RecordSet::ColumnIndex(std::string_view name) const {
     return -1;
 }
 
-bool RecordSet::FieldExists(std::string_view name) const { return ColumnIndex(name) >= 0; }
+bool RecordSet::FieldExists(std::string_view name) const {
+    return ColumnIndex(name) >= 0;
+}
 
 Value RecordSet::ColumnValue(int i) const {
     switch (sqlite3_column_type(statement_, i)) {
-        case SQLITE_NULL: return Value::Null();
+        case SQLITE_NULL:
+            return Value::Null();
         case SQLITE_INTEGER: {
             sqlite3_int64 v = sqlite3_column_int64(statement_, i);
             return yesNo_[i] ? Value::YesNo(v != 0) : Value::Integer(v);

@@ -16,7 +16,7 @@ namespace vellumark {
 class DataStoreSession;
 
 class RecordSet {
-public:
+  public:
     RecordSet() = default;  // not open
     RecordSet(std::shared_ptr<DataStoreSession> session, std::string sqlText,
               sqlite3_stmt* statement);
@@ -48,7 +48,7 @@ public:
     // Used by the DataStore layer: the first step, run when the query starts.
     bool Start(std::string* error);
 
-private:
+  private:
     int ColumnIndex(std::string_view name) const;
     Value ColumnValue(int index) const;
 

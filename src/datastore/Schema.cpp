@@ -55,8 +55,8 @@ const std::vector<std::string>& DataStoreSchemaStatements() {
         ", SchemaDescription" MEMO ")",
 
         "CREATE TABLE t_Tables (TableID" KEY ", fk_ParseID" LONG_ ", fk_DatabaseID" LONG_
-        ", TableName" TEXT_ ", TableOwner" TEXT_ ", PrimaryKeyName" TEXT_
-        ", TableDescription" MEMO ")",
+        ", TableName" TEXT_ ", TableOwner" TEXT_ ", PrimaryKeyName" TEXT_ ", TableDescription" MEMO
+        ")",
 
         "CREATE TABLE t_TableColumns (ColumnID" KEY ", fk_TableID" LONG_ ", IsNullable" YESNO
         ", IsIdentity" YESNO ", IsPrimaryKey" YESNO ", PrimaryKeySequence" LONG_ ", Length" LONG_
@@ -77,9 +77,8 @@ const std::vector<std::string>& DataStoreSchemaStatements() {
         "CREATE TABLE t_ViewColumns (ColumnID" KEY ", fk_ViewID" LONG_ ", IsNullable" YESNO
         ", IsPrimaryKey" YESNO ", Length" LONG_ ", TypeName" TEXT_ ", ColumnName" TEXT_ ")",
 
-        "CREATE TABLE t_TableRelationships (TableRelationshipID" KEY
-        ", fk_PrimaryKeyColumnID" LONG_ ", fk_ForeignKeyColumnID" LONG_ ", PrimaryKeyName" TEXT_
-        ", ForeignKeyName" TEXT_ ")",
+        "CREATE TABLE t_TableRelationships (TableRelationshipID" KEY ", fk_PrimaryKeyColumnID" LONG_
+        ", fk_ForeignKeyColumnID" LONG_ ", PrimaryKeyName" TEXT_ ", ForeignKeyName" TEXT_ ")",
 
         "CREATE TABLE t_StoredProcedures (StoredProcedureID" KEY ", fk_ParseID" LONG_
         ", fk_DatabaseID" LONG_ ", StoredProcedureName" TEXT_ ", StoredProcedureOwner" TEXT_
@@ -114,17 +113,17 @@ const std::vector<std::string>& DataStoreSchemaStatements() {
 
         "CREATE TABLE t_JobSteps (JobStepID" KEY ", fk_JobID" LONG_ ", JobStepSQLID" LONG_
         ", JobStepName" TEXT_ ", JobStepSubsystem" TEXT_ ", JobStepCommand" MEMO
-        ", JobStepOnSuccessSQLID" LONG_ ", JobStepOnFailSQLID" LONG_
-        ", JobStepRetryAttempts" LONG_ ", JobStepRetryInterval" LONG_
-        ", JobStepOnSuccessActionID" LONG_ ", JobStepOnSuccessAction" TEXT_
-        ", JobStepOnFailActionID" LONG_ ", JobStepOnFailAction" TEXT_ ")",
+        ", JobStepOnSuccessSQLID" LONG_ ", JobStepOnFailSQLID" LONG_ ", JobStepRetryAttempts" LONG_
+        ", JobStepRetryInterval" LONG_ ", JobStepOnSuccessActionID" LONG_
+        ", JobStepOnSuccessAction" TEXT_ ", JobStepOnFailActionID" LONG_
+        ", JobStepOnFailAction" TEXT_ ")",
 
         "CREATE TABLE t_JobSchedules (JobScheduleID" KEY ", fk_JobID" LONG_
         ", JobScheduleName" TEXT_ ", JobScheduleFrequencyType" TEXT_
         ", JobScheduleFrequencyInterval" TEXT_ ", JobScheduleDescription" MEMO
-        ", JobScheduleCreateDate" TEXT_ ", JobScheduleStartDate" TEXT_
-        ", JobScheduleEndDate" TEXT_ ", JobScheduleStartTime" TEXT_ ", JobScheduleEndTime" TEXT_
-        ", JobScheduleIsEnabled" YESNO ")",
+        ", JobScheduleCreateDate" TEXT_ ", JobScheduleStartDate" TEXT_ ", JobScheduleEndDate" TEXT_
+        ", JobScheduleStartTime" TEXT_ ", JobScheduleEndTime" TEXT_ ", JobScheduleIsEnabled" YESNO
+        ")",
 
         // Indexes on the references the documentation follows.
         "CREATE INDEX ix_Parses_Project ON t_Parses (fk_ProjectID)",

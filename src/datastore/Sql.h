@@ -23,21 +23,34 @@ struct SqlText {
     std::string value;
     std::optional<std::string> shown = std::nullopt;
 };
-struct SqlNumber { std::int64_t value = 0; };   // rendered in decimal
-struct SqlBool { bool value = false; BoolForm form = BoolForm::TrueFalse; };
-struct SqlNull {};                             // rendered Null
+struct SqlNumber {
+    std::int64_t value = 0;
+};  // rendered in decimal
+struct SqlBool {
+    bool value = false;
+    BoolForm form = BoolForm::TrueFalse;
+};
+struct SqlNull {};  // rendered Null
 
-inline SqlText Str(std::string_view v) { return SqlText{std::string(v), std::nullopt}; }
+inline SqlText Str(std::string_view v) {
+    return SqlText{std::string(v), std::nullopt};
+}
 // A text that is stored as given but rendered as `shown` (a password: "******").
 inline SqlText Secret(std::string_view v, std::string_view shown = "******") {
     return SqlText{std::string(v), std::string(shown)};
 }
-inline SqlNumber Num(std::int64_t v) { return SqlNumber{v}; }
-inline SqlBool Bool(bool v, BoolForm form = BoolForm::TrueFalse) { return SqlBool{v, form}; }
-inline SqlNull NullValue() { return SqlNull{}; }
+inline SqlNumber Num(std::int64_t v) {
+    return SqlNumber{v};
+}
+inline SqlBool Bool(bool v, BoolForm form = BoolForm::TrueFalse) {
+    return SqlBool{v, form};
+}
+inline SqlNull NullValue() {
+    return SqlNull{};
+}
 
 class Sql {
-public:
+  public:
     using Piece = std::variant<std::string, SqlText, SqlNumber, SqlBool, SqlNull>;
 
     Sql() = default;
@@ -57,15 +70,30 @@ public:
         return s;
     }
 
-    Sql& operator+=(const char* fixed) { pieces_.emplace_back(std::string(fixed)); return *this; }
+    Sql& operator+=(const char* fixed) {
+        pieces_.emplace_back(std::string(fixed));
+        return *this;
+    }
     Sql& operator+=(const Sql& other) {
         pieces_.insert(pieces_.end(), other.pieces_.begin(), other.pieces_.end());
         return *this;
     }
-    Sql& operator+=(SqlText v) { pieces_.emplace_back(std::move(v)); return *this; }
-    Sql& operator+=(SqlNumber v) { pieces_.emplace_back(v); return *this; }
-    Sql& operator+=(SqlBool v) { pieces_.emplace_back(v); return *this; }
-    Sql& operator+=(SqlNull v) { pieces_.emplace_back(v); return *this; }
+    Sql& operator+=(SqlText v) {
+        pieces_.emplace_back(std::move(v));
+        return *this;
+    }
+    Sql& operator+=(SqlNumber v) {
+        pieces_.emplace_back(v);
+        return *this;
+    }
+    Sql& operator+=(SqlBool v) {
+        pieces_.emplace_back(v);
+        return *this;
+    }
+    Sql& operator+=(SqlNull v) {
+        pieces_.emplace_back(v);
+        return *this;
+    }
 
     template <typename T>
     friend Sql operator+(Sql lhs, T&& rhs) {
@@ -80,7 +108,7 @@ public:
     const std::vector<Piece>& Pieces() const { return pieces_; }
     bool Empty() const { return pieces_.empty(); }
 
-private:
+  private:
     std::vector<Piece> pieces_;
 };
 

@@ -1,9 +1,9 @@
 #include "server/ConnectionAnnouncement.h"
 
 #include "core/LogFile.h"
+#include "core/PasswordMask.h"
 #include "core/Progress.h"
 #include "core/Text.h"
-#include "core/PasswordMask.h"
 
 namespace vellumark {
 

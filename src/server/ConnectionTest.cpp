@@ -89,8 +89,7 @@ int ConnectionVersionForProductVersion(const std::string& productVersion) {
 
 int AskServerConnectionVersion(const std::string& connectionString,
                                std::vector<std::string>& errors,
-                               const ConnectionEncryption& encryption,
-                               const OdbcSettings& odbc) {
+                               const ConnectionEncryption& encryption, const OdbcSettings& odbc) {
     ServerConnection connection;
     ServerConnection::Options options;
     options.odbc = odbc;

@@ -20,7 +20,7 @@ struct ServerResultSet {
 };
 
 class ServerStatementImpl {
-public:
+  public:
     std::vector<ServerResultSet> sets;  // only result sets that have columns
     std::size_t setIndex = 0;
     std::size_t rowIndex = 0;

@@ -15,13 +15,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A malformed message from the client: the connection that sent it is closed.
 class ProtocolError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Reads from a byte range; every read checks the remaining length and throws ProtocolError.
 class ByteReader {
-public:
+  public:
     ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     explicit ByteReader(const Bytes& b) : data_(b.data()), size_(b.size()) {}
 
@@ -37,7 +37,7 @@ public:
     std::uint64_t U64LE();
     const std::uint8_t* Take(std::size_t n);  // pointer to n checked bytes
 
-private:
+  private:
     void Need(std::size_t n) const;
     const std::uint8_t* data_;
     std::size_t size_;
@@ -46,7 +46,7 @@ private:
 
 // Appends to a byte vector.
 class ByteWriter {
-public:
+  public:
     Bytes& Data() { return out_; }
     const Bytes& Data() const { return out_; }
     std::size_t Size() const { return out_.size(); }
@@ -60,7 +60,7 @@ public:
     void Append(const Bytes& b) { out_.insert(out_.end(), b.begin(), b.end()); }
     void PatchU16LE(std::size_t at, std::uint16_t v);
 
-private:
+  private:
     Bytes out_;
 };
 
@@ -77,7 +77,8 @@ Bytes Utf8ToCp1252(std::string_view utf8);
 std::string Utf16Prefix(std::string_view utf8, std::size_t units);
 // Splits text into UTF-16 code points as (utf8 byte offset, utf16 units) — used for cutting.
 std::vector<std::uint32_t> Utf8ToCodePoints(std::string_view utf8);
-std::string CodePointsToUtf8(const std::vector<std::uint32_t>& cps, std::size_t from, std::size_t to);
+std::string CodePointsToUtf8(const std::vector<std::uint32_t>& cps, std::size_t from,
+                             std::size_t to);
 
 // Case helpers (SQL Server's default collations are case-insensitive). Lower folds the case
 // of every letter (Collation.h); Upper changes ASCII letters only, for keywords.

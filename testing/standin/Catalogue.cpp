@@ -10,8 +10,8 @@
 
 #include "Bytes.h"
 #include "Collation.h"
-#include "SqlLexer.h"
 #include "EncryptionSetting.h"
+#include "SqlLexer.h"
 
 namespace vellumark::standin {
 
@@ -162,9 +162,9 @@ bool ParseDateTime(const std::string& text, SqlDateTime& out) {
     int n = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d.%3d", &y, &mo, &d, &sep, &h, &mi,
                         &s, &ms);
     if (n < 3 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59) return false;
-    out.days = static_cast<std::int32_t>(DaysFromCivil(y, static_cast<unsigned>(mo),
-                                                       static_cast<unsigned>(d)) -
-                                         DaysFromCivil(1900, 1, 1));
+    out.days = static_cast<std::int32_t>(
+        DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) -
+        DaysFromCivil(1900, 1, 1));
     double msTotal = ((h * 60.0 + mi) * 60.0 + s) * 1000.0 + ms;
     out.ticks = static_cast<std::uint32_t>(msTotal * 0.3 + 0.5);
     return true;
@@ -177,7 +177,8 @@ TypeSpec ParseTypeSpec(const std::string& textIn, const std::map<std::string, Ty
     std::size_t paren = text.find('(');
     std::string base = Lower(text.substr(0, paren));
     while (!base.empty() && base.back() == ' ') base.pop_back();
-    if (!base.empty() && base.front() == '[' && base.back() == ']') base = base.substr(1, base.size() - 2);
+    if (!base.empty() && base.front() == '[' && base.back() == ']')
+        base = base.substr(1, base.size() - 2);
     auto alias = aliases.find(base);
     if (alias != aliases.end() && paren == std::string::npos) {
         TypeSpec a = alias->second;
@@ -208,13 +209,41 @@ TypeSpec ParseTypeSpec(const std::string& textIn, const std::map<std::string, Ty
         }
     }
     // Every system type of SQL Server 2005 to 2022 (sys.types with is_user_defined = 0).
-    static const std::set<std::string> known = {
-        "int",       "smallint",  "tinyint",        "bigint",      "bit",         "decimal",
-        "numeric",   "money",     "smallmoney",     "float",       "real",        "datetime",
-        "smalldatetime", "char",  "varchar",        "nchar",       "nvarchar",    "text",
-        "ntext",     "image",     "binary",         "varbinary",   "timestamp",   "rowversion",
-        "uniqueidentifier", "sql_variant", "xml",   "sysname",     "date",        "time",
-        "datetime2", "datetimeoffset", "hierarchyid", "geometry",  "geography"};
+    static const std::set<std::string> known = {"int",
+                                                "smallint",
+                                                "tinyint",
+                                                "bigint",
+                                                "bit",
+                                                "decimal",
+                                                "numeric",
+                                                "money",
+                                                "smallmoney",
+                                                "float",
+                                                "real",
+                                                "datetime",
+                                                "smalldatetime",
+                                                "char",
+                                                "varchar",
+                                                "nchar",
+                                                "nvarchar",
+                                                "text",
+                                                "ntext",
+                                                "image",
+                                                "binary",
+                                                "varbinary",
+                                                "timestamp",
+                                                "rowversion",
+                                                "uniqueidentifier",
+                                                "sql_variant",
+                                                "xml",
+                                                "sysname",
+                                                "date",
+                                                "time",
+                                                "datetime2",
+                                                "datetimeoffset",
+                                                "hierarchyid",
+                                                "geometry",
+                                                "geography"};
     if (!known.count(base)) throw CatalogueError("unknown type '" + textIn + "'");
     if (base == "rowversion") t.base = t.name = "timestamp";  // sp_columns shows the old name
     if ((base == "time" || base == "datetime2" || base == "datetimeoffset") &&
@@ -294,7 +323,8 @@ std::string GetSource(const json& j, const char* key) {
 std::vector<ExtProp> GetProps(const json& j) {
     std::vector<ExtProp> props;
     std::string d = GetStr(j, "description");
-    if (j.contains("description") && !j["description"].is_null()) props.push_back({"MS_Description", d});
+    if (j.contains("description") && !j["description"].is_null())
+        props.push_back({"MS_Description", d});
     if (j.contains("properties")) {
         for (auto& [k, v] : j["properties"].items())
             props.push_back({k, v.is_string() ? v.get<std::string>() : v.dump()});
@@ -305,7 +335,8 @@ std::vector<ExtProp> GetProps(const json& j) {
 SqlDateTime GetDate(const json& j, const char* key, const std::string& def) {
     std::string s = GetStr(j, key, def);
     SqlDateTime d;
-    if (!ParseDateTime(s, d)) throw CatalogueError(std::string("'") + key + "' is not a date: " + s);
+    if (!ParseDateTime(s, d))
+        throw CatalogueError(std::string("'") + key + "' is not a date: " + s);
     return d;
 }
 
@@ -438,7 +469,7 @@ struct PendingDependency {
 };
 
 class Loader {
-public:
+  public:
     Server LoadServer(const json& j) {
         Server s;
         s.name = GetStr(j, "name", "SQLSERVER");
@@ -517,7 +548,7 @@ public:
         return s;
     }
 
-private:
+  private:
     static int ParseVersion(const std::string& v) {
         std::string l = Lower(v);
         if (l == "8" || l.rfind("8.", 0) == 0 || l == "2000") return 2000;
@@ -593,9 +624,9 @@ private:
             }
         }
         if (is2005) {
-            const char* roles[] = {"db_owner",         "db_accessadmin",   "db_securityadmin",
-                                   "db_ddladmin",      "db_backupoperator", "db_datareader",
-                                   "db_datawriter",    "db_denydatareader", "db_denydatawriter"};
+            const char* roles[] = {"db_owner",      "db_accessadmin",    "db_securityadmin",
+                                   "db_ddladmin",   "db_backupoperator", "db_datareader",
+                                   "db_datawriter", "db_denydatareader", "db_denydatawriter"};
             const int ids[] = {16384, 16385, 16386, 16387, 16389, 16390, 16391, 16392, 16393};
             for (int i = 0; i < 9; ++i)
                 if (!db.FindSchema(roles[i])) db.schemas.push_back({roles[i], ids[i], ids[i], {}});
@@ -642,7 +673,8 @@ private:
                 FullTextCatalog ft;
                 ft.name = GetStr(c, "name");
                 ft.id = GetInt(c, "id", id++);
-                ft.path = GetStr(c, "path", "C:\\Program Files\\Microsoft SQL Server\\MSSQL\\FTData");
+                ft.path =
+                    GetStr(c, "path", "C:\\Program Files\\Microsoft SQL Server\\MSSQL\\FTData");
                 ft.status = GetInt(c, "status", 0);
                 db.fullTextCatalogs.push_back(ft);
             }
@@ -675,10 +707,14 @@ private:
                 if (events.empty()) events = GetNames(tj, "events");
                 for (auto& e : events) {
                     std::string l = Lower(e);
-                    if (l == "insert") t.onInsert = true;
-                    else if (l == "update") t.onUpdate = true;
-                    else if (l == "delete") t.onDelete = true;
-                    else throw CatalogueError("trigger event must be insert, update or delete");
+                    if (l == "insert")
+                        t.onInsert = true;
+                    else if (l == "update")
+                        t.onUpdate = true;
+                    else if (l == "delete")
+                        t.onDelete = true;
+                    else
+                        throw CatalogueError("trigger event must be insert, update or delete");
                 }
                 t.insteadOf = GetBool(tj, "instead_of", false);
                 t.source = GetSource(tj, "source");
@@ -747,7 +783,8 @@ private:
             idx.name = o.primaryKeyName;
             idx.unique = idx.primaryKey = true;
             for (const auto& c : o.primaryKey)
-                idx.columns.push_back({o.columns[static_cast<std::size_t>(o.ColumnIndex(c))].name, false});
+                idx.columns.push_back(
+                    {o.columns[static_cast<std::size_t>(o.ColumnIndex(c))].name, false});
             o.indexes.push_back(idx);
         }
         if (j.contains("unique_keys")) {
@@ -787,7 +824,8 @@ private:
                     }
                     while (!c.empty() && c.back() == ' ') c.pop_back();
                     if (o.ColumnIndex(c) < 0)
-                        throw CatalogueError("index '" + idx.name + "' names unknown column '" + c + "'");
+                        throw CatalogueError("index '" + idx.name + "' names unknown column '" + c +
+                                             "'");
                     kc.name = c;
                     idx.columns.push_back(kc);
                 }
@@ -852,12 +890,14 @@ private:
         o.encrypted = GetBool(j, "encrypted", false);
         o.groupNumber = GetInt(j, "group_number", 1);
         if (j.contains("parameters"))
-            for (const auto& pj : j["parameters"]) o.params.push_back(ParseParam(pj, db.aliasTypes));
+            for (const auto& pj : j["parameters"])
+                o.params.push_back(ParseParam(pj, db.aliasTypes));
         if (kind == ObjectKind::ScalarFunction)
             o.returns = ParseTypeSpec(GetStr(j, "returns", "int"), db.aliasTypes);
         if (j.contains("columns")) {
             for (const auto& cj : j["columns"]) o.columns.push_back(ParseColumn(cj, db.aliasTypes));
-            for (std::size_t i = 0; i < o.columns.size(); ++i) o.columns[i].ordinal = static_cast<int>(i) + 1;
+            for (std::size_t i = 0; i < o.columns.size(); ++i)
+                o.columns[i].ordinal = static_cast<int>(i) + 1;
         }
         return o;
     }
@@ -871,14 +911,15 @@ private:
             o.name = name;
             o.objectId = -1000 - objectCounter_++;
             db.objects.push_back(o);
-            db.byQualifiedName[QualifiedKey(schema, name)] = static_cast<int>(db.objects.size()) - 1;
+            db.byQualifiedName[QualifiedKey(schema, name)] =
+                static_cast<int>(db.objects.size()) - 1;
         };
         if (!server.Is2005Class()) {
-            for (const char* n : {"syscolumns", "syscomments", "sysdepends", "sysfilegroups",
-                                  "sysfiles", "sysforeignkeys", "sysfulltextcatalogs", "sysindexes",
-                                  "sysindexkeys", "sysmembers", "sysobjects", "syspermissions",
-                                  "sysproperties", "sysprotects", "sysreferences", "systypes",
-                                  "sysusers"})
+            for (const char* n :
+                 {"syscolumns", "syscomments", "sysdepends", "sysfilegroups", "sysfiles",
+                  "sysforeignkeys", "sysfulltextcatalogs", "sysindexes", "sysindexkeys",
+                  "sysmembers", "sysobjects", "syspermissions", "sysproperties", "sysprotects",
+                  "sysreferences", "systypes", "sysusers"})
                 add(ObjectKind::SystemTable, "dbo", n);
             add(ObjectKind::SystemView, "dbo", "sysconstraints");
             add(ObjectKind::SystemView, "dbo", "syssegments");
@@ -901,7 +942,8 @@ private:
         db.byName.clear();
         for (std::size_t i = 0; i < db.objects.size(); ++i) {
             const DbObject& o = db.objects[i];
-            if (!db.byQualifiedName.emplace(QualifiedKey(o.schema, o.name), static_cast<int>(i)).second)
+            if (!db.byQualifiedName.emplace(QualifiedKey(o.schema, o.name), static_cast<int>(i))
+                     .second)
                 throw CatalogueError("object '" + o.schema + "." + o.name + "' listed twice");
             db.byName[Lower(o.name)].push_back(static_cast<int>(i));
         }
@@ -925,21 +967,26 @@ private:
             DbObject& o = db.objects[oi];
             for (std::size_t fi = 0; fi < o.foreignKeys.size(); ++fi) {
                 ForeignKeyDef& fk = o.foreignKeys[fi];
-                std::string ref = fk.refSchema.empty() ? fk.refTable : fk.refSchema + "." + fk.refTable;
+                std::string ref =
+                    fk.refSchema.empty() ? fk.refTable : fk.refSchema + "." + fk.refTable;
                 int target = ResolveName(db, ref, o.schema);
-                if (target < 0 || db.objects[static_cast<std::size_t>(target)].kind != ObjectKind::Table)
-                    Fail(o.name, "foreign key '" + fk.name + "' references unknown table '" + ref + "'");
+                if (target < 0 ||
+                    db.objects[static_cast<std::size_t>(target)].kind != ObjectKind::Table)
+                    Fail(o.name,
+                         "foreign key '" + fk.name + "' references unknown table '" + ref + "'");
                 const DbObject& t = db.objects[static_cast<std::size_t>(target)];
                 fk.refObject = target;
                 fk.refSchema = t.schema;
                 fk.refTable = t.name;
                 if (fk.refColumns.empty()) fk.refColumns = t.primaryKey;
                 if (fk.refColumns.size() != fk.columns.size())
-                    Fail(o.name, "foreign key '" + fk.name + "' has " + std::to_string(fk.columns.size()) +
-                                     " columns but references " + std::to_string(fk.refColumns.size()));
+                    Fail(o.name,
+                         "foreign key '" + fk.name + "' has " + std::to_string(fk.columns.size()) +
+                             " columns but references " + std::to_string(fk.refColumns.size()));
                 for (const auto& c : fk.refColumns)
                     if (t.ColumnIndex(c) < 0)
-                        Fail(o.name, "foreign key '" + fk.name + "' references unknown column '" + c + "'");
+                        Fail(o.name,
+                             "foreign key '" + fk.name + "' references unknown column '" + c + "'");
                 fk.refKeyName = t.primaryKeyName;
                 for (const auto& idx : t.indexes) {
                     if (!idx.uniqueKey || idx.columns.size() != fk.refColumns.size()) continue;
@@ -989,7 +1036,8 @@ private:
             for (const auto& c : db.fullTextCatalogs)
                 if (IEquals(c.name, o.fullText->catalog)) found = true;
             if (!found)
-                Fail(o.name, "full-text catalog '" + o.fullText->catalog + "' is not in fulltext_catalogs");
+                Fail(o.name,
+                     "full-text catalog '" + o.fullText->catalog + "' is not in fulltext_catalogs");
         }
     }
 
@@ -1029,14 +1077,17 @@ private:
     }
 
     static void BuildFlatProps(Database& db) {
-        auto add = [&](int cls, const char* desc, int major, int minor, const std::vector<ExtProp>& props) {
-            for (const auto& p : props) db.flatProps.push_back({cls, desc, major, minor, p.name, p.value});
+        auto add = [&](int cls, const char* desc, int major, int minor,
+                       const std::vector<ExtProp>& props) {
+            for (const auto& p : props)
+                db.flatProps.push_back({cls, desc, major, minor, p.name, p.value});
         };
         add(0, "DATABASE", 0, 0, db.props);
         for (const auto& s : db.schemas) add(3, "SCHEMA", s.id, 0, s.props);
         for (const auto& o : db.objects) {
             add(1, "OBJECT_OR_COLUMN", o.objectId, 0, o.props);
-            for (const auto& c : o.columns) add(1, "OBJECT_OR_COLUMN", o.objectId, c.ordinal, c.props);
+            for (const auto& c : o.columns)
+                add(1, "OBJECT_OR_COLUMN", o.objectId, c.ordinal, c.props);
             for (std::size_t i = 0; i < o.params.size(); ++i)
                 add(2, "PARAMETER", o.objectId, static_cast<int>(i) + 1, o.params[i].props);
             for (std::size_t i = 0; i < o.indexes.size(); ++i)
@@ -1068,7 +1119,8 @@ private:
                 job.notifyPageOperator = GetStr(jj, "notify_page_operator", "(unknown)");
                 job.deleteLevel = GetInt(jj, "delete_level", 0);
                 job.dateCreated = GetDate(jj, "date_created", "2006-01-01 00:00:00");
-                job.dateModified = GetDate(jj, "date_modified", GetStr(jj, "date_created", "2006-01-01 00:00:00"));
+                job.dateModified =
+                    GetDate(jj, "date_modified", GetStr(jj, "date_created", "2006-01-01 00:00:00"));
                 job.versionNumber = GetInt(jj, "version_number", 1);
                 job.lastRunDate = GetInt(jj, "last_run_date", 0);
                 job.lastRunTime = GetInt(jj, "last_run_time", 0);
@@ -1109,8 +1161,9 @@ private:
                         st.proxyId = GetInt(sj, "proxy_id", 0);
                         job.steps.push_back(st);
                     }
-                    std::sort(job.steps.begin(), job.steps.end(),
-                              [](const JobStep& a, const JobStep& b) { return a.stepId < b.stepId; });
+                    std::sort(
+                        job.steps.begin(), job.steps.end(),
+                        [](const JobStep& a, const JobStep& b) { return a.stepId < b.stepId; });
                 }
                 if (jj.contains("schedules")) {
                     for (const auto& sj : jj["schedules"]) {
@@ -1129,7 +1182,8 @@ private:
                         sc.activeEndDate = GetInt(sj, "active_end_date", 99991231);
                         sc.activeStartTime = GetInt(sj, "active_start_time", 0);
                         sc.activeEndTime = GetInt(sj, "active_end_time", 235959);
-                        sc.dateCreated = GetDate(sj, "date_created", GetStr(jj, "date_created", "2006-01-01 00:00:00"));
+                        sc.dateCreated = GetDate(sj, "date_created",
+                                                 GetStr(jj, "date_created", "2006-01-01 00:00:00"));
                         sc.description = GetStr(sj, "description");
                         sc.nextRunDate = GetInt(sj, "next_run_date", 0);
                         sc.nextRunTime = GetInt(sj, "next_run_time", 0);
@@ -1137,7 +1191,9 @@ private:
                         job.schedules.push_back(sc);
                     }
                     std::sort(job.schedules.begin(), job.schedules.end(),
-                              [](const JobSchedule& a, const JobSchedule& b) { return a.scheduleId < b.scheduleId; });
+                              [](const JobSchedule& a, const JobSchedule& b) {
+                                  return a.scheduleId < b.scheduleId;
+                              });
                 }
                 s.jobs.push_back(std::move(job));
             }
@@ -1150,7 +1206,9 @@ private:
                 DtsPackage p;
                 p.name = GetStr(pj, "name");
                 p.id = GetGuid(pj, "id", s.name + "/dts/" + p.name);
-                p.versionId = GetGuid(pj, "versionid", s.name + "/dtsversion/" + p.name + "/" + GetStr(pj, "createdate"));
+                p.versionId =
+                    GetGuid(pj, "versionid",
+                            s.name + "/dtsversion/" + p.name + "/" + GetStr(pj, "createdate"));
                 p.description = GetStr(pj, "description");
                 p.owner = GetStr(pj, "owner", "sa");
                 p.createDate = GetDate(pj, "createdate", "2005-01-01 00:00:00");
@@ -1158,12 +1216,13 @@ private:
                 p.packageType = GetInt(pj, "packagetype", 0);
                 s.dtsPackages.push_back(p);
             }
-            std::sort(s.dtsPackages.begin(), s.dtsPackages.end(), [](const DtsPackage& a, const DtsPackage& b) {
-                int c = CompareGuidSqlOrder(a.id, b.id);
-                if (c != 0) return c < 0;
-                return std::make_pair(a.createDate.days, a.createDate.ticks) >
-                       std::make_pair(b.createDate.days, b.createDate.ticks);
-            });
+            std::sort(s.dtsPackages.begin(), s.dtsPackages.end(),
+                      [](const DtsPackage& a, const DtsPackage& b) {
+                          int c = CompareGuidSqlOrder(a.id, b.id);
+                          if (c != 0) return c < 0;
+                          return std::make_pair(a.createDate.days, a.createDate.ticks) >
+                                 std::make_pair(b.createDate.days, b.createDate.ticks);
+                      });
         }
     }
 

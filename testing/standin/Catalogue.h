@@ -16,7 +16,7 @@
 namespace vellumark::standin {
 
 class CatalogueError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -27,9 +27,9 @@ struct ExtProp {
 
 // A declared SQL type, e.g. nvarchar(50), decimal(10,2), varchar(max), or an alias type.
 struct TypeSpec {
-    std::string base;       // lower-case base type name
-    std::string name;       // the name sp_columns shows (alias name for alias types)
-    int length = -1;        // (n) for char types; -2 for max; -1 when not given
+    std::string base;  // lower-case base type name
+    std::string name;  // the name sp_columns shows (alias name for alias types)
+    int length = -1;   // (n) for char types; -2 for max; -1 when not given
     int precision = -1, scale = -1;
 };
 
@@ -52,7 +52,8 @@ struct IndexDef {
     std::string name;
     std::vector<IndexKeyColumn> columns;
     bool clustered = false, unique = false, primaryKey = false, uniqueKey = false;
-    bool ignoreDupKey = false, statisticsNoRecompute = false, hypothetical = false, autoCreate = false;
+    bool ignoreDupKey = false, statisticsNoRecompute = false, hypothetical = false,
+         autoCreate = false;
     std::string filegroup = "PRIMARY";
     std::vector<ExtProp> props;
 };
@@ -175,11 +176,12 @@ struct Database {
     std::map<std::string, TypeSpec> aliasTypes;  // lower name
 
     // Indexes built by the loader.
-    std::unordered_map<std::string, int> byQualifiedName;     // lower "schema\x1fname"
-    std::map<std::string, std::vector<int>> byName;           // lower name, sorted for prefix scans
-    std::vector<int> tableListOrder;                          // sp_tables order
-    std::vector<int> routineListOrder;                        // sp_stored_procedures order
-    std::unordered_map<int, std::vector<std::pair<int, int>>> referencedBy;  // pk obj -> (fk obj, fk#)
+    std::unordered_map<std::string, int> byQualifiedName;  // lower "schema\x1fname"
+    std::map<std::string, std::vector<int>> byName;        // lower name, sorted for prefix scans
+    std::vector<int> tableListOrder;                       // sp_tables order
+    std::vector<int> routineListOrder;                     // sp_stored_procedures order
+    std::unordered_map<int, std::vector<std::pair<int, int>>>
+        referencedBy;  // pk obj -> (fk obj, fk#)
     std::vector<FlatProp> flatProps;
 
     int Find(const std::string& schema, const std::string& name) const;  // -1 when absent
@@ -216,8 +218,8 @@ struct JobSchedule {
 struct Job {
     SqlGuid jobId;
     std::string jobIdText;  // canonical upper-case text
-    std::string originatingServer = "(local)", name, description, category = "[Uncategorized (Local)]",
-                owner = "sa";
+    std::string originatingServer = "(local)", name, description,
+                category = "[Uncategorized (Local)]", owner = "sa";
     bool enabled = true;
     int startStepId = 1;
     int notifyLevelEventlog = 2, notifyLevelEmail = 0, notifyLevelNetsend = 0, notifyLevelPage = 0;
@@ -272,8 +274,8 @@ struct Server {
     std::vector<Login> logins;
     std::vector<Database> databases;
     std::unordered_map<std::string, int> databaseIndex;  // lower name
-    std::vector<Job> jobs;                             // in job_id order
-    std::vector<DtsPackage> dtsPackages;               // in sp_enum_dtspackages order
+    std::vector<Job> jobs;                               // in job_id order
+    std::vector<DtsPackage> dtsPackages;                 // in sp_enum_dtspackages order
     std::vector<Fault> faults;
     std::string encryption;  // "off", "on", "not-supported"; empty: the stand-in's default
 

@@ -15,8 +15,12 @@ namespace vellumark::standin {
 namespace {
 
 using Row = std::vector<Value>;
-Value S(const std::string& s) { return Value{s}; }
-Value I(std::int64_t v) { return Value{v}; }
+Value S(const std::string& s) {
+    return Value{s};
+}
+Value I(std::int64_t v) {
+    return Value{v};
+}
 const Value kNull = Value{Null{}};
 
 Message Err(int number, int severity, int state, std::string text, std::string proc = {}) {
@@ -71,11 +75,16 @@ TypeInfo Describe(const TypeSpec& t, bool identity, bool nullable, bool odbc3) {
         radix = I(10);
     };
     int n = t.length;
-    if (b == "int") exact(4, 10, 4, 56, 38);
-    else if (b == "smallint") exact(5, 5, 2, 52, 38);
-    else if (b == "tinyint") exact(-6, 3, 1, 48, 38);
-    else if (b == "bigint") exact(-5, 19, 8, 38, 38);
-    else if (b == "bit") dt = -7, prec = 1, len = 1, ssNotNull = ssNull = 50;
+    if (b == "int")
+        exact(4, 10, 4, 56, 38);
+    else if (b == "smallint")
+        exact(5, 5, 2, 52, 38);
+    else if (b == "tinyint")
+        exact(-6, 3, 1, 48, 38);
+    else if (b == "bigint")
+        exact(-5, 19, 8, 38, 38);
+    else if (b == "bit")
+        dt = -7, prec = 1, len = 1, ssNotNull = ssNull = 50;
     else if (b == "decimal") {
         exact(3, t.precision, t.precision + 2, 55, 106);
         scale = I(t.scale);
@@ -113,10 +122,13 @@ TypeInfo Describe(const TypeSpec& t, bool identity, bool nullable, bool odbc3) {
         if (b == "datetime2") sub = I(3);
     } else if ((b == "varchar" || b == "nvarchar" || b == "varbinary") && n == -2) {
         // The max types: as text, ntext and image, also by name unless an alias names them.
-        if (b == "varchar") dt = -1, prec = len = 2147483647, ssNotNull = ssNull = 35, maxName = "text";
+        if (b == "varchar")
+            dt = -1, prec = len = 2147483647, ssNotNull = ssNull = 35, maxName = "text";
         if (b == "nvarchar")
-            dt = -10, prec = 1073741823, len = 2147483646, ssNotNull = ssNull = 35, maxName = "ntext";
-        if (b == "varbinary") dt = -4, prec = len = 2147483647, ssNotNull = ssNull = 34, maxName = "image";
+            dt = -10, prec = 1073741823, len = 2147483646, ssNotNull = ssNull = 35,
+            maxName = "ntext";
+        if (b == "varbinary")
+            dt = -4, prec = len = 2147483647, ssNotNull = ssNull = 34, maxName = "image";
         octet = I(len);
     } else if (b == "hierarchyid") {
         // A CLR type of at most 8000 bytes: varbinary of its size.
@@ -130,8 +142,12 @@ TypeInfo Describe(const TypeSpec& t, bool identity, bool nullable, bool odbc3) {
                b == "varbinary") {
         bool wide = b == "nchar" || b == "nvarchar";
         bool fixed = b == "char" || b == "nchar" || b == "binary";
-        dt = b == "char" ? 1 : b == "varchar" ? 12 : b == "nchar" ? -8 : b == "nvarchar" ? -9
-           : b == "binary" ? -2 : -3;
+        dt = b == "char"       ? 1
+             : b == "varchar"  ? 12
+             : b == "nchar"    ? -8
+             : b == "nvarchar" ? -9
+             : b == "binary"   ? -2
+                               : -3;
         prec = n, len = wide ? 2 * n : n;
         octet = I(len);
         bool bin = b == "binary" || b == "varbinary";
@@ -160,8 +176,10 @@ TypeInfo Describe(const TypeSpec& t, bool identity, bool nullable, bool odbc3) {
     }
     std::string name = maxName.empty() || t.name != t.base ? t.name : maxName;
     if (identity) {
-        if (b == "decimal" || b == "numeric") name = b + "() identity";
-        else name = name + " identity";
+        if (b == "decimal" || b == "numeric")
+            name = b + "() identity";
+        else
+            name = name + " identity";
     }
     r.dataType = I(dt);
     r.typeName = S(name);
@@ -193,7 +211,8 @@ std::vector<int> MatchNames(const Database& db, const std::string& pattern) {
     }
     for (auto it = db.byName.lower_bound(prefix); it != db.byName.end(); ++it) {
         if (it->first.compare(0, prefix.size(), prefix) != 0) break;
-        if (SqlLike(it->first, lowerPattern)) out.insert(out.end(), it->second.begin(), it->second.end());
+        if (SqlLike(it->first, lowerPattern))
+            out.insert(out.end(), it->second.begin(), it->second.end());
     }
     return out;
 }
@@ -268,27 +287,28 @@ CallOutput SpTables(const CallContext& ctx, const BoundArgs& a, const std::strin
 // ---------------------------------------------------------------- sp_columns
 
 std::vector<OutColumn> ColumnsHeader() {
-    return {Sysname("TABLE_QUALIFIER"), Sysname("TABLE_OWNER"), Sysname("TABLE_NAME"),
-            Sysname("COLUMN_NAME"),     SmallCol("DATA_TYPE"),  Sysname("TYPE_NAME"),
-            IntCol("PRECISION"),        IntCol("LENGTH"),       SmallCol("SCALE"),
-            SmallCol("RADIX"),          SmallCol("NULLABLE"),   Var("REMARKS", 254),
-            NVar("COLUMN_DEF", 4000),   SmallCol("SQL_DATA_TYPE"), SmallCol("SQL_DATETIME_SUB"),
+    return {Sysname("TABLE_QUALIFIER"),  Sysname("TABLE_OWNER"),     Sysname("TABLE_NAME"),
+            Sysname("COLUMN_NAME"),      SmallCol("DATA_TYPE"),      Sysname("TYPE_NAME"),
+            IntCol("PRECISION"),         IntCol("LENGTH"),           SmallCol("SCALE"),
+            SmallCol("RADIX"),           SmallCol("NULLABLE"),       Var("REMARKS", 254),
+            NVar("COLUMN_DEF", 4000),    SmallCol("SQL_DATA_TYPE"),  SmallCol("SQL_DATETIME_SUB"),
             IntCol("CHAR_OCTET_LENGTH"), IntCol("ORDINAL_POSITION"), Var("IS_NULLABLE", 254),
             TinyCol("SS_DATA_TYPE")};
 }
 
-void AddColumnRows(const CallContext& ctx, const DbObject& o, const std::optional<std::string>& colPat,
-                   bool odbc3, bool fastPath, ResultSet& rs) {
+void AddColumnRows(const CallContext& ctx, const DbObject& o,
+                   const std::optional<std::string>& colPat, bool odbc3, bool fastPath,
+                   ResultSet& rs) {
     for (const auto& c : o.columns) {
         if (colPat && !SqlLike(c.name, *colPat)) continue;
         TypeInfo t = Describe(c.type, c.identity, c.nullable, odbc3);
         std::string isNullable = c.nullable ? "YES" : "NO";
         if (!ctx.server.Is2005Class() && fastPath && !c.nullable) isNullable = "NO ";
         Value def = (c.defaultText && !c.identity) ? S(*c.defaultText) : kNull;
-        rs.rows.push_back({S(ctx.db.name), S(o.schema), S(o.name), S(c.name), t.dataType, t.typeName,
-                           t.precision, t.length, t.scale, t.radix, I(c.nullable ? 1 : 0), kNull, def,
-                           t.sqlDataType, t.sqlDatetimeSub, t.charOctetLength, I(c.ordinal),
-                           S(isNullable), t.ssDataType});
+        rs.rows.push_back({S(ctx.db.name), S(o.schema), S(o.name), S(c.name), t.dataType,
+                           t.typeName, t.precision, t.length, t.scale, t.radix,
+                           I(c.nullable ? 1 : 0), kNull, def, t.sqlDataType, t.sqlDatetimeSub,
+                           t.charOctetLength, I(c.ordinal), S(isNullable), t.ssDataType});
     }
 }
 
@@ -344,7 +364,7 @@ CallOutput SpPkeys(const CallContext& ctx, const BoundArgs& a, const std::string
     if (QualifierMismatch(ctx, a[2])) return Failure(QualifierError(proc));
     ResultSet rs;
     rs.columns = {Sysname("TABLE_QUALIFIER"), Sysname("TABLE_OWNER"), Sysname("TABLE_NAME"),
-                  Sysname("COLUMN_NAME"), SmallCol("KEY_SEQ"), Sysname("PK_NAME")};
+                  Sysname("COLUMN_NAME"),     SmallCol("KEY_SEQ"),    Sysname("PK_NAME")};
     int idx = ResolveTableArgs(ctx, a[0], a[1]);
     if (idx >= 0) {
         const DbObject& o = Obj(ctx, idx);
@@ -361,13 +381,15 @@ CallOutput SpFkeys(const CallContext& ctx, const BoundArgs& a, const std::string
     if (QualifierMismatch(ctx, a[2]) || QualifierMismatch(ctx, a[5]))
         return Failure(QualifierError(proc));
     if (!a[0] && !a[3])
-        return Failure(Err(15252, 16, 1, "The primary or foreign key table name must be given.", proc));
+        return Failure(
+            Err(15252, 16, 1, "The primary or foreign key table name must be given.", proc));
     ResultSet rs;
-    rs.columns = {Sysname("PKTABLE_QUALIFIER"), Sysname("PKTABLE_OWNER"), Sysname("PKTABLE_NAME"),
-                  Sysname("PKCOLUMN_NAME"),     Sysname("FKTABLE_QUALIFIER"), Sysname("FKTABLE_OWNER"),
-                  Sysname("FKTABLE_NAME"),      Sysname("FKCOLUMN_NAME"), SmallCol("KEY_SEQ"),
-                  SmallCol("UPDATE_RULE"),      SmallCol("DELETE_RULE"), Sysname("FK_NAME"),
-                  Sysname("PK_NAME"),           SmallCol("DEFERRABILITY")};
+    rs.columns = {
+        Sysname("PKTABLE_QUALIFIER"), Sysname("PKTABLE_OWNER"),     Sysname("PKTABLE_NAME"),
+        Sysname("PKCOLUMN_NAME"),     Sysname("FKTABLE_QUALIFIER"), Sysname("FKTABLE_OWNER"),
+        Sysname("FKTABLE_NAME"),      Sysname("FKCOLUMN_NAME"),     SmallCol("KEY_SEQ"),
+        SmallCol("UPDATE_RULE"),      SmallCol("DELETE_RULE"),      Sysname("FK_NAME"),
+        Sysname("PK_NAME"),           SmallCol("DEFERRABILITY")};
     struct R {
         const DbObject* fkTable;
         const ForeignKeyDef* fk;
@@ -407,8 +429,11 @@ CallOutput SpFkeys(const CallContext& ctx, const BoundArgs& a, const std::string
     }
     for (const R& r : rows) {
         const DbObject& pkTable = Obj(ctx, r.fk->refObject);
-        const auto& pkCol = pkTable.columns[static_cast<std::size_t>(pkTable.ColumnIndex(r.fk->refColumns[r.k]))];
-        const auto& fkCol = r.fkTable->columns[static_cast<std::size_t>(r.fkTable->ColumnIndex(r.fk->columns[r.k]))];
+        const auto& pkCol =
+            pkTable.columns[static_cast<std::size_t>(pkTable.ColumnIndex(r.fk->refColumns[r.k]))];
+        const auto& fkCol =
+            r.fkTable
+                ->columns[static_cast<std::size_t>(r.fkTable->ColumnIndex(r.fk->columns[r.k]))];
         rs.rows.push_back({S(ctx.db.name), S(pkTable.schema), S(pkTable.name), S(pkCol.name),
                            S(ctx.db.name), S(r.fkTable->schema), S(r.fkTable->name), S(fkCol.name),
                            I(static_cast<std::int64_t>(r.k) + 1), I(r.fk->updateRule),
@@ -442,18 +467,22 @@ CallOutput SpHelpindex(const CallContext& ctx, const BoundArgs& a, const std::st
         return Failure(Err(15009, 16, 1, NotFoundText(ctx, name), proc));
     if (o.indexes.empty()) {
         Message m = ctx.server.Is2005Class()
-                        ? Err(15472, 10, 1, "The object '" + name +
-                                                "' does not have any indexes, or you do not have permissions.", proc)
+                        ? Err(15472, 10, 1,
+                              "The object '" + name +
+                                  "' does not have any indexes, or you do not have permissions.",
+                              proc)
                         : Err(15472, 0, 1, "The object does not have any indexes.", proc);
         out.Add(m);
         return out;
     }
     ResultSet rs;
-    rs.columns = {Sysname("index_name", false), Var("index_description", 210), NVar("index_keys", 2126)};
+    rs.columns = {Sysname("index_name", false), Var("index_description", 210),
+                  NVar("index_keys", 2126)};
     std::vector<const IndexDef*> sorted;
     for (const auto& i : o.indexes) sorted.push_back(&i);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const IndexDef* x, const IndexDef* y) { return SortKey(x->name) < SortKey(y->name); });
+    std::sort(sorted.begin(), sorted.end(), [](const IndexDef* x, const IndexDef* y) {
+        return SortKey(x->name) < SortKey(y->name);
+    });
     for (const IndexDef* i : sorted) {
         std::vector<std::string> parts;
         parts.push_back(i->clustered ? "clustered" : "nonclustered");
@@ -491,14 +520,15 @@ CallOutput SpHelptrigger(const CallContext& ctx, const BoundArgs& a, const std::
     while (!type.empty() && type.back() == ' ') type.pop_back();
     ResultSet rs;
     rs.columns = {Sysname("trigger_name"), Sysname("trigger_owner"), IntCol("isupdate"),
-                  IntCol("isdelete"),      IntCol("isinsert"),      IntCol("isafter"),
+                  IntCol("isdelete"),      IntCol("isinsert"),       IntCol("isafter"),
                   IntCol("isinsteadof")};
     bool is2005 = ctx.server.Is2005Class();
     if (is2005) rs.columns.push_back(Sysname("trigger_schema"));
     std::vector<const DbObject*> triggers;
     for (int t : o.triggers) triggers.push_back(&Obj(ctx, t));
-    std::sort(triggers.begin(), triggers.end(),
-              [](const DbObject* x, const DbObject* y) { return SortKey(x->name) < SortKey(y->name); });
+    std::sort(triggers.begin(), triggers.end(), [](const DbObject* x, const DbObject* y) {
+        return SortKey(x->name) < SortKey(y->name);
+    });
     for (const DbObject* t : triggers) {
         if (type == "INSERT" && !t->onInsert) continue;
         if (type == "UPDATE" && !t->onUpdate) continue;
@@ -506,8 +536,8 @@ CallOutput SpHelptrigger(const CallContext& ctx, const BoundArgs& a, const std::
         // trigger_owner: the owner of the trigger (dbo on 2005-class servers, where objects of
         // a schema belong to the schema's owner); trigger_schema: the trigger's schema.
         std::string owner = is2005 ? "dbo" : t->schema;
-        Row r = {S(t->name), S(owner), I(t->onUpdate), I(t->onDelete), I(t->onInsert),
-                 I(!t->insteadOf), I(t->insteadOf)};
+        Row r = {S(t->name),     S(owner),         I(t->onUpdate), I(t->onDelete),
+                 I(t->onInsert), I(!t->insteadOf), I(t->insteadOf)};
         if (is2005) r.push_back(S(t->schema));
         rs.rows.push_back(std::move(r));
     }
@@ -542,10 +572,14 @@ CallOutput SpHelptext(const CallContext& ctx, const BoundArgs& a, const std::str
 CallOutput SpStoredProcedures(const CallContext& ctx, const BoundArgs& a, const std::string& proc) {
     if (QualifierMismatch(ctx, a[2])) return Failure(QualifierError(proc));
     ResultSet rs;
-    rs.columns = {Sysname("PROCEDURE_QUALIFIER"), Sysname("PROCEDURE_OWNER"),
-                  NVar("PROCEDURE_NAME", 134),    IntCol("NUM_INPUT_PARAMS"),
-                  IntCol("NUM_OUTPUT_PARAMS"),    IntCol("NUM_RESULT_SETS"),
-                  Var("REMARKS", 254),            SmallCol("PROCEDURE_TYPE")};
+    rs.columns = {Sysname("PROCEDURE_QUALIFIER"),
+                  Sysname("PROCEDURE_OWNER"),
+                  NVar("PROCEDURE_NAME", 134),
+                  IntCol("NUM_INPUT_PARAMS"),
+                  IntCol("NUM_OUTPUT_PARAMS"),
+                  IntCol("NUM_RESULT_SETS"),
+                  Var("REMARKS", 254),
+                  SmallCol("PROCEDURE_TYPE")};
     std::string namePat = ArgText(a, 0, "%"), ownerPat = ArgText(a, 1, "%");
     for (int i : ctx.db.routineListOrder) {
         const DbObject& o = Obj(ctx, i);
@@ -560,13 +594,26 @@ CallOutput SpStoredProcedures(const CallContext& ctx, const BoundArgs& a, const 
 CallOutput SpSprocColumns(const CallContext& ctx, const BoundArgs& a, const std::string& proc) {
     if (QualifierMismatch(ctx, a[2])) return Failure(QualifierError(proc));
     ResultSet rs;
-    rs.columns = {Sysname("PROCEDURE_QUALIFIER"), Sysname("PROCEDURE_OWNER"), NVar("PROCEDURE_NAME", 134),
-                  Sysname("COLUMN_NAME"),        SmallCol("COLUMN_TYPE"),    SmallCol("DATA_TYPE"),
-                  Sysname("TYPE_NAME"),          IntCol("PRECISION"),        IntCol("LENGTH"),
-                  SmallCol("SCALE"),             SmallCol("RADIX"),          SmallCol("NULLABLE"),
-                  Var("REMARKS", 254),           NVar("COLUMN_DEF", 4000),   SmallCol("SQL_DATA_TYPE"),
-                  SmallCol("SQL_DATETIME_SUB"),  IntCol("CHAR_OCTET_LENGTH"), IntCol("ORDINAL_POSITION"),
-                  Var("IS_NULLABLE", 254),       TinyCol("SS_DATA_TYPE")};
+    rs.columns = {Sysname("PROCEDURE_QUALIFIER"),
+                  Sysname("PROCEDURE_OWNER"),
+                  NVar("PROCEDURE_NAME", 134),
+                  Sysname("COLUMN_NAME"),
+                  SmallCol("COLUMN_TYPE"),
+                  SmallCol("DATA_TYPE"),
+                  Sysname("TYPE_NAME"),
+                  IntCol("PRECISION"),
+                  IntCol("LENGTH"),
+                  SmallCol("SCALE"),
+                  SmallCol("RADIX"),
+                  SmallCol("NULLABLE"),
+                  Var("REMARKS", 254),
+                  NVar("COLUMN_DEF", 4000),
+                  SmallCol("SQL_DATA_TYPE"),
+                  SmallCol("SQL_DATETIME_SUB"),
+                  IntCol("CHAR_OCTET_LENGTH"),
+                  IntCol("ORDINAL_POSITION"),
+                  Var("IS_NULLABLE", 254),
+                  TinyCol("SS_DATA_TYPE")};
     std::string pattern = ArgText(a, 0, "%");
     int group = -1;
     std::size_t semi = pattern.find(';');
@@ -604,16 +651,33 @@ CallOutput SpSprocColumns(const CallContext& ctx, const BoundArgs& a, const std:
     const std::optional<std::string>& colPat = a[3];
     for (int i : hits) {
         const DbObject& o = Obj(ctx, i);
-        std::string pname = o.kind == ObjectKind::InlineFunction || o.kind == ObjectKind::TableFunction
-                                ? o.name + ";1"
-                                : Suffixed(o);
+        std::string pname =
+            o.kind == ObjectKind::InlineFunction || o.kind == ObjectKind::TableFunction
+                ? o.name + ";1"
+                : Suffixed(o);
         auto emit = [&](const std::string& col, int colType, const TypeInfo& t, bool nullable,
                         int ordinal, Value remarks) {
             if (colPat && !SqlLike(col, *colPat)) return;
-            rs.rows.push_back({S(ctx.db.name), S(o.schema), S(pname), S(col), I(colType), t.dataType,
-                               t.typeName, t.precision, t.length, t.scale, t.radix, I(nullable ? 1 : 0),
-                               remarks, kNull, t.sqlDataType, t.sqlDatetimeSub, t.charOctetLength,
-                               I(ordinal), S(nullable ? "YES" : "NO"), t.ssDataType});
+            rs.rows.push_back({S(ctx.db.name),
+                               S(o.schema),
+                               S(pname),
+                               S(col),
+                               I(colType),
+                               t.dataType,
+                               t.typeName,
+                               t.precision,
+                               t.length,
+                               t.scale,
+                               t.radix,
+                               I(nullable ? 1 : 0),
+                               remarks,
+                               kNull,
+                               t.sqlDataType,
+                               t.sqlDatetimeSub,
+                               t.charOctetLength,
+                               I(ordinal),
+                               S(nullable ? "YES" : "NO"),
+                               t.ssDataType});
         };
         if (o.kind == ObjectKind::Procedure) {
             TypeSpec intType;
@@ -667,11 +731,13 @@ CallOutput SpDepends(const CallContext& ctx, const BoundArgs& a, const std::stri
             std::string full = t.schema + "." + t.name;
             std::string type = ObjectTypeText(t.kind);
             if (d.columns.empty()) {
-                rows.push_back({full, type, d.updated ? "yes" : "no", d.selected ? "yes" : "no", std::nullopt});
+                rows.push_back({full, type, d.updated ? "yes" : "no", d.selected ? "yes" : "no",
+                                std::nullopt});
             } else {
                 for (const auto& c : d.columns) {
                     const auto& col = t.columns[static_cast<std::size_t>(t.ColumnIndex(c))];
-                    rows.push_back({full, type, d.updated ? "yes" : "no", d.selected ? "yes" : "no", col.name});
+                    rows.push_back({full, type, d.updated ? "yes" : "no", d.selected ? "yes" : "no",
+                                    col.name});
                 }
             }
         }
@@ -682,7 +748,9 @@ CallOutput SpDepends(const CallContext& ctx, const BoundArgs& a, const std::stri
         for (auto& r : rows)
             rs.rows.push_back({S(r.name), S(r.type), S(r.updated), S(r.selected),
                                r.column ? S(*r.column) : kNull});
-        out.Add(Err(15459, sev, 1, "In the current database, the specified object references the following:", proc));
+        out.Add(
+            Err(15459, sev, 1,
+                "In the current database, the specified object references the following:", proc));
         out.Add(std::move(rs));
     }
     if (!o.dependents.empty()) {
@@ -694,15 +762,19 @@ CallOutput SpDepends(const CallContext& ctx, const BoundArgs& a, const std::stri
             rows.emplace_back(t.schema + "." + t.name, ObjectTypeText(t.kind));
         }
         std::sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) {
-            return std::make_pair(SortKey(x.first), x.second) < std::make_pair(SortKey(y.first), y.second);
+            return std::make_pair(SortKey(x.first), x.second) <
+                   std::make_pair(SortKey(y.first), y.second);
         });
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         for (auto& r : rows) rs.rows.push_back({S(r.first), S(r.second)});
-        out.Add(Err(15460, sev, 1, "In the current database, the specified object is referenced by the following:", proc));
+        out.Add(Err(
+            15460, sev, 1,
+            "In the current database, the specified object is referenced by the following:", proc));
         out.Add(std::move(rs));
     }
     if (o.dependsOn.empty() && o.dependents.empty())
-        out.Add(Err(15461, sev, 1, "Object does not reference any object, and no objects reference it.", proc));
+        out.Add(Err(15461, sev, 1,
+                    "Object does not reference any object, and no objects reference it.", proc));
     return out;
 }
 
@@ -740,11 +812,13 @@ std::vector<int> FullTextTables(const CallContext& ctx) {
     return out;
 }
 
-CallOutput SpHelpFulltextCatalogs(const CallContext& ctx, const BoundArgs& a, const std::string& proc) {
+CallOutput SpHelpFulltextCatalogs(const CallContext& ctx, const BoundArgs& a,
+                                  const std::string& proc) {
     if (auto m = FullTextDisabled(ctx, proc)) return Failure(*m);
     ResultSet rs;
     rs.columns = {SmallCol(ctx.server.Is2005Class() ? "fulltext_catalog_id" : "ftcatid"),
-                  Sysname("NAME"), NVar("PATH", 260), IntCol("STATUS"), IntCol("NUMBER_FULLTEXT_TABLES")};
+                  Sysname("NAME"), NVar("PATH", 260), IntCol("STATUS"),
+                  IntCol("NUMBER_FULLTEXT_TABLES")};
     if (a[0] && !FindCatalog(ctx, *a[0]))
         return Failure(Err(7641, 16, 1, "Full-Text catalog '" + *a[0] + "' does not exist.", proc));
     std::vector<const FullTextCatalog*> cats;
@@ -760,7 +834,8 @@ CallOutput SpHelpFulltextCatalogs(const CallContext& ctx, const BoundArgs& a, co
     return Single(std::move(rs));
 }
 
-CallOutput SpHelpFulltextTables(const CallContext& ctx, const BoundArgs& a, const std::string& proc) {
+CallOutput SpHelpFulltextTables(const CallContext& ctx, const BoundArgs& a,
+                                const std::string& proc) {
     if (auto m = FullTextDisabled(ctx, proc)) return Failure(*m);
     if (a[0] && !FindCatalog(ctx, *a[0]))
         return Failure(Err(7641, 16, 1, "Full-Text catalog '" + *a[0] + "' does not exist.", proc));
@@ -771,8 +846,11 @@ CallOutput SpHelpFulltextTables(const CallContext& ctx, const BoundArgs& a, cons
         if (only < 0) return err;
     }
     ResultSet rs;
-    rs.columns = {Sysname("TABLE_OWNER"), Sysname("TABLE_NAME"), Sysname("FULLTEXT_KEY_INDEX_NAME"),
-                  IntCol("FULLTEXT_KEY_COLID"), IntCol("FULLTEXT_INDEX_ACTIVE"),
+    rs.columns = {Sysname("TABLE_OWNER"),
+                  Sysname("TABLE_NAME"),
+                  Sysname("FULLTEXT_KEY_INDEX_NAME"),
+                  IntCol("FULLTEXT_KEY_COLID"),
+                  IntCol("FULLTEXT_INDEX_ACTIVE"),
                   Sysname("FULLTEXT_CATALOG_NAME")};
     for (int i : FullTextTables(ctx)) {
         const DbObject& o = Obj(ctx, i);
@@ -781,7 +859,8 @@ CallOutput SpHelpFulltextTables(const CallContext& ctx, const BoundArgs& a, cons
         int keyCol = 0;
         for (const auto& idx : o.indexes)
             if (IEquals(idx.name, o.fullText->keyIndex) && !idx.columns.empty())
-                keyCol = o.columns[static_cast<std::size_t>(o.ColumnIndex(idx.columns[0].name))].ordinal;
+                keyCol =
+                    o.columns[static_cast<std::size_t>(o.ColumnIndex(idx.columns[0].name))].ordinal;
         const FullTextCatalog* c = FindCatalog(ctx, o.fullText->catalog);
         rs.rows.push_back({S(o.schema), S(o.name), S(o.fullText->keyIndex), I(keyCol),
                            I(o.fullText->active ? 1 : 0), S(c ? c->name : o.fullText->catalog)});
@@ -789,7 +868,8 @@ CallOutput SpHelpFulltextTables(const CallContext& ctx, const BoundArgs& a, cons
     return Single(std::move(rs));
 }
 
-CallOutput SpHelpFulltextColumns(const CallContext& ctx, const BoundArgs& a, const std::string& proc) {
+CallOutput SpHelpFulltextColumns(const CallContext& ctx, const BoundArgs& a,
+                                 const std::string& proc) {
     if (auto m = FullTextDisabled(ctx, proc)) return Failure(*m);
     int only = -1;
     if (a[0]) {
@@ -798,10 +878,10 @@ CallOutput SpHelpFulltextColumns(const CallContext& ctx, const BoundArgs& a, con
         if (only < 0) return err;
     }
     ResultSet rs;
-    rs.columns = {Sysname("TABLE_OWNER"), IntCol("TABLE_ID"), Sysname("TABLE_NAME"),
-                  Sysname("FULLTEXT_COLUMN_NAME"), IntCol("FULLTEXT_COLID"),
-                  Sysname("FULLTEXT_BLOBTP_COLNAME"), IntCol("FULLTEXT_BLOBTP_COLID"),
-                  Sysname("FULLTEXT_LANGUAGE")};
+    rs.columns = {Sysname("TABLE_OWNER"),          IntCol("TABLE_ID"),
+                  Sysname("TABLE_NAME"),           Sysname("FULLTEXT_COLUMN_NAME"),
+                  IntCol("FULLTEXT_COLID"),        Sysname("FULLTEXT_BLOBTP_COLNAME"),
+                  IntCol("FULLTEXT_BLOBTP_COLID"), Sysname("FULLTEXT_LANGUAGE")};
     for (int i : FullTextTables(ctx)) {
         if (only >= 0 && i != only) continue;
         const DbObject& o = Obj(ctx, i);
@@ -830,10 +910,16 @@ CallOutput SpHelpFulltextColumns(const CallContext& ctx, const BoundArgs& a, con
 
 CallOutput SpEnumDtsPackages(const CallContext& ctx, const BoundArgs& a, const std::string&) {
     ResultSet rs;
-    rs.columns = {Sysname("name"), OutColumn{"id", WireType::UniqueIdentifier, 16},
-                  OutColumn{"versionid", WireType::UniqueIdentifier, 16}, NVar("description", 1024),
-                  OutColumn{"createdate", WireType::DateTime, 8}, Sysname("owner"), IntCol("size"),
-                  OutColumn{"packagedata", WireType::Image, 0}, IntCol("isowner"), IntCol("packagetype")};
+    rs.columns = {Sysname("name"),
+                  OutColumn{"id", WireType::UniqueIdentifier, 16},
+                  OutColumn{"versionid", WireType::UniqueIdentifier, 16},
+                  NVar("description", 1024),
+                  OutColumn{"createdate", WireType::DateTime, 8},
+                  Sysname("owner"),
+                  IntCol("size"),
+                  OutColumn{"packagedata", WireType::Image, 0},
+                  IntCol("isowner"),
+                  IntCol("packagetype")};
     std::string namePat = ArgText(a, 0, "%"), descPat = ArgText(a, 1, "%");
     int flags = 0;
     try {
@@ -855,32 +941,41 @@ CallOutput SpEnumDtsPackages(const CallContext& ctx, const BoundArgs& a, const s
 }
 
 // Finds the job named by @job_id (first argument) or @job_name; fills the error otherwise.
-const Job* FindJob(const CallContext& ctx, const BoundArgs& a, const std::string& proc, CallOutput& out) {
+const Job* FindJob(const CallContext& ctx, const BoundArgs& a, const std::string& proc,
+                   CallOutput& out) {
     if (a[0] && a[1]) {
-        out = Failure(Err(14294, 16, 1, "Supply either @job_id or @job_name to identify the job.", proc));
+        out = Failure(
+            Err(14294, 16, 1, "Supply either @job_id or @job_name to identify the job.", proc));
         return nullptr;
     }
     if (a[0]) {
         SqlGuid g;
         if (!ParseGuid(*a[0], g)) {
-            out = Failure(Err(8169, 16, 2,
-                              ctx.server.Is2005Class()
-                                  ? "Conversion failed when converting from a character string to uniqueidentifier."
-                                  : "Syntax error converting from a character string to uniqueidentifier."));
+            out = Failure(
+                Err(8169, 16, 2,
+                    ctx.server.Is2005Class()
+                        ? "Conversion failed when converting from a character string to "
+                          "uniqueidentifier."
+                        : "Syntax error converting from a character string to uniqueidentifier."));
             return nullptr;
         }
         for (const auto& j : ctx.server.jobs)
             if (CompareGuidSqlOrder(j.jobId, g) == 0) return &j;
-        out = Failure(Err(14262, 16, 1, "The specified @job_id ('" + *a[0] + "') does not exist.", proc));
+        out = Failure(
+            Err(14262, 16, 1, "The specified @job_id ('" + *a[0] + "') does not exist.", proc));
         return nullptr;
     }
     if (a[1]) {
         for (const auto& j : ctx.server.jobs)
             if (IEquals(j.name, *a[1])) return &j;
-        out = Failure(Err(14262, 16, 1, "The specified @job_name ('" + *a[1] + "') does not exist.", proc));
+        out = Failure(
+            Err(14262, 16, 1, "The specified @job_name ('" + *a[1] + "') does not exist.", proc));
         return nullptr;
     }
-    out = Failure(Err(14273, 16, 1, "You must supply either @job_id or @job_name (and, optionally, @schedule_name), or @schedule_id.", proc));
+    out = Failure(Err(14273, 16, 1,
+                      "You must supply either @job_id or @job_name (and, optionally, "
+                      "@schedule_name), or @schedule_id.",
+                      proc));
     return nullptr;
 }
 
@@ -892,18 +987,38 @@ CallOutput SpHelpJob(const CallContext& ctx, const BoundArgs& a, const std::stri
         c.name = n;
         return c;
     };
-    rs.columns = {OutColumn{"job_id", WireType::UniqueIdentifier, 16}, NVar("originating_server", 30),
-                  Sysname("name"), TinyCol("enabled"), NVar("description", 512), IntCol("start_step_id"),
-                  Sysname("category"), Sysname("owner"), IntCol("notify_level_eventlog"),
-                  IntCol("notify_level_email"), IntCol("notify_level_netsend"), IntCol("notify_level_page"),
-                  Sysname("notify_email_operator"), Sysname("notify_netsend_operator"),
-                  Sysname("notify_page_operator"), IntCol("delete_level"), D("date_created"),
-                  D("date_modified"), IntCol("version_number"), IntCol("last_run_date"),
-                  IntCol("last_run_time"), IntCol("last_run_outcome"), IntCol("next_run_date"),
-                  IntCol("next_run_time"), IntCol("next_run_schedule_id"),
-                  IntCol("current_execution_status"), Sysname("current_execution_step"),
-                  IntCol("current_retry_attempt"), IntCol("has_step"), IntCol("has_schedule"),
-                  IntCol("has_target"), IntCol("type")};
+    rs.columns = {OutColumn{"job_id", WireType::UniqueIdentifier, 16},
+                  NVar("originating_server", 30),
+                  Sysname("name"),
+                  TinyCol("enabled"),
+                  NVar("description", 512),
+                  IntCol("start_step_id"),
+                  Sysname("category"),
+                  Sysname("owner"),
+                  IntCol("notify_level_eventlog"),
+                  IntCol("notify_level_email"),
+                  IntCol("notify_level_netsend"),
+                  IntCol("notify_level_page"),
+                  Sysname("notify_email_operator"),
+                  Sysname("notify_netsend_operator"),
+                  Sysname("notify_page_operator"),
+                  IntCol("delete_level"),
+                  D("date_created"),
+                  D("date_modified"),
+                  IntCol("version_number"),
+                  IntCol("last_run_date"),
+                  IntCol("last_run_time"),
+                  IntCol("last_run_outcome"),
+                  IntCol("next_run_date"),
+                  IntCol("next_run_time"),
+                  IntCol("next_run_schedule_id"),
+                  IntCol("current_execution_status"),
+                  Sysname("current_execution_step"),
+                  IntCol("current_retry_attempt"),
+                  IntCol("has_step"),
+                  IntCol("has_schedule"),
+                  IntCol("has_target"),
+                  IntCol("type")};
     const Job* only = nullptr;
     if (a[0] || a[1]) {
         CallOutput err;
@@ -912,16 +1027,38 @@ CallOutput SpHelpJob(const CallContext& ctx, const BoundArgs& a, const std::stri
     }
     for (const auto& j : ctx.server.jobs) {
         if (only && &j != only) continue;
-        rs.rows.push_back({Value{j.jobId}, S(j.originatingServer), S(j.name), I(j.enabled ? 1 : 0),
-                           S(j.description), I(j.startStepId), S(j.category), S(j.owner),
-                           I(j.notifyLevelEventlog), I(j.notifyLevelEmail), I(j.notifyLevelNetsend),
-                           I(j.notifyLevelPage), S(j.notifyEmailOperator), S(j.notifyNetsendOperator),
-                           S(j.notifyPageOperator), I(j.deleteLevel), Value{j.dateCreated},
-                           Value{j.dateModified}, I(j.versionNumber), I(j.lastRunDate), I(j.lastRunTime),
-                           I(j.lastRunOutcome), I(j.nextRunDate), I(j.nextRunTime), I(j.nextRunScheduleId),
-                           I(j.currentExecutionStatus), S(j.currentExecutionStep), I(j.currentRetryAttempt),
+        rs.rows.push_back({Value{j.jobId},
+                           S(j.originatingServer),
+                           S(j.name),
+                           I(j.enabled ? 1 : 0),
+                           S(j.description),
+                           I(j.startStepId),
+                           S(j.category),
+                           S(j.owner),
+                           I(j.notifyLevelEventlog),
+                           I(j.notifyLevelEmail),
+                           I(j.notifyLevelNetsend),
+                           I(j.notifyLevelPage),
+                           S(j.notifyEmailOperator),
+                           S(j.notifyNetsendOperator),
+                           S(j.notifyPageOperator),
+                           I(j.deleteLevel),
+                           Value{j.dateCreated},
+                           Value{j.dateModified},
+                           I(j.versionNumber),
+                           I(j.lastRunDate),
+                           I(j.lastRunTime),
+                           I(j.lastRunOutcome),
+                           I(j.nextRunDate),
+                           I(j.nextRunTime),
+                           I(j.nextRunScheduleId),
+                           I(j.currentExecutionStatus),
+                           S(j.currentExecutionStep),
+                           I(j.currentRetryAttempt),
                            I(static_cast<std::int64_t>(j.steps.size())),
-                           I(static_cast<std::int64_t>(j.schedules.size())), I(j.hasTarget), I(j.type)});
+                           I(static_cast<std::int64_t>(j.schedules.size())),
+                           I(j.hasTarget),
+                           I(j.type)});
     }
     return Single(std::move(rs));
 }
@@ -932,14 +1069,27 @@ CallOutput SpHelpJobstep(const CallContext& ctx, const BoundArgs& a, const std::
     if (!job) return out;
     bool is2005 = ctx.server.Is2005Class();
     ResultSet rs;
-    rs.columns = {IntCol("step_id"), Sysname("step_name"), NVar("subsystem", 40),
+    rs.columns = {IntCol("step_id"),
+                  Sysname("step_name"),
+                  NVar("subsystem", 40),
                   is2005 ? OutColumn{"command", WireType::NVarCharMax, 0} : NVar("command", 3200),
-                  IntCol("flags"), IntCol("cmdexec_success_code"), TinyCol("on_success_action"),
-                  IntCol("on_success_step_id"), TinyCol("on_fail_action"), IntCol("on_fail_step_id"),
-                  is2005 ? Sysname("server") : NVar("server", 30), Sysname("database_name"),
-                  Sysname("database_user_name"), IntCol("retry_attempts"), IntCol("retry_interval"),
-                  IntCol("os_run_priority"), NVar("output_file_name", 200), IntCol("last_run_outcome"),
-                  IntCol("last_run_duration"), IntCol("last_run_retries"), IntCol("last_run_date"),
+                  IntCol("flags"),
+                  IntCol("cmdexec_success_code"),
+                  TinyCol("on_success_action"),
+                  IntCol("on_success_step_id"),
+                  TinyCol("on_fail_action"),
+                  IntCol("on_fail_step_id"),
+                  is2005 ? Sysname("server") : NVar("server", 30),
+                  Sysname("database_name"),
+                  Sysname("database_user_name"),
+                  IntCol("retry_attempts"),
+                  IntCol("retry_interval"),
+                  IntCol("os_run_priority"),
+                  NVar("output_file_name", 200),
+                  IntCol("last_run_outcome"),
+                  IntCol("last_run_duration"),
+                  IntCol("last_run_retries"),
+                  IntCol("last_run_date"),
                   IntCol("last_run_time")};
     if (is2005) rs.columns.push_back(IntCol("proxy_id"));
     std::optional<int> stepFilter;
@@ -952,12 +1102,27 @@ CallOutput SpHelpJobstep(const CallContext& ctx, const BoundArgs& a, const std::
     for (const auto& s : job->steps) {
         if (stepFilter && s.stepId != *stepFilter) continue;
         if (a[3] && !IEquals(s.name, *a[3])) continue;
-        Row r = {I(s.stepId), S(s.name), S(s.subsystem), S(s.command), I(s.flags),
-                 I(s.cmdexecSuccessCode), I(s.onSuccessAction), I(s.onSuccessStepId), I(s.onFailAction),
-                 I(s.onFailStepId), s.server.empty() ? kNull : S(s.server), S(s.databaseName),
-                 s.databaseUserName.empty() ? kNull : S(s.databaseUserName), I(s.retryAttempts),
-                 I(s.retryInterval), I(s.osRunPriority), s.outputFileName ? S(*s.outputFileName) : kNull,
-                 I(s.lastRunOutcome), I(s.lastRunDuration), I(s.lastRunRetries), I(s.lastRunDate),
+        Row r = {I(s.stepId),
+                 S(s.name),
+                 S(s.subsystem),
+                 S(s.command),
+                 I(s.flags),
+                 I(s.cmdexecSuccessCode),
+                 I(s.onSuccessAction),
+                 I(s.onSuccessStepId),
+                 I(s.onFailAction),
+                 I(s.onFailStepId),
+                 s.server.empty() ? kNull : S(s.server),
+                 S(s.databaseName),
+                 s.databaseUserName.empty() ? kNull : S(s.databaseUserName),
+                 I(s.retryAttempts),
+                 I(s.retryInterval),
+                 I(s.osRunPriority),
+                 s.outputFileName ? S(*s.outputFileName) : kNull,
+                 I(s.lastRunOutcome),
+                 I(s.lastRunDuration),
+                 I(s.lastRunRetries),
+                 I(s.lastRunDate),
                  I(s.lastRunTime)};
         if (is2005) r.push_back(s.hasProxy ? I(s.proxyId) : kNull);
         rs.rows.push_back(std::move(r));
@@ -977,20 +1142,32 @@ std::string DescribeSchedule(const JobSchedule& s) {
     std::string when;
     switch (s.freqType) {
         case 1:
-            return "One time on " + std::to_string(s.activeStartDate) + " at " + TimeText(s.activeStartTime) + ".";
+            return "One time on " + std::to_string(s.activeStartDate) + " at " +
+                   TimeText(s.activeStartTime) + ".";
         case 4:
-            when = s.freqInterval == 1 ? "Occurs every day" : "Occurs every " + std::to_string(s.freqInterval) + " days";
+            when = s.freqInterval == 1 ? "Occurs every day"
+                                       : "Occurs every " + std::to_string(s.freqInterval) + " days";
             break;
         case 8: {
-            static const char* days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+            static const char* days[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                         "Thursday", "Friday", "Saturday"};
             std::string list;
             for (int i = 0; i < 7; ++i)
-                if (s.freqInterval & (1 << i)) list += (list.empty() ? "" : ", ") + std::string(days[i]);
-            when = "Occurs every " + std::string(s.freqRecurrenceFactor > 1 ? std::to_string(s.freqRecurrenceFactor) + " weeks" : "week") + " on " + list;
+                if (s.freqInterval & (1 << i))
+                    list += (list.empty() ? "" : ", ") + std::string(days[i]);
+            when = "Occurs every " +
+                   std::string(s.freqRecurrenceFactor > 1
+                                   ? std::to_string(s.freqRecurrenceFactor) + " weeks"
+                                   : "week") +
+                   " on " + list;
             break;
         }
         case 16:
-            when = "Occurs every " + std::string(s.freqRecurrenceFactor > 1 ? std::to_string(s.freqRecurrenceFactor) + " months" : "month") + " on day " + std::to_string(s.freqInterval);
+            when = "Occurs every " +
+                   std::string(s.freqRecurrenceFactor > 1
+                                   ? std::to_string(s.freqRecurrenceFactor) + " months"
+                                   : "month") +
+                   " on day " + std::to_string(s.freqInterval);
             break;
         case 32:
             when = "Occurs every month on a relative day";
@@ -1003,7 +1180,9 @@ std::string DescribeSchedule(const JobSchedule& s) {
             return "(Unknown)";
     }
     if (s.freqSubdayType == 1) return when + " at " + TimeText(s.activeStartTime) + ".";
-    std::string unit = s.freqSubdayType == 2 ? "second(s)" : s.freqSubdayType == 4 ? "minute(s)" : "hour(s)";
+    std::string unit = s.freqSubdayType == 2   ? "second(s)"
+                       : s.freqSubdayType == 4 ? "minute(s)"
+                                               : "hour(s)";
     return when + " every " + std::to_string(s.freqSubdayInterval) + " " + unit + " between " +
            TimeText(s.activeStartTime) + " and " + TimeText(s.activeEndTime) + ".";
 }
@@ -1015,12 +1194,23 @@ CallOutput SpHelpJobschedule(const CallContext& ctx, const BoundArgs& a, const s
     bool is2005 = ctx.server.Is2005Class();
     bool withDescription = a[4] && *a[4] == "1";
     ResultSet rs;
-    rs.columns = {IntCol("schedule_id"), Sysname("schedule_name"), IntCol("enabled"), IntCol("freq_type"),
-                  IntCol("freq_interval"), IntCol("freq_subday_type"), IntCol("freq_subday_interval"),
-                  IntCol("freq_relative_interval"), IntCol("freq_recurrence_factor"),
-                  IntCol("active_start_date"), IntCol("active_end_date"), IntCol("active_start_time"),
-                  IntCol("active_end_time"), OutColumn{"date_created", WireType::DateTime, 8},
-                  NVar("schedule_description", 4000), IntCol("next_run_date"), IntCol("next_run_time")};
+    rs.columns = {IntCol("schedule_id"),
+                  Sysname("schedule_name"),
+                  IntCol("enabled"),
+                  IntCol("freq_type"),
+                  IntCol("freq_interval"),
+                  IntCol("freq_subday_type"),
+                  IntCol("freq_subday_interval"),
+                  IntCol("freq_relative_interval"),
+                  IntCol("freq_recurrence_factor"),
+                  IntCol("active_start_date"),
+                  IntCol("active_end_date"),
+                  IntCol("active_start_time"),
+                  IntCol("active_end_time"),
+                  OutColumn{"date_created", WireType::DateTime, 8},
+                  NVar("schedule_description", 4000),
+                  IntCol("next_run_date"),
+                  IntCol("next_run_time")};
     if (is2005) {
         rs.columns.push_back(OutColumn{"schedule_uid", WireType::UniqueIdentifier, 16});
         rs.columns.push_back(IntCol("job_count"));
@@ -1028,12 +1218,23 @@ CallOutput SpHelpJobschedule(const CallContext& ctx, const BoundArgs& a, const s
     for (const auto& s : job->schedules) {
         if (a[2] && !IEquals(s.name, *a[2])) continue;
         if (a[3] && std::to_string(s.scheduleId) != *a[3]) continue;
-        Row r = {I(s.scheduleId), S(s.name), I(s.enabled ? 1 : 0), I(s.freqType), I(s.freqInterval),
-                 I(s.freqSubdayType), I(s.freqSubdayInterval), I(s.freqRelativeInterval),
-                 I(s.freqRecurrenceFactor), I(s.activeStartDate), I(s.activeEndDate),
-                 I(s.activeStartTime), I(s.activeEndTime), Value{s.dateCreated},
+        Row r = {I(s.scheduleId),
+                 S(s.name),
+                 I(s.enabled ? 1 : 0),
+                 I(s.freqType),
+                 I(s.freqInterval),
+                 I(s.freqSubdayType),
+                 I(s.freqSubdayInterval),
+                 I(s.freqRelativeInterval),
+                 I(s.freqRecurrenceFactor),
+                 I(s.activeStartDate),
+                 I(s.activeEndDate),
+                 I(s.activeStartTime),
+                 I(s.activeEndTime),
+                 Value{s.dateCreated},
                  S(withDescription ? DescribeSchedule(s) : "(Description not requested.)"),
-                 I(s.nextRunDate), I(s.nextRunTime)};
+                 I(s.nextRunDate),
+                 I(s.nextRunTime)};
         if (is2005) {
             r.push_back(Value{s.scheduleUid});
             r.push_back(I(1));
@@ -1049,28 +1250,53 @@ CallOutput SpHelpJobschedule(const CallContext& ctx, const BoundArgs& a, const s
 const std::map<std::string, ProcSpec>& Registry() {
     static const std::map<std::string, ProcSpec> registry = [] {
         std::map<std::string, ProcSpec> r;
-        auto add = [&](std::string name, std::vector<std::string> params, std::vector<bool> required,
-                       bool msdb, Handler h) {
+        auto add = [&](std::string name, std::vector<std::string> params,
+                       std::vector<bool> required, bool msdb, Handler h) {
             required.resize(params.size(), false);
             r[name] = ProcSpec{name, std::move(params), std::move(required), msdb, std::move(h)};
         };
-        add("sp_tables", {"@table_name", "@table_owner", "@table_qualifier", "@table_type", "@fUsePattern"}, {}, false, SpTables);
-        add("sp_columns", {"@table_name", "@table_owner", "@table_qualifier", "@column_name", "@ODBCVer", "@fUsePattern"}, {true}, false, SpColumns);
-        add("sp_pkeys", {"@table_name", "@table_owner", "@table_qualifier"}, {true}, false, SpPkeys);
-        add("sp_fkeys", {"@pktable_name", "@pktable_owner", "@pktable_qualifier", "@fktable_name", "@fktable_owner", "@fktable_qualifier"}, {}, false, SpFkeys);
+        add("sp_tables",
+            {"@table_name", "@table_owner", "@table_qualifier", "@table_type", "@fUsePattern"}, {},
+            false, SpTables);
+        add("sp_columns",
+            {"@table_name", "@table_owner", "@table_qualifier", "@column_name", "@ODBCVer",
+             "@fUsePattern"},
+            {true}, false, SpColumns);
+        add("sp_pkeys", {"@table_name", "@table_owner", "@table_qualifier"}, {true}, false,
+            SpPkeys);
+        add("sp_fkeys",
+            {"@pktable_name", "@pktable_owner", "@pktable_qualifier", "@fktable_name",
+             "@fktable_owner", "@fktable_qualifier"},
+            {}, false, SpFkeys);
         add("sp_helpindex", {"@objname"}, {true}, false, SpHelpindex);
         add("sp_helptrigger", {"@tabname", "@triggertype"}, {true}, false, SpHelptrigger);
         add("sp_helptext", {"@objname", "@columnname"}, {true}, false, SpHelptext);
-        add("sp_stored_procedures", {"@sp_name", "@sp_owner", "@sp_qualifier", "@fUsePattern"}, {}, false, SpStoredProcedures);
-        add("sp_sproc_columns", {"@procedure_name", "@procedure_owner", "@procedure_qualifier", "@column_name", "@ODBCVer", "@fUsePattern"}, {}, false, SpSprocColumns);
+        add("sp_stored_procedures", {"@sp_name", "@sp_owner", "@sp_qualifier", "@fUsePattern"}, {},
+            false, SpStoredProcedures);
+        add("sp_sproc_columns",
+            {"@procedure_name", "@procedure_owner", "@procedure_qualifier", "@column_name",
+             "@ODBCVer", "@fUsePattern"},
+            {}, false, SpSprocColumns);
         add("sp_depends", {"@objname"}, {true}, false, SpDepends);
-        add("sp_help_fulltext_catalogs", {"@fulltext_catalog_name"}, {}, false, SpHelpFulltextCatalogs);
-        add("sp_help_fulltext_tables", {"@fulltext_catalog_name", "@table_name"}, {}, false, SpHelpFulltextTables);
-        add("sp_help_fulltext_columns", {"@table_name", "@column_name"}, {}, false, SpHelpFulltextColumns);
-        add("sp_enum_dtspackages", {"@name_like", "@description_like", "@categoryid", "@flags", "@id", "@wanttype"}, {}, true, SpEnumDtsPackages);
-        add("sp_help_job", {"@job_id", "@job_name", "@job_aspect", "@job_type", "@owner_login_name", "@subsystem", "@category_name", "@enabled", "@execution_status", "@date_comparator", "@date_created", "@date_last_modified", "@description"}, {}, true, SpHelpJob);
-        add("sp_help_jobstep", {"@job_id", "@job_name", "@step_id", "@step_name", "@suffix"}, {}, true, SpHelpJobstep);
-        add("sp_help_jobschedule", {"@job_id", "@job_name", "@schedule_name", "@schedule_id", "@include_description"}, {}, true, SpHelpJobschedule);
+        add("sp_help_fulltext_catalogs", {"@fulltext_catalog_name"}, {}, false,
+            SpHelpFulltextCatalogs);
+        add("sp_help_fulltext_tables", {"@fulltext_catalog_name", "@table_name"}, {}, false,
+            SpHelpFulltextTables);
+        add("sp_help_fulltext_columns", {"@table_name", "@column_name"}, {}, false,
+            SpHelpFulltextColumns);
+        add("sp_enum_dtspackages",
+            {"@name_like", "@description_like", "@categoryid", "@flags", "@id", "@wanttype"}, {},
+            true, SpEnumDtsPackages);
+        add("sp_help_job",
+            {"@job_id", "@job_name", "@job_aspect", "@job_type", "@owner_login_name", "@subsystem",
+             "@category_name", "@enabled", "@execution_status", "@date_comparator", "@date_created",
+             "@date_last_modified", "@description"},
+            {}, true, SpHelpJob);
+        add("sp_help_jobstep", {"@job_id", "@job_name", "@step_id", "@step_name", "@suffix"}, {},
+            true, SpHelpJobstep);
+        add("sp_help_jobschedule",
+            {"@job_id", "@job_name", "@schedule_name", "@schedule_id", "@include_description"}, {},
+            true, SpHelpJobschedule);
         return r;
     }();
     return registry;
@@ -1078,7 +1304,9 @@ const std::map<std::string, ProcSpec>& Registry() {
 
 }  // namespace
 
-bool IsSystemProcedure(const std::string& lowerName) { return Registry().count(lowerName) > 0; }
+bool IsSystemProcedure(const std::string& lowerName) {
+    return Registry().count(lowerName) > 0;
+}
 
 bool IsMsdbProcedure(const std::string& lowerName) {
     auto it = Registry().find(lowerName);
@@ -1141,15 +1369,18 @@ CallOutput RunSystemProcedure(const CallContext& ctx, const std::string& lowerNa
         std::size_t slot;
         if (a.name.empty()) {
             if (sawNamed)
-                return Failure(Err(119, 15, 1,
-                                   "Must pass parameter number " + std::to_string(positional + 1) +
-                                       " and subsequent parameters as '@name = value'. After the form "
-                                       "'@name = value' has been used, all subsequent parameters must be "
-                                       "passed in the form '@name = value'."));
+                return Failure(
+                    Err(119, 15, 1,
+                        "Must pass parameter number " + std::to_string(positional + 1) +
+                            " and subsequent parameters as '@name = value'. After the form "
+                            "'@name = value' has been used, all subsequent parameters must be "
+                            "passed in the form '@name = value'."));
             if (positional >= spec.params.size())
                 return Failure(Err(8144, 16, 2,
-                                   is2005 ? "Procedure or function " + spec.name + " has too many arguments specified."
-                                          : "Procedure or function " + spec.name + " has too many arguments specified.",
+                                   is2005 ? "Procedure or function " + spec.name +
+                                                " has too many arguments specified."
+                                          : "Procedure or function " + spec.name +
+                                                " has too many arguments specified.",
                                    spec.name));
             slot = positional++;
         } else {
@@ -1158,17 +1389,20 @@ CallOutput RunSystemProcedure(const CallContext& ctx, const std::string& lowerNa
             for (std::size_t k = 0; k < spec.params.size(); ++k)
                 if (IEquals(spec.params[k], a.name)) slot = k;
             if (slot == spec.params.size())
-                return Failure(Err(8145, 16, 2, a.name + " is not a parameter for procedure " + spec.name + ".",
+                return Failure(Err(8145, 16, 2,
+                                   a.name + " is not a parameter for procedure " + spec.name + ".",
                                    spec.name));
         }
         if (a.kind == ExecArg::Kind::Default) continue;
         bound.supplied[slot] = true;
-        if (a.kind == ExecArg::Kind::Text || a.kind == ExecArg::Kind::Number) bound.values[slot] = a.text;
+        if (a.kind == ExecArg::Kind::Text || a.kind == ExecArg::Kind::Number)
+            bound.values[slot] = a.text;
     }
     for (std::size_t k = 0; k < spec.params.size(); ++k) {
         if (spec.required[k] && !bound.supplied[k]) {
-            std::string text = is2005 ? "Procedure or function '" + spec.name + "' expects parameter '" +
-                                            spec.params[k] + "', which was not supplied."
+            std::string text = is2005 ? "Procedure or function '" + spec.name +
+                                            "' expects parameter '" + spec.params[k] +
+                                            "', which was not supplied."
                                       : "Procedure '" + spec.name + "' expects parameter '" +
                                             spec.params[k] + "', which was not supplied.";
             return Failure(Err(201, 16, 4, text, spec.name));

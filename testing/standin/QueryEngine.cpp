@@ -53,7 +53,9 @@ Relation ListExtendedProperty(const QueryContext& ctx, const Database& db,
     for (int i = 0; i < 7; ++i) a[i] = ArgValue(args[static_cast<std::size_t>(i)]);
     Relation rel;
     std::string q = alias.empty() ? "fn_listextendedproperty" : alias;
-    rel.columns = {{q, Sysname("objtype")}, {q, Sysname("objname")}, {q, Sysname("name")},
+    rel.columns = {{q, Sysname("objtype")},
+                   {q, Sysname("objname")},
+                   {q, Sysname("name")},
                    {q, OutColumn{"value", WireType::Variant, 8009}}};
     auto emit = [&](Value objtype, Value objname, const std::vector<ExtProp>& props) {
         for (const auto& p : props) {
@@ -130,20 +132,23 @@ Relation ListExtendedProperty(const QueryContext& ctx, const Database& db,
 
 Relation SysSchemas(const Database& db, const std::string& q) {
     Relation rel;
-    rel.columns = {{q, Sysname("name", false)}, {q, IntCol("schema_id")}, {q, IntCol("principal_id")}};
+    rel.columns = {
+        {q, Sysname("name", false)}, {q, IntCol("schema_id")}, {q, IntCol("principal_id")}};
     for (const auto& s : db.schemas)
-        rel.rows.push_back({Value{s.name}, Value{std::int64_t{s.id}}, Value{std::int64_t{s.principalId}}});
+        rel.rows.push_back(
+            {Value{s.name}, Value{std::int64_t{s.id}}, Value{std::int64_t{s.principalId}}});
     return rel;
 }
 
 Relation SysExtendedProperties(const Database& db, const std::string& q) {
     Relation rel;
-    rel.columns = {{q, TinyCol("class")},  {q, NVar("class_desc", 60)}, {q, IntCol("major_id")},
-                   {q, IntCol("minor_id")}, {q, Sysname("name", false)},
-                   {q, OutColumn{"value", WireType::Variant, 8009}}};
+    rel.columns = {{q, TinyCol("class")},       {q, NVar("class_desc", 60)},
+                   {q, IntCol("major_id")},     {q, IntCol("minor_id")},
+                   {q, Sysname("name", false)}, {q, OutColumn{"value", WireType::Variant, 8009}}};
     for (const auto& p : db.flatProps)
-        rel.rows.push_back({Value{std::int64_t{p.cls}}, Value{p.classDesc}, Value{std::int64_t{p.majorId}},
-                            Value{std::int64_t{p.minorId}}, Value{p.name}, Value{p.value}});
+        rel.rows.push_back({Value{std::int64_t{p.cls}}, Value{p.classDesc},
+                            Value{std::int64_t{p.majorId}}, Value{std::int64_t{p.minorId}},
+                            Value{p.name}, Value{p.value}});
     return rel;
 }
 
@@ -168,8 +173,9 @@ const Database& DatabaseOf(const QueryContext& ctx, const std::vector<std::strin
     if (parts.size() >= 3 && !parts[parts.size() - 3].empty()) {
         const Database* d = ctx.server.FindDatabase(parts[parts.size() - 3]);
         if (!d)
-            Throw(911, 16, "Database '" + parts[parts.size() - 3] +
-                               "' does not exist. Make sure that the name is entered correctly.");
+            Throw(911, 16,
+                  "Database '" + parts[parts.size() - 3] +
+                      "' does not exist. Make sure that the name is entered correctly.");
         if (!d->online)
             Throw(942, 14, "Database '" + d->name + "' cannot be opened because it is offline.");
         return *d;
@@ -189,8 +195,8 @@ Relation Source(const QueryContext& ctx, const TableSource& src) {
     const Database& db = DatabaseOf(ctx, p, 1, display);
     std::string qualifier = src.alias.empty() ? p.back() : src.alias;
     if (src.isFunction) {
-        if (last == "fn_listextendedproperty" && (schema.empty() || schema == "sys" || schema == "dbo") &&
-            (src.colonColon || is2005))
+        if (last == "fn_listextendedproperty" &&
+            (schema.empty() || schema == "sys" || schema == "dbo") && (src.colonColon || is2005))
             return ListExtendedProperty(ctx, db, src.args, qualifier);
         Throw(208, 16, "Invalid object name '" + display + "'.");
     }
@@ -252,8 +258,9 @@ std::optional<int> CompareValues(const Value& a, const Value& b) {
             std::int64_t y = bi ? *bi : std::stoll(text(b));
             return x < y ? -1 : (x > y ? 1 : 0);
         } catch (...) {
-            Throw(245, 16, "Conversion failed when converting the nvarchar value '" +
-                               (ai ? text(b) : text(a)) + "' to data type int.");
+            Throw(245, 16,
+                  "Conversion failed when converting the nvarchar value '" +
+                      (ai ? text(b) : text(a)) + "' to data type int.");
         }
     }
     std::string x = Lower(TrimRight(text(a))), y = Lower(TrimRight(text(b)));
@@ -309,8 +316,10 @@ std::optional<bool> Truth(const ExprPtr& e, const Scope& sc) {
             bool sawNull = false;
             for (std::size_t i = 1; i < e->args.size(); ++i) {
                 auto c = CompareValues(v, Eval(e->args[i], sc));
-                if (!c) sawNull = true;
-                else if (*c == 0) return !e->negated;
+                if (!c)
+                    sawNull = true;
+                else if (*c == 0)
+                    return !e->negated;
             }
             if (sawNull) return std::nullopt;
             return e->negated;
@@ -322,7 +331,9 @@ std::optional<bool> Truth(const ExprPtr& e, const Scope& sc) {
         default: {
             Value v = Eval(e, sc);
             if (IsNull(v)) return std::nullopt;
-            Throw(4145, 16, "An expression of non-boolean type specified in a context where a condition is expected.");
+            Throw(4145, 16,
+                  "An expression of non-boolean type specified in a context where a condition is "
+                  "expected.");
         }
     }
 }
@@ -343,8 +354,10 @@ Value Eval(const ExprPtr& e, const Scope& sc) {
             if (v == "@@version") return Value{c.server.versionString};
             if (v == "@@servername") return Value{c.server.name};
             if (v == "@@language") return Value{std::string("us_english")};
-            if (v == "@@trancount" || v == "@@error" || v == "@@rowcount") return Value{std::int64_t{0}};
-            if (v == "@@microsoftversion") return Value{std::int64_t{c.server.version < 2005 ? 134219767 : 150995848}};
+            if (v == "@@trancount" || v == "@@error" || v == "@@rowcount")
+                return Value{std::int64_t{0}};
+            if (v == "@@microsoftversion")
+                return Value{std::int64_t{c.server.version < 2005 ? 134219767 : 150995848}};
             if (v == "@@textsize") return Value{std::int64_t{2147483647}};
             Throw(137, 15, "Must declare the scalar variable \"" + e->parts[0] + "\".");
         }
@@ -357,10 +370,13 @@ Value Eval(const ExprPtr& e, const Scope& sc) {
             if (f == "schema_name") return Value{c.login.defaultSchema};
             if (f == "serverproperty" && !e->args.empty()) {
                 Value a = Eval(e->args[0], sc);
-                std::string p = Lower(std::holds_alternative<std::string>(a) ? std::get<std::string>(a) : "");
+                std::string p =
+                    Lower(std::holds_alternative<std::string>(a) ? std::get<std::string>(a) : "");
                 if (p == "servername") return Value{c.server.name};
                 if (p == "productversion")
-                    return Value{std::string(c.server.version < 2005 ? "8.00.2039" : c.server.version < 2008 ? "9.00.5000.00" : "10.0.5500.0")};
+                    return Value{std::string(c.server.version < 2005   ? "8.00.2039"
+                                             : c.server.version < 2008 ? "9.00.5000.00"
+                                                                       : "10.0.5500.0")};
                 if (p == "edition") return Value{std::string("Standard Edition")};
                 return kNull;
             }
@@ -390,13 +406,16 @@ OutColumn TypeOf(const ExprPtr& e, const Relation* rel, const std::string& headi
         std::string v = Lower(e->parts[0]);
         if (v == "@@spid") return OutColumn{heading, WireType::SmallInt, 2};
         if (v == "@@version") return OutColumn{heading, WireType::NVarChar, 300};
-        if (v == "@@servername" || v == "@@language") return OutColumn{heading, WireType::NVarChar, 128};
+        if (v == "@@servername" || v == "@@language")
+            return OutColumn{heading, WireType::NVarChar, 128};
         return OutColumn{heading, WireType::Int, 4};
     }
     if (e->kind == Expr::Kind::Literal) {
-        if (std::holds_alternative<std::int64_t>(e->literal)) return OutColumn{heading, WireType::Int, 4};
+        if (std::holds_alternative<std::int64_t>(e->literal))
+            return OutColumn{heading, WireType::Int, 4};
         if (auto s = std::get_if<std::string>(&e->literal))
-            return OutColumn{heading, WireType::VarChar, std::max<int>(1, static_cast<int>(s->size()))};
+            return OutColumn{heading, WireType::VarChar,
+                             std::max<int>(1, static_cast<int>(s->size()))};
         return OutColumn{heading, WireType::Int, 4};
     }
     if (e->kind == Expr::Kind::Function) return OutColumn{heading, WireType::NVarChar, 128};
@@ -525,28 +544,35 @@ CallOutput RunSelect(const QueryContext& ctx, const SelectStatement& s) {
                     std::string full;
                     for (std::size_t i = 0; i < item.starQualifier.size(); ++i)
                         full += (i ? "." : "") + item.starQualifier[i];
-                    Throw(4104, 16, "The multi-part identifier \"" + full + "\" could not be bound.");
+                    Throw(4104, 16,
+                          "The multi-part identifier \"" + full + "\" could not be bound.");
                 }
                 continue;
             }
             std::string heading = item.alias;
-            if (heading.empty() && item.expr->kind == Expr::Kind::Column) heading = item.expr->parts.back();
+            if (heading.empty() && item.expr->kind == Expr::Kind::Column)
+                heading = item.expr->parts.back();
             rs.columns.push_back(TypeOf(item.expr, hasFrom ? &rel : nullptr, heading));
             proj.push_back({-1, item.expr});
         }
-        std::vector<std::pair<std::vector<Value>, std::vector<Value>>> rows;  // projected, sort keys
+        std::vector<std::pair<std::vector<Value>, std::vector<Value>>>
+            rows;  // projected, sort keys
         for (auto& row : kept) {
             Scope sc{hasFrom ? &rel : nullptr, &row, &ctx};
             std::vector<Value> r;
-            for (const auto& p : proj) r.push_back(p.column >= 0 ? row[static_cast<std::size_t>(p.column)] : Eval(p.expr, sc));
+            for (const auto& p : proj)
+                r.push_back(p.column >= 0 ? row[static_cast<std::size_t>(p.column)]
+                                          : Eval(p.expr, sc));
             std::vector<Value> keys;
             for (const auto& [e, desc] : s.orderBy) {
                 (void)desc;
-                if (e->kind == Expr::Kind::Literal && std::holds_alternative<std::int64_t>(e->literal)) {
+                if (e->kind == Expr::Kind::Literal &&
+                    std::holds_alternative<std::int64_t>(e->literal)) {
                     std::int64_t n = std::get<std::int64_t>(e->literal);
                     if (n < 1 || n > static_cast<std::int64_t>(r.size()))
-                        Throw(108, 16, "The ORDER BY position number " + std::to_string(n) +
-                                           " is out of range of the number of items in the select list.");
+                        Throw(108, 16,
+                              "The ORDER BY position number " + std::to_string(n) +
+                                  " is out of range of the number of items in the select list.");
                     keys.push_back(r[static_cast<std::size_t>(n - 1)]);
                 } else {
                     keys.push_back(Eval(e, sc));
@@ -559,8 +585,10 @@ CallOutput RunSelect(const QueryContext& ctx, const SelectStatement& s) {
                 for (std::size_t k = 0; k < s.orderBy.size(); ++k) {
                     const Value &a = x.second[k], &b = y.second[k];
                     int c;
-                    if (IsNull(a) || IsNull(b)) c = IsNull(a) == IsNull(b) ? 0 : (IsNull(a) ? -1 : 1);
-                    else c = *CompareValues(a, b);
+                    if (IsNull(a) || IsNull(b))
+                        c = IsNull(a) == IsNull(b) ? 0 : (IsNull(a) ? -1 : 1);
+                    else
+                        c = *CompareValues(a, b);
                     if (s.orderBy[k].second) c = -c;
                     if (c != 0) return c < 0;
                 }

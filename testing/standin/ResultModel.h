@@ -40,7 +40,9 @@ inline OutColumn NVar(std::string name, int size) {
 inline OutColumn Var(std::string name, int size) {
     return OutColumn{std::move(name), WireType::VarChar, size, true};
 }
-inline OutColumn IntCol(std::string name) { return OutColumn{std::move(name), WireType::Int, 4}; }
+inline OutColumn IntCol(std::string name) {
+    return OutColumn{std::move(name), WireType::Int, 4};
+}
 inline OutColumn SmallCol(std::string name) {
     return OutColumn{std::move(name), WireType::SmallInt, 2};
 }
@@ -49,8 +51,8 @@ inline OutColumn TinyCol(std::string name) {
 }
 
 struct SqlDateTime {
-    std::int32_t days = 0;     // since 1900-01-01
-    std::uint32_t ticks = 0;   // 1/300 s since midnight
+    std::int32_t days = 0;    // since 1900-01-01
+    std::uint32_t ticks = 0;  // 1/300 s since midnight
 };
 
 struct SqlGuid {
@@ -60,7 +62,9 @@ struct SqlGuid {
 struct Null {};
 using Value = std::variant<Null, std::int64_t, std::string, SqlDateTime, SqlGuid>;
 
-inline bool IsNull(const Value& v) { return std::holds_alternative<Null>(v); }
+inline bool IsNull(const Value& v) {
+    return std::holds_alternative<Null>(v);
+}
 
 struct ResultSet {
     std::vector<OutColumn> columns;

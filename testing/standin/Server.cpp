@@ -40,7 +40,8 @@ std::uint16_t StandinServer::Listen(const std::string& host, std::uint16_t port)
     if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
         throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " +
                                  std::strerror(errno));
-    if (::listen(listenFd_, 64) != 0) throw std::runtime_error(std::string("listen: ") + std::strerror(errno));
+    if (::listen(listenFd_, 64) != 0)
+        throw std::runtime_error(std::string("listen: ") + std::strerror(errno));
     socklen_t len = sizeof addr;
     ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
     return ntohs(addr.sin_port);

@@ -17,7 +17,7 @@
 namespace vellumark::standin {
 
 class StandinServer {
-public:
+  public:
     StandinServer(Catalogue catalogue, SessionOptions options);
     ~StandinServer();
 
@@ -29,7 +29,7 @@ public:
     void Stop();
     int WakeFd() const { return wakePipe_[1]; }
 
-private:
+  private:
     struct Client {
         int fd;
         std::thread thread;

@@ -23,10 +23,10 @@ constexpr std::uint16_t kCmdSelect = 0xC1;
 constexpr std::uint16_t kCmdExecute = 0xE0;
 
 const std::uint8_t* ProgVersion(int version) {
-    static const std::uint8_t v2000[4] = {8, 0, 0x07, 0xF7};    // 8.00.2039
-    static const std::uint8_t v2005[4] = {9, 0, 0x13, 0x88};    // 9.00.5000
-    static const std::uint8_t v2008[4] = {10, 0, 0x15, 0x7C};   // 10.0.5500
-    static const std::uint8_t v2012[4] = {11, 0, 0x1B, 0x59};   // 11.0.7001
+    static const std::uint8_t v2000[4] = {8, 0, 0x07, 0xF7};   // 8.00.2039
+    static const std::uint8_t v2005[4] = {9, 0, 0x13, 0x88};   // 9.00.5000
+    static const std::uint8_t v2008[4] = {10, 0, 0x15, 0x7C};  // 10.0.5500
+    static const std::uint8_t v2012[4] = {11, 0, 0x1B, 0x59};  // 11.0.7001
     if (version < 2005) return v2000;
     if (version < 2008) return v2005;
     if (version < 2012) return v2008;
@@ -35,9 +35,13 @@ const std::uint8_t* ProgVersion(int version) {
 
 }  // namespace
 
-Session::Session(int fd, const Catalogue& catalogue, std::uint16_t spid, const std::atomic<bool>& stopping,
-                 SessionOptions options)
-    : fd_(fd), catalogue_(catalogue), spid_(spid), stopping_(stopping), options_(std::move(options)) {}
+Session::Session(int fd, const Catalogue& catalogue, std::uint16_t spid,
+                 const std::atomic<bool>& stopping, SessionOptions options)
+    : fd_(fd),
+      catalogue_(catalogue),
+      spid_(spid),
+      stopping_(stopping),
+      options_(std::move(options)) {}
 
 void Session::Log(const std::string& line) const {
     if (options_.verbose) std::cerr << "[spid " << spid_ << "] " << line << std::endl;
@@ -227,8 +231,15 @@ bool Session::DoLogin() {
         if (auto it = prelogin.options.find(1); it != prelogin.options.end() && !it->second.empty())
             clientEncryption = it->second[0];
         const EncryptionAnswer answer = NegotiateEncryption(setting, clientEncryption);
-        std::uint8_t version[6] = {static_cast<std::uint8_t>(s.version < 2005 ? 8 : s.version < 2008 ? 9 : s.version < 2012 ? 10 : 11),
-                                   0, 0x07, 0xF7, 0, 0};
+        std::uint8_t version[6] = {static_cast<std::uint8_t>(s.version < 2005   ? 8
+                                                             : s.version < 2008 ? 9
+                                                             : s.version < 2012 ? 10
+                                                                                : 11),
+                                   0,
+                                   0x07,
+                                   0xF7,
+                                   0,
+                                   0};
         Log("prelogin: client encryption " +
             (clientEncryption ? std::to_string(*clientEncryption) : std::string("(none)")) +
             ", server " + EncryptionSettingName(setting) + ", answer " +
@@ -258,16 +269,19 @@ bool Session::DoLogin() {
     tds_ = std::min(TdsMajorMinorFromLogin(req.tdsVersion), server_->MaxTds());
     if (req.packetSize >= 512 && req.packetSize <= 32767) packetSize_ = req.packetSize;
     Log("login: user '" + req.userName + "', server '" + req.serverName + "' -> " + server_->name +
-        ", database '" + req.database + "', TDS " + std::to_string(tds_ >> 4) + "." + std::to_string(tds_ & 0xF));
+        ", database '" + req.database + "', TDS " + std::to_string(tds_ >> 4) + "." +
+        std::to_string(tds_ & 0xF));
     bool is2005 = server_->Is2005Class();
 
     if (req.userName.empty() && req.integratedSecurity)
-        return SendLoginFailure({Msg(18452, 14, 1,
-                                     "Login failed. The login is from an untrusted domain and cannot be "
-                                     "used with Windows authentication.")});
+        return SendLoginFailure(
+            {Msg(18452, 14, 1,
+                 "Login failed. The login is from an untrusted domain and cannot be "
+                 "used with Windows authentication.")});
     const vellumark::standin::Login* login = server_->FindLogin(req.userName);
     if (!login || login->password != req.password)
-        return SendLoginFailure({Msg(18456, 14, 1, "Login failed for user '" + req.userName + "'.")});
+        return SendLoginFailure(
+            {Msg(18456, 14, 1, "Login failed for user '" + req.userName + "'.")});
     std::string dbName = req.database.empty() ? login->defaultDatabase : req.database;
     const Database* db = server_->FindDatabase(dbName);
     if (!db || !db->online) {
@@ -275,13 +289,16 @@ bool Session::DoLogin() {
         if (req.database.empty()) {
             msgs.push_back(Msg(4064, 11, 1, "Cannot open user default database. Login failed."));
         } else if (is2005) {
-            msgs.push_back(Msg(4060, 11, 1, "Cannot open database \"" + dbName +
-                                                "\" requested by the login. The login failed."));
+            msgs.push_back(Msg(4060, 11, 1,
+                               "Cannot open database \"" + dbName +
+                                   "\" requested by the login. The login failed."));
         } else {
-            msgs.push_back(Msg(4060, 11, 1, "Cannot open database requested in login '" + dbName +
-                                                "'. Login fails."));
+            msgs.push_back(
+                Msg(4060, 11, 1,
+                    "Cannot open database requested in login '" + dbName + "'. Login fails."));
         }
-        if (is2005) msgs.push_back(Msg(18456, 14, 1, "Login failed for user '" + req.userName + "'."));
+        if (is2005)
+            msgs.push_back(Msg(18456, 14, 1, "Login failed for user '" + req.userName + "'."));
         return SendLoginFailure(msgs);
     }
     login_ = login;
@@ -289,7 +306,8 @@ bool Session::DoLogin() {
 
     TokenWriter w(tds_, server_->name);
     w.EnvChange(1, db->name, "master");
-    w.MessageToken(Msg(5701, is2005 ? 10 : 0, 1, "Changed database context to '" + db->name + "'."));
+    w.MessageToken(
+        Msg(5701, is2005 ? 10 : 0, 1, "Changed database context to '" + db->name + "'."));
     if (tds_ >= 0x71) w.EnvChangeCollation();
     w.EnvChange(2, "us_english", "");
     w.MessageToken(Msg(5703, is2005 ? 10 : 0, 1, "Changed language setting to us_english."));
@@ -309,9 +327,12 @@ Session::Outcome Session::SleepWatchingAttention(int ms) {
             }
         }
         if (stopping_) return Outcome::Closed;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        until - std::chrono::steady_clock::now())
+                        .count();
         if (left <= 0) return Outcome::Ok;
-        if (!FillFromSocket(static_cast<int>(std::min<long long>(left, 50)))) return Outcome::Closed;
+        if (!FillFromSocket(static_cast<int>(std::min<long long>(left, 50))))
+            return Outcome::Closed;
     }
 }
 
@@ -321,7 +342,8 @@ Session::Outcome Session::ApplyFault(const std::string& procedure, const std::st
     for (const Fault& f : server_->faults) {
         if (!f.procedure.empty() && f.procedure != procedure) continue;
         if (!f.database.empty() && !IEquals(f.database, database)) continue;
-        if (!f.contains.empty() && Lower(text).find(Lower(f.contains)) == std::string::npos) continue;
+        if (!f.contains.empty() && Lower(text).find(Lower(f.contains)) == std::string::npos)
+            continue;
         Log("fault applies to: " + text);
         if (f.error) error = f.error;
         if (endsBatch && f.EndsBatch()) *endsBatch = true;
@@ -356,8 +378,10 @@ Session::Outcome Session::WriteOutput(const CallOutput& out, TokenWriter& w, boo
             ++n;
         }
         sawResult = true;
-        if (isProc) w.Done(kTokenDoneInProc, kDoneMore | kDoneCount, kCmdSelect, n);
-        else w.Done(kTokenDone, static_cast<std::uint16_t>(kDoneCount | more), kCmdSelect, n);
+        if (isProc)
+            w.Done(kTokenDoneInProc, kDoneMore | kDoneCount, kCmdSelect, n);
+        else
+            w.Done(kTokenDone, static_cast<std::uint16_t>(kDoneCount | more), kCmdSelect, n);
     }
     if (dropAfterRows >= 0) {  // nothing to cut in: drop after what was produced
         SendTokens(w.Data(), false);
@@ -374,7 +398,8 @@ Session::Outcome Session::WriteOutput(const CallOutput& out, TokenWriter& w, boo
     return Outcome::Ok;
 }
 
-Session::Outcome Session::RunExec(const ExecStatement& e, const std::string& text, TokenWriter& w, bool last) {
+Session::Outcome Session::RunExec(const ExecStatement& e, const std::string& text, TokenWriter& w,
+                                  bool last) {
     const auto& parts = e.nameParts;
     std::string procName = parts.back();
     std::string lower = Lower(procName);
@@ -389,12 +414,17 @@ Session::Outcome Session::RunExec(const ExecStatement& e, const std::string& tex
     if (parts.size() >= 3 && !parts[parts.size() - 3].empty()) {
         db = server_->FindDatabase(parts[parts.size() - 3]);
         if (!db)
-            return batchError(Msg(911, 16, 1, "Database '" + parts[parts.size() - 3] +
-                                                  "' does not exist. Make sure that the name is entered correctly."));
+            return batchError(
+                Msg(911, 16, 1,
+                    "Database '" + parts[parts.size() - 3] +
+                        "' does not exist. Make sure that the name is entered correctly."));
         if (!db->online)
-            return batchError(Msg(942, 14, 4, "Database '" + db->name + "' cannot be opened because it is offline."));
+            return batchError(Msg(
+                942, 14, 4, "Database '" + db->name + "' cannot be opened because it is offline."));
     }
-    if (parts.size() > 3) return batchError(Msg(2812, 16, 62, "Could not find stored procedure '" + e.displayName + "'."));
+    if (parts.size() > 3)
+        return batchError(
+            Msg(2812, 16, 62, "Could not find stored procedure '" + e.displayName + "'."));
     int dropAfterRows = -1;
     std::optional<Message> faultError;
     bool endsBatch = false;
@@ -402,7 +432,8 @@ Session::Outcome Session::RunExec(const ExecStatement& e, const std::string& tex
     if (o != Outcome::Ok) return o;
     CallContext ctx{*server_, *db, *login_};
     bool ownerOk = owner.empty() || IEquals(owner, "dbo") || IEquals(owner, "sys");
-    if (IsSystemProcedure(lower) && ownerOk && (!IsMsdbProcedure(lower) || IEquals(db->name, "msdb"))) {
+    if (IsSystemProcedure(lower) && ownerOk &&
+        (!IsMsdbProcedure(lower) || IEquals(db->name, "msdb"))) {
         if (faultError) {
             Message m = *faultError;
             m.procName = lower;
@@ -423,22 +454,26 @@ Session::Outcome Session::RunExec(const ExecStatement& e, const std::string& tex
     int idx = owner.empty() ? ResolveObject(ctx, {procName}) : db->Find(owner, procName);
     if (idx >= 0 && db->objects[static_cast<std::size_t>(idx)].kind == ObjectKind::Procedure)
         return WriteOutput(out, w, true, last, dropAfterRows);
-    return batchError(Msg(2812, 16, 62, "Could not find stored procedure '" + e.displayName + "'."));
+    return batchError(
+        Msg(2812, 16, 62, "Could not find stored procedure '" + e.displayName + "'."));
 }
 
-Session::Outcome Session::RunStatement(const ParsedStatement& st, TokenWriter& w, bool last, bool rpcStyle) {
+Session::Outcome Session::RunStatement(const ParsedStatement& st, TokenWriter& w, bool last,
+                                       bool rpcStyle) {
     (void)rpcStyle;
     if (auto* e = std::get_if<ExecStatement>(&st.statement)) return RunExec(*e, st.text, w, last);
     if (auto* u = std::get_if<UseStatement>(&st.statement)) {
         CallOutput out;
         const Database* db = server_->FindDatabase(u->database);
         if (!db) {
-            out.Add(Msg(911, 16, 1, "Database '" + u->database +
-                                        "' does not exist. Make sure that the name is entered correctly."));
+            out.Add(Msg(911, 16, 1,
+                        "Database '" + u->database +
+                            "' does not exist. Make sure that the name is entered correctly."));
             return WriteOutput(out, w, false, last, -1);
         }
         if (!db->online) {
-            out.Add(Msg(942, 14, 4, "Database '" + db->name + "' cannot be opened because it is offline."));
+            out.Add(Msg(942, 14, 4,
+                        "Database '" + db->name + "' cannot be opened because it is offline."));
             return WriteOutput(out, w, false, last, -1);
         }
         int drop = -1;
@@ -450,7 +485,8 @@ Session::Outcome Session::RunStatement(const ParsedStatement& st, TokenWriter& w
             return WriteOutput(out, w, false, last, -1);
         }
         w.EnvChange(1, db->name, currentDb_);
-        w.MessageToken(Msg(5701, server_->Is2005Class() ? 10 : 0, 1, "Changed database context to '" + db->name + "'."));
+        w.MessageToken(Msg(5701, server_->Is2005Class() ? 10 : 0, 1,
+                           "Changed database context to '" + db->name + "'."));
         currentDb_ = db->name;
         w.Done(kTokenDone, last ? kDoneFinal : kDoneMore, 0, 0);
         return Outcome::Ok;
@@ -464,7 +500,8 @@ Session::Outcome Session::RunStatement(const ParsedStatement& st, TokenWriter& w
         Outcome o = ApplyFault(procedure, db->name, st.text, drop, err, &endsBatch);
         if (o != Outcome::Ok) return o;
         CallOutput out;
-        if (err) out.Add(*err);
+        if (err)
+            out.Add(*err);
         else
             out = RunSelect(
                 QueryContext{*server_, *db, *login_, spid_, encryption_ == SessionEncryption::Full},
@@ -541,7 +578,8 @@ void Session::HandleRpc(const RpcRequest& rpc) {
     }
     TokenWriter w(tds_, server_->name);
     if (rpc.unsupportedType || rpc.procName.empty()) {
-        w.MessageToken(Msg(2812, 16, 62, "Could not find stored procedure '" + rpc.procName + "'."));
+        w.MessageToken(
+            Msg(2812, 16, 62, "Could not find stored procedure '" + rpc.procName + "'."));
         w.Done(kTokenDoneProc, kDoneError, kCmdExecute, 0);
         SendTokens(w.Data());
         return;
@@ -553,7 +591,8 @@ void Session::HandleRpc(const RpcRequest& rpc) {
     for (const auto& p : rpc.params) {
         ExecArg a;
         a.name = p.name;
-        a.kind = p.isNull ? ExecArg::Kind::Null : (p.isNumber ? ExecArg::Kind::Number : ExecArg::Kind::Text);
+        a.kind = p.isNull ? ExecArg::Kind::Null
+                          : (p.isNumber ? ExecArg::Kind::Number : ExecArg::Kind::Text);
         a.text = p.value;
         a.output = p.output;
         e.args.push_back(a);

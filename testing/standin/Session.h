@@ -46,13 +46,13 @@ struct SessionOptions {
 EncryptionSetting EffectiveEncryption(const SessionOptions& options, const Server& server);
 
 class Session {
-public:
-    Session(int fd, const Catalogue& catalogue, std::uint16_t spid, const std::atomic<bool>& stopping,
-            SessionOptions options);
+  public:
+    Session(int fd, const Catalogue& catalogue, std::uint16_t spid,
+            const std::atomic<bool>& stopping, SessionOptions options);
     // Serves the connection until the client leaves, an error closes it, or the server stops.
     void Run();
 
-private:
+  private:
     // Ended: an error ended the batch; the statements after it do not run.
     enum class Outcome { Ok, Attention, Dropped, Closed, Ended };
 
@@ -70,9 +70,11 @@ private:
     void HandleRpc(const RpcRequest& rpc);
     Outcome RunStatement(const ParsedStatement& st, TokenWriter& w, bool last, bool rpcStyle);
     Outcome RunExec(const ExecStatement& e, const std::string& text, TokenWriter& w, bool last);
-    Outcome WriteOutput(const CallOutput& out, TokenWriter& w, bool isProc, bool last, int dropAfterRows);
-    Outcome ApplyFault(const std::string& procedure, const std::string& database, const std::string& text,
-                       int& dropAfterRows, std::optional<Message>& error, bool* endsBatch = nullptr);
+    Outcome WriteOutput(const CallOutput& out, TokenWriter& w, bool isProc, bool last,
+                        int dropAfterRows);
+    Outcome ApplyFault(const std::string& procedure, const std::string& database,
+                       const std::string& text, int& dropAfterRows, std::optional<Message>& error,
+                       bool* endsBatch = nullptr);
     Outcome SleepWatchingAttention(int ms);
     void SendAttentionAck();
     Message Msg(int number, int severity, int state, std::string text) const;

@@ -11,7 +11,9 @@ namespace vellumark::standin {
 
 namespace {
 
-bool IsWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80; }
+bool IsWordStart(unsigned char c) {
+    return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80;
+}
 bool IsWordChar(unsigned char c) {
     return std::isalnum(c) || c == '_' || c == '#' || c == '$' || c == '@' || c >= 0x80;
 }
@@ -41,9 +43,12 @@ std::vector<Token> Lex(std::string_view sql) {
             int depth = 1;
             i += 2;
             while (i < n && depth > 0) {
-                if (sql[i] == '/' && i + 1 < n && sql[i + 1] == '*') depth++, i += 2;
-                else if (sql[i] == '*' && i + 1 < n && sql[i + 1] == '/') depth--, i += 2;
-                else ++i;
+                if (sql[i] == '/' && i + 1 < n && sql[i + 1] == '*')
+                    depth++, i += 2;
+                else if (sql[i] == '*' && i + 1 < n && sql[i + 1] == '/')
+                    depth--, i += 2;
+                else
+                    ++i;
             }
             if (depth > 0) throw SqlSyntaxError{113, 15, "Missing end comment mark '*/'."};
             continue;
@@ -70,9 +75,8 @@ std::vector<Token> Lex(std::string_view sql) {
                 text.push_back(sql[i++]);
             }
             if (!closed)
-                throw SqlSyntaxError{105, 15,
-                                     "Unclosed quotation mark after the character string '" +
-                                         text + "'."};
+                throw SqlSyntaxError{
+                    105, 15, "Unclosed quotation mark after the character string '" + text + "'."};
             t.kind = TokKind::String;
             t.text = std::move(text);
             t.raw = std::string(sql.substr(start, i - start));
@@ -95,9 +99,8 @@ std::vector<Token> Lex(std::string_view sql) {
                 text.push_back(sql[i++]);
             }
             if (!closed)
-                throw SqlSyntaxError{105, 15,
-                                     "Unclosed quotation mark after the character string '" +
-                                         text + "'."};
+                throw SqlSyntaxError{
+                    105, 15, "Unclosed quotation mark after the character string '" + text + "'."};
             t.kind = TokKind::QuotedName;
             t.text = std::move(text);
             t.raw = std::string(sql.substr(start, i - start));
@@ -108,9 +111,11 @@ std::vector<Token> Lex(std::string_view sql) {
             while (i < n && IsWordChar(static_cast<unsigned char>(sql[i]))) ++i;
             t.kind = sys ? TokKind::SystemVariable : TokKind::Variable;
             t.text = t.raw = std::string(sql.substr(start, i - start));
-        } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
+        } else if (std::isdigit(c) || (c == '.' && i + 1 < n &&
+                                       std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
             std::size_t start = i;
-            while (i < n && (std::isdigit(static_cast<unsigned char>(sql[i])) || sql[i] == '.')) ++i;
+            while (i < n && (std::isdigit(static_cast<unsigned char>(sql[i])) || sql[i] == '.'))
+                ++i;
             t.kind = TokKind::Number;
             t.text = t.raw = std::string(sql.substr(start, i - start));
         } else if (IsWordStart(c)) {
@@ -125,8 +130,9 @@ std::vector<Token> Lex(std::string_view sql) {
             for (const char* op : two) {
                 if (i + 1 < n && sql[i] == op[0] && sql[i + 1] == op[1]) p = op;
             }
-            if (p.size() == 1 && std::string_view(".,();=<>*+-/%!{}~&|^").find(static_cast<char>(c)) ==
-                                     std::string_view::npos)
+            if (p.size() == 1 &&
+                std::string_view(".,();=<>*+-/%!{}~&|^").find(static_cast<char>(c)) ==
+                    std::string_view::npos)
                 throw SqlSyntaxError{102, 15, "Incorrect syntax near '" + Near(sql, i) + "'."};
             i += p.size();
             t.text = t.raw = p;
@@ -239,8 +245,9 @@ bool TokenMatches(std::basic_string_view<Ch> p, std::size_t pi, Ch c, std::size_
 template <typename Ch>
 bool Like(std::basic_string_view<Ch> v, std::basic_string_view<Ch> p) {
     std::size_t vi = 0, pi = 0;
-    std::size_t starPattern = std::basic_string_view<Ch>::npos;  // the pattern after the last '%' run
-    std::size_t starValue = 0;  // where that run's match ends for now
+    std::size_t starPattern =
+        std::basic_string_view<Ch>::npos;  // the pattern after the last '%' run
+    std::size_t starValue = 0;             // where that run's match ends for now
     for (;;) {
         if (pi < p.size() && p[pi] == '%') {
             while (pi < p.size() && p[pi] == '%') ++pi;

@@ -34,7 +34,9 @@ std::vector<Token> Lex(std::string_view sql);
 bool IsKeyword(const Token& t, std::string_view keyword);
 bool IsPunct(const Token& t, std::string_view p);
 // Word or QuotedName.
-inline bool IsName(const Token& t) { return t.kind == TokKind::Word || t.kind == TokKind::QuotedName; }
+inline bool IsName(const Token& t) {
+    return t.kind == TokKind::Word || t.kind == TokKind::QuotedName;
+}
 
 // Splits a multi-part object name such as "[Sales].[Orders]", "dbo.Orders" or "Orders" into its
 // parts as PARSENAME would (brackets and quotes removed, "]]" unescaped). Returns an empty vector

@@ -7,7 +7,7 @@ namespace vellumark::standin {
 namespace {
 
 class Parser {
-public:
+  public:
     Parser(std::string_view sql, std::vector<Token> toks) : sql_(sql), t_(std::move(toks)) {}
 
     ParsedBatch Run() {
@@ -29,7 +29,7 @@ public:
         return batch;
     }
 
-private:
+  private:
     static std::string Trimmed(std::string_view s) {
         while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r' ||
                               s.back() == '\t' || s.back() == ';'))
@@ -64,17 +64,18 @@ private:
     }
 
     static bool IsReserved(const Token& t) {
-        static const char* kws[] = {"FROM", "WHERE", "SELECT", "ORDER", "GROUP", "JOIN", "ON", "AND",
-                                    "OR", "NOT", "AS", "BY", "HAVING", "UNION", "INTO", "LEFT",
-                                    "INNER", "IN", "LIKE", "IS", "EXEC", "EXECUTE", "USE", "SET"};
+        static const char* kws[] = {"FROM",   "WHERE", "SELECT", "ORDER",   "GROUP", "JOIN",
+                                    "ON",     "AND",   "OR",     "NOT",     "AS",    "BY",
+                                    "HAVING", "UNION", "INTO",   "LEFT",    "INNER", "IN",
+                                    "LIKE",   "IS",    "EXEC",   "EXECUTE", "USE",   "SET"};
         for (const char* k : kws)
             if (IsKeyword(t, k)) return true;
         return false;
     }
 
     static bool StartsStatement(const Token& t) {
-        static const char* kws[] = {"EXEC", "EXECUTE", "USE", "SELECT", "SET", "BEGIN",
-                                    "COMMIT", "ROLLBACK", "IF", "DECLARE", "PRINT", "SAVE"};
+        static const char* kws[] = {"EXEC",   "EXECUTE",  "USE", "SELECT",  "SET",   "BEGIN",
+                                    "COMMIT", "ROLLBACK", "IF",  "DECLARE", "PRINT", "SAVE"};
         for (const char* k : kws)
             if (IsKeyword(t, k)) return true;
         return false;
@@ -203,8 +204,10 @@ private:
 
     Statement ParseSelect() {
         SelectStatement s;
-        if (AcceptKeyword("DISTINCT")) s.distinct = true;
-        else AcceptKeyword("ALL");
+        if (AcceptKeyword("DISTINCT"))
+            s.distinct = true;
+        else
+            AcceptKeyword("ALL");
         for (;;) {
             s.items.push_back(ParseSelectItem());
             if (IsPunct(Peek(), ",")) {
@@ -243,8 +246,10 @@ private:
             for (;;) {
                 ExprPtr e = ParseAdditive();
                 bool desc = false;
-                if (AcceptKeyword("DESC")) desc = true;
-                else AcceptKeyword("ASC");
+                if (AcceptKeyword("DESC"))
+                    desc = true;
+                else
+                    AcceptKeyword("ASC");
                 s.orderBy.emplace_back(e, desc);
                 if (IsPunct(Peek(), ",")) {
                     Take();
@@ -271,8 +276,10 @@ private:
             std::vector<std::string> parts;
             bool ok = false;
             while (IsName(Peek()) || IsPunct(Peek(), ".")) {
-                if (IsName(Peek())) parts.push_back(Take().text);
-                else parts.push_back("");
+                if (IsName(Peek()))
+                    parts.push_back(Take().text);
+                else
+                    parts.push_back("");
                 if (!IsPunct(Peek(), ".")) break;
                 Take();
                 if (IsPunct(Peek(), "*")) {

@@ -37,7 +37,19 @@ struct Expr;
 using ExprPtr = std::shared_ptr<Expr>;
 
 struct Expr {
-    enum class Kind { Column, Literal, SystemVariable, Function, And, Or, Not, Compare, Like, In, IsNull };
+    enum class Kind {
+        Column,
+        Literal,
+        SystemVariable,
+        Function,
+        And,
+        Or,
+        Not,
+        Compare,
+        Like,
+        In,
+        IsNull
+    };
     Kind kind = Kind::Literal;
     std::vector<std::string> parts;  // Column: the name parts; Function: the name
     Value literal;                   // Literal

@@ -183,19 +183,24 @@ bool ReadRpcValue(ByteReader& r, int tds, RpcParam& p) {
         case 0x32:
             p.isNull = false, p.isNumber = true, p.value = std::to_string(r.U8() ? 1 : 0);
             return true;
-        case 0x26:  // INTN
+        case 0x26:    // INTN
         case 0x68: {  // BITN
-            r.U8();  // max length
+            r.U8();   // max length
             std::uint8_t len = r.U8();
             p.isNumber = true;
             if (len == 0) return true;
             p.isNull = false;
             std::int64_t v = 0;
-            if (len == 1) v = r.U8();
-            else if (len == 2) v = static_cast<std::int16_t>(r.U16LE());
-            else if (len == 4) v = static_cast<std::int32_t>(r.U32LE());
-            else if (len == 8) v = static_cast<std::int64_t>(r.U64LE());
-            else throw ProtocolError("bad INTN length");
+            if (len == 1)
+                v = r.U8();
+            else if (len == 2)
+                v = static_cast<std::int16_t>(r.U16LE());
+            else if (len == 4)
+                v = static_cast<std::int32_t>(r.U32LE());
+            else if (len == 8)
+                v = static_cast<std::int64_t>(r.U64LE());
+            else
+                throw ProtocolError("bad INTN length");
             p.value = std::to_string(type == 0x68 ? (v != 0) : v);
             return true;
         }

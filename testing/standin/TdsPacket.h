@@ -50,7 +50,7 @@ struct RawMessage {
 // returns each complete message. Throws ProtocolError on a bad header, a type change in the
 // middle of a message, or a message larger than the limit.
 class MessageAssembler {
-public:
+  public:
     explicit MessageAssembler(std::size_t maxMessageBytes = 8 * 1024 * 1024)
         : maxMessage_(maxMessageBytes) {}
     void Feed(const std::uint8_t* data, std::size_t n);
@@ -58,7 +58,7 @@ public:
     // Bytes buffered that do not yet form a complete message.
     std::size_t Pending() const { return buffer_.size() + current_.payload.size(); }
 
-private:
+  private:
     std::size_t maxMessage_;
     Bytes buffer_;
     RawMessage current_;

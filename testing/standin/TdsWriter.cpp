@@ -67,8 +67,10 @@ void TokenWriter::ColMetadata(const std::vector<OutColumn>& cols) {
     w_.U8(kTokenColMetadata);
     w_.U16LE(static_cast<std::uint16_t>(cols.size()));
     for (const auto& c : cols) {
-        if (tds_ >= 0x72) w_.U32LE(0);
-        else w_.U16LE(0);
+        if (tds_ >= 0x72)
+            w_.U32LE(0);
+        else
+            w_.U16LE(0);
         w_.U16LE(c.nullable ? 0x0001 : 0x0000);
         w_.U8(TypeByte(c.type));
         switch (c.type) {
@@ -98,8 +100,10 @@ void TokenWriter::ColMetadata(const std::vector<OutColumn>& cols) {
                 break;
             case WireType::Image:
                 w_.U32LE(0x7FFFFFFF);
-                if (tds_ >= 0x72) w_.U8(0);  // no table name parts
-                else w_.U16LE(0);
+                if (tds_ >= 0x72)
+                    w_.U8(0);  // no table name parts
+                else
+                    w_.U16LE(0);
                 break;
             case WireType::Variant:
                 w_.U32LE(8009);
@@ -122,8 +126,10 @@ void TokenWriter::Row(const std::vector<OutColumn>& cols, const std::vector<Valu
                 int limit = c.type == WireType::NVarCharMax ? (plp ? 1 << 29 : 4000)
                                                             : std::min(c.size, 4000);
                 if (null) {
-                    if (plp) w_.U64LE(0xFFFFFFFFFFFFFFFFull);
-                    else w_.U16LE(0xFFFF);
+                    if (plp)
+                        w_.U64LE(0xFFFFFFFFFFFFFFFFull);
+                    else
+                        w_.U16LE(0xFFFF);
                     break;
                 }
                 Bytes u = Utf8ToUcs2(Utf16Prefix(ValueText(v), static_cast<std::size_t>(limit)));
@@ -234,8 +240,10 @@ void TokenWriter::Done(std::uint8_t token, std::uint16_t status, std::uint16_t c
     w_.U8(token);
     w_.U16LE(status);
     w_.U16LE(curCmd);
-    if (tds_ >= 0x72) w_.U64LE(rows);
-    else w_.U32LE(static_cast<std::uint32_t>(rows));
+    if (tds_ >= 0x72)
+        w_.U64LE(rows);
+    else
+        w_.U32LE(static_cast<std::uint32_t>(rows));
 }
 
 void TokenWriter::ReturnStatus(std::int32_t status) {
@@ -253,8 +261,10 @@ void TokenWriter::MessageToken(const Message& m) {
     UsVarChar(m.text);
     BVarChar(server_);
     BVarChar(m.procName);
-    if (tds_ >= 0x72) w_.U32LE(static_cast<std::uint32_t>(m.line));
-    else w_.U16LE(static_cast<std::uint16_t>(m.line));
+    if (tds_ >= 0x72)
+        w_.U32LE(static_cast<std::uint32_t>(m.line));
+    else
+        w_.U16LE(static_cast<std::uint16_t>(m.line));
     w_.PatchU16LE(lenAt, static_cast<std::uint16_t>(w_.Size() - lenAt - 2));
 }
 
@@ -336,8 +346,8 @@ Bytes PreloginResponsePayload(const std::uint8_t version[6], std::uint8_t encryp
     w.U8(0xFF);
     w.Append(version, 6);
     w.U8(encryption);  // ENCRYPT_OFF, _ON, _NOT_SUP or _REQ
-    w.U8(0x00);  // instance: none (accepted)
-    w.U8(0x00);  // MARS off
+    w.U8(0x00);        // instance: none (accepted)
+    w.U8(0x00);        // MARS off
     return w.Data();
 }
 

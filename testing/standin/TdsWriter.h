@@ -36,7 +36,7 @@ enum DoneStatus : std::uint16_t {
 inline constexpr std::uint8_t kCollation[5] = {0x09, 0x04, 0xD0, 0x00, 0x34};
 
 class TokenWriter {
-public:
+  public:
     // tds: 0x70..0x74.
     TokenWriter(int tds, std::string serverName) : tds_(tds), server_(std::move(serverName)) {}
 
@@ -53,7 +53,7 @@ public:
     void LoginAck(std::uint32_t tdsVersionValue, const std::string& progName,
                   const std::uint8_t progVersion[4]);
 
-private:
+  private:
     void BVarChar(const std::string& s);
     void UsVarChar(const std::string& s);
     int tds_;

@@ -21,7 +21,8 @@ int g_wakeFd = -1;
 
 void OnSignal(int) {
     char c = 1;
-    if (g_wakeFd >= 0) [[maybe_unused]] auto n = ::write(g_wakeFd, &c, 1);
+    if (g_wakeFd >= 0) [[maybe_unused]]
+        auto n = ::write(g_wakeFd, &c, 1);
 }
 
 int Usage(const char* msg) {

@@ -12,8 +12,9 @@ using testing::ReadFile;
 using testing::TestContext;
 
 ErrorInfo SampleError(std::string task = "Retrieving RecordSet") {
-    return {-2147217865, "The table does not exist.", "DataStoreClass", "GetRecordSet",
-            "SQLStatement As String", "SELECT * FROM t_Nothing", std::move(task)};
+    return {-2147217865,    "The table does not exist.", "DataStoreClass",
+            "GetRecordSet", "SQLStatement As String",    "SELECT * FROM t_Nothing",
+            std::move(task)};
 }
 
 TEST(ReportError, WithoutJobLogShowsFullDetailsInBoxAndWritesErrorLog) {
@@ -107,8 +108,9 @@ TEST(LogFiles, FailingWriteIsReportedAsCreatingLogFile) {
     AppendToLogFile(t.ctx, path, "x");
     EXPECT_EQ(t.view.messageBoxes, 1);
     EXPECT_NE(t.view.lastMessage.find(" in ModuleScriptorix.AppendToLogFile()"), std::string::npos);
-    EXPECT_NE(t.view.lastMessage.find("\tError Argument Names: LogName As String, FileBody As String"),
-              std::string::npos);
+    EXPECT_NE(
+        t.view.lastMessage.find("\tError Argument Names: LogName As String, FileBody As String"),
+        std::string::npos);
     EXPECT_NE(t.view.lastMessage.find("\tError Argument Values: " + path + ", N/A"),
               std::string::npos);
     EXPECT_NE(t.view.lastMessage.find("\tError Task: Creating Log File"), std::string::npos);
@@ -130,7 +132,8 @@ TEST(MakeLogFile, NamesCreatesFolderAndReplacesOnlyItsOwnType) {
     const std::string header =
         "Documentation for project Sales generated 5 December 2026 by Vellumark 8.3\r\n\r\n";
     EXPECT_EQ(ReadFile(extraction), header);
-    EXPECT_EQ(ReadFile(t.home.Path() + "/Logs/Sales_DocGeneration_Log.txt"), header + "doc run\r\n");
+    EXPECT_EQ(ReadFile(t.home.Path() + "/Logs/Sales_DocGeneration_Log.txt"),
+              header + "doc run\r\n");
 }
 
 TEST(MakeLogFile, ProjectNameThatIsAPathStaysInLogsFolder) {

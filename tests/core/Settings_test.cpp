@@ -37,7 +37,8 @@ TEST(Settings, SetServerVersionSetsExactlyOneFlag) {
         SetServerVersion(ctx, 3);
         SetServerVersion(ctx, c.index);
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(ctx.ServerVersionFlags[i], i == c.flag) << "index " << c.index << " flag " << i;
+            EXPECT_EQ(ctx.ServerVersionFlags[i], i == c.flag)
+                << "index " << c.index << " flag " << i;
         EXPECT_EQ(ctx.IsSql2005Class(), c.flag == 3 || c.flag == 4);
     }
 }
@@ -71,9 +72,9 @@ TEST(Settings, EnvironmentSettingsAreReadWhenTheContextIsMade) {
     EXPECT_EQ(ctx.Odbc.ExtraOptions, "Encrypt=no;");
     EXPECT_EQ(ctx.Odbc.CaFile, "/etc/ssl/ca.pem");  // kept after the environment changed
     EXPECT_EQ(ctx.ExtractionBatching, "off");
-    for (const std::string* empty : {&without.HTMLHelpCompiler, &without.Odbc.Driver,
-                                     &without.Odbc.TdsVersion, &without.Odbc.ExtraOptions,
-                                     &without.Odbc.CaFile, &without.ExtractionBatching})
+    for (const std::string* empty :
+         {&without.HTMLHelpCompiler, &without.Odbc.Driver, &without.Odbc.TdsVersion,
+          &without.Odbc.ExtraOptions, &without.Odbc.CaFile, &without.ExtractionBatching})
         EXPECT_EQ(*empty, "");
 }
 
@@ -160,8 +161,8 @@ TEST(FileNames, SafeNamesStayInsideTheirFolder) {
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"Sales", "Sales"}, {"../x", ".._x"}, {"a/b", "a_b"}, {"", "_"},
-                 {".", "_"},         {"..", "_"},     {"a\\b", "a_b"}, {"tab\there", "tab_here"},
+    } cases[] = {{"Sales", "Sales"}, {"../x", ".._x"}, {"a/b", "a_b"},  {"", "_"},
+                 {".", "_"},         {"..", "_"},      {"a\\b", "a_b"}, {"tab\there", "tab_here"},
                  {"Café", "Café"}};
     for (const Case& c : cases) EXPECT_EQ(MakeSafeFileName(c.in), c.out) << c.in;
     std::string longName(300, 'n');

@@ -40,8 +40,8 @@ TEST_F(StoreFixture, IdentityIsTheRowJustInsertedAndLogged) {
     // A row inserted by another connection does not change what this one reads back.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(t.ctx.DataStorePath().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "INSERT INTO t_Parses (fk_ProjectID) VALUES (9)", nullptr, nullptr,
-                           nullptr),
+    ASSERT_EQ(sqlite3_exec(other, "INSERT INTO t_Parses (fk_ProjectID) VALUES (9)", nullptr,
+                           nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(other);
     EXPECT_EQ(ds.ExecuteSQLReturnIdentity(insert), 4);
@@ -58,8 +58,9 @@ TEST_F(StoreFixture, IdentityIsTheRowJustInsertedAndLogged) {
 TEST_F(StoreFixture, SingleValueGivesLastRowAndOneLinePerRow) {
     DataStoreClass ds(t.ctx);
     for (const char* name : {"alpha", "beta", "gamma"})
-        ASSERT_TRUE(ds.ExecuteSQL(Sql("INSERT INTO t_Databases (DatabaseName, fk_ProjectID) VALUES (") +
-                                  Str(name) + ", 1)"));
+        ASSERT_TRUE(
+            ds.ExecuteSQL(Sql("INSERT INTO t_Databases (DatabaseName, fk_ProjectID) VALUES (") +
+                          Str(name) + ", 1)"));
     const std::string before = LogBody();
     EXPECT_EQ(ds.ExecuteSQLReturnSingleValue(
                   "SELECT DatabaseName FROM t_Databases ORDER BY DatabaseID", "DatabaseName"),
@@ -135,24 +136,30 @@ TEST_F(StoreFixture, BooleansInEveryFormReadBackAsTrueOrFalse) {
         Sql value;
         const char* expected;
     } cases[] = {
-        {Bool(true, BoolForm::TrueFalse), "True"},   {Bool(false, BoolForm::TrueFalse), "False"},
-        {Bool(true, BoolForm::MinusOneZero), "True"}, {Bool(true, BoolForm::OneZero), "True"},
-        {Bool(false, BoolForm::OneZero), "False"},   {Bool(true, BoolForm::YesNo), "True"},
+        {Bool(true, BoolForm::TrueFalse), "True"},
+        {Bool(false, BoolForm::TrueFalse), "False"},
+        {Bool(true, BoolForm::MinusOneZero), "True"},
+        {Bool(true, BoolForm::OneZero), "True"},
+        {Bool(false, BoolForm::OneZero), "False"},
+        {Bool(true, BoolForm::YesNo), "True"},
         {Bool(false, BoolForm::YesNo), "False"},
-        {"1", "True"},                               {"0", "False"},
-        {"True", "True"},                            {"False", "False"},
+        {"1", "True"},
+        {"0", "False"},
+        {"True", "True"},
+        {"False", "False"},
     };
     for (const Case& c : cases) {
         int id = ds.ExecuteSQLReturnIdentity(
             Sql("INSERT INTO t_Connections (DatabaseServer, UseTrustedConnection) VALUES ('s', ") +
             c.value + ")");
         ASSERT_NE(id, 0);
-        Sql query = Sql("SELECT UseTrustedConnection FROM t_Connections WHERE ConnectionID = ") + Num(id);
+        Sql query =
+            Sql("SELECT UseTrustedConnection FROM t_Connections WHERE ConnectionID = ") + Num(id);
         EXPECT_EQ(ds.ExecuteSQLReturnSingleValue(query, "UseTrustedConnection"), c.expected)
             << c.value.Render();
-        RecordSet rows = ds.GetRecordSet(
-            Sql("SELECT * FROM t_Connections WHERE UseTrustedConnection = True AND ConnectionID = ") +
-            Num(id));
+        RecordSet rows = ds.GetRecordSet(Sql("SELECT * FROM t_Connections WHERE "
+                                             "UseTrustedConnection = True AND ConnectionID = ") +
+                                         Num(id));
         EXPECT_EQ(!rows.AtEnd(), std::string(c.expected) == "True") << c.value.Render();
     }
 }
@@ -160,20 +167,24 @@ TEST_F(StoreFixture, BooleansInEveryFormReadBackAsTrueOrFalse) {
 TEST_F(StoreFixture, NamesMatchAndSortWithoutRegardToCase) {
     DataStoreClass ds(t.ctx);
     for (const char* name : {"beta", "O'Brien", "Alpha", "charlie"})
-        ds.ExecuteSQLReturnIdentity(Sql("INSERT INTO t_Projects (ProjectName) VALUES (") + Str(name) + ")");
+        ds.ExecuteSQLReturnIdentity(Sql("INSERT INTO t_Projects (ProjectName) VALUES (") +
+                                    Str(name) + ")");
     RecordSet rows = ds.GetRecordSet("SELECT * FROM t_Projects ORDER BY ProjectName");
     std::vector<std::string> names;
     for (; !rows.AtEnd(); rows.MoveNext()) names.push_back(rows.Text("PROJECTNAME"));
     EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "charlie", "O'Brien"}));
 
     Sql byName = Sql("SELECT t_Projects.* FROM t_Projects WHERE ProjectName = ") + Str("o'brien");
-    EXPECT_EQ(byName.Render(), "SELECT t_Projects.* FROM t_Projects WHERE ProjectName = 'o''brien'");
+    EXPECT_EQ(byName.Render(),
+              "SELECT t_Projects.* FROM t_Projects WHERE ProjectName = 'o''brien'");
     EXPECT_EQ(ds.ExecuteSQLReturnSingleValue(byName, "ProjectName"), "O'Brien");
 }
 
 TEST_F(StoreFixture, RecordSetReadsFieldsByNameForwardOnly) {
     DataStoreClass ds(t.ctx);
-    ds.ExecuteSQL("INSERT INTO t_Databases (DatabaseName, fk_ProjectID, fk_ConnectionID) VALUES ('Orders', 3, 4)");
+    ds.ExecuteSQL(
+        "INSERT INTO t_Databases (DatabaseName, fk_ProjectID, fk_ConnectionID) VALUES ('Orders', "
+        "3, 4)");
     RecordSet rows = ds.GetRecordSet(
         "SELECT t_Databases.DatabaseName, t_Databases.fk_ProjectID FROM t_Databases");
     ASSERT_TRUE(rows.IsOpen());
@@ -204,8 +215,9 @@ TEST_F(StoreFixture, TransactionKeepsRowsAndLogTheSame) {
     DataStoreClass ds(t.ctx);
     ASSERT_TRUE(ds.BeginTransaction());
     for (int i = 0; i < 100; ++i)
-        ds.ExecuteSQLReturnIdentity(Sql("INSERT INTO t_Tables (fk_ParseID, TableName) VALUES (1, ") +
-                                    Str("T" + std::to_string(i)) + ")");
+        ds.ExecuteSQLReturnIdentity(
+            Sql("INSERT INTO t_Tables (fk_ParseID, TableName) VALUES (1, ") +
+            Str("T" + std::to_string(i)) + ")");
     ASSERT_TRUE(ds.CommitTransaction());
     EXPECT_EQ(ds.ExecuteSQLReturnSingleValue("SELECT count(*) AS n FROM t_Tables", "n"), "100");
 }
@@ -223,7 +235,8 @@ TEST_F(MissingStore, OpeningDoesNotCreateTheFileAndEveryCallFailsCleanly) {
     EXPECT_NE(t.view.lastMessage.find("in DataStoreClass.GetRecordSet()"), std::string::npos);
     EXPECT_FALSE(ds.ExecuteSQL("DELETE FROM t_Projects"));
     EXPECT_EQ(ds.ExecuteSQLReturnIdentity("INSERT INTO t_Parses (fk_ProjectID) values (1)"), 0);
-    EXPECT_EQ(ds.ExecuteSQLReturnSingleValue("SELECT ProjectName FROM t_Projects", "ProjectName"), "");
+    EXPECT_EQ(ds.ExecuteSQLReturnSingleValue("SELECT ProjectName FROM t_Projects", "ProjectName"),
+              "");
     EXPECT_FALSE(FileExists(t.ctx.DataStorePath()));
 }
 

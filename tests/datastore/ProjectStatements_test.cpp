@@ -112,8 +112,9 @@ TEST_F(StatementsFixture, EveryOptionIsSavedAndReadBackOnItsOwn) {
 // and saving the project writes the row.
 TEST_F(StatementsFixture, AnOlderProjectWithoutTheOptionRowReadsItAsOff) {
     DataStoreClass store(t.ctx);
-    ASSERT_TRUE(store.ExecuteSQL("INSERT INTO t_Projects (ProjectName, DocumentTables) VALUES "
-                                 "('Old', True)"));
+    ASSERT_TRUE(
+        store.ExecuteSQL("INSERT INTO t_Projects (ProjectName, DocumentTables) VALUES "
+                         "('Old', True)"));
     ProjectSettings p;
     ASSERT_EQ(LoadProjectByName(t.ctx, "Old", p), 1);
     EXPECT_TRUE(p.DocumentTables);
@@ -187,14 +188,16 @@ TEST_F(StatementsFixture, ProjectsTableIsCreatedWithTheColumnsInTheirOrder) {
     EXPECT_EQ(
         Single("SELECT sql FROM sqlite_master WHERE name = 't_Projects'", "sql"),
         "CREATE TABLE t_Projects (ProjectID INTEGER PRIMARY KEY AUTOINCREMENT, ProjectName "
-        "VARCHAR(255) COLLATE NOCASE, HTMLOutput YESNO NOT NULL DEFAULT 0, HTMLHelpOutput YESNO NOT "
+        "VARCHAR(255) COLLATE NOCASE, HTMLOutput YESNO NOT NULL DEFAULT 0, HTMLHelpOutput YESNO "
+        "NOT "
         "NULL DEFAULT 0, TextOutput YESNO NOT NULL DEFAULT 0, RTFOutput YESNO NOT NULL DEFAULT 0, "
         "RTFShowDescriptions YESNO NOT NULL DEFAULT 0, ColourCodeSource YESNO NOT NULL DEFAULT 0, "
         "DocumentTableColumnDescriptions YESNO NOT NULL DEFAULT 0, DocumentJobs YESNO NOT NULL "
         "DEFAULT 0, DocumentDTSPackages YESNO NOT NULL DEFAULT 0, DocumentStoredProcedures YESNO "
         "NOT NULL DEFAULT 0, DocumentFullTextCatalogs YESNO NOT NULL DEFAULT 0, DocumentTriggers "
         "YESNO NOT NULL DEFAULT 0, DocumentIndexes YESNO NOT NULL DEFAULT 0, DocumentTables YESNO "
-        "NOT NULL DEFAULT 0, DocumentViews YESNO NOT NULL DEFAULT 0, DocumentDependencies YESNO NOT "
+        "NOT NULL DEFAULT 0, DocumentViews YESNO NOT NULL DEFAULT 0, DocumentDependencies YESNO "
+        "NOT "
         "NULL DEFAULT 0, ReportTableHeaderFGColour VARCHAR(255) COLLATE NOCASE, "
         "ReportTableHeaderBGColour VARCHAR(255) COLLATE NOCASE, ReportTableBodyFGColour "
         "VARCHAR(255) COLLATE NOCASE, ReportTableBodyBGColour VARCHAR(255) COLLATE NOCASE, "

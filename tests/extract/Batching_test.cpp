@@ -24,8 +24,12 @@ namespace {
 // a context with it does.
 TEST(BatchingSetting, WordsAndNumbersGiveTheLimits) {
     const std::pair<const char*, int> cases[] = {
-        {"", kDefaultBatchStatements}, {" On ", kDefaultBatchStatements}, {"off", 1},
-        {"OFF", 1},                    {"0", 0},                          {"1", 1},
+        {"", kDefaultBatchStatements},
+        {" On ", kDefaultBatchStatements},
+        {"off", 1},
+        {"OFF", 1},
+        {"0", 0},
+        {"1", 1},
         {"50", 50},
     };
     for (const auto& [setting, statements] : cases) {

@@ -206,9 +206,12 @@ TEST(EmptyNames, AnEmptyProjectOrDatabaseNameIsRefusedAndWritesNothing) {
     // An empty database name would be the login's default database under no name.
     RunOptions password;
     password.env = {"VELLUMARK_PASSWORD=x"};
-    ASSERT_EQ(vellumark.Run(
-                  {"connection", "add", "--server", "127.0.0.1,1", "--user", "u", "--version", "2"},
-                  password).status, 0);
+    ASSERT_EQ(
+        vellumark
+            .Run({"connection", "add", "--server", "127.0.0.1,1", "--user", "u", "--version", "2"},
+                 password)
+            .status,
+        0);
     for (const char* name : {"", " "}) {
         const RunResult database =
             vellumark.Run({"database", "add", "Named", name, "--connection", "1"});

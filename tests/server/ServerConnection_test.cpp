@@ -46,7 +46,7 @@ std::string LoginString(const std::string& database, const std::string& user,
 }
 
 class ServerConnectionTest : public ::testing::Test {
-protected:
+  protected:
     void OpenShop() {
         ServerConnection::Options o;
         o.connectTimeoutSeconds = 5;
@@ -122,26 +122,69 @@ TEST_F(ServerConnectionTest, CatalogueCallsReturnTheirColumnsInOrder) {
         {"EXEC [Shop]..sp_help_fulltext_columns 'Kunde'",
          {"TABLE_OWNER", "TABLE_ID", "TABLE_NAME", "FULLTEXT_COLUMN_NAME", "FULLTEXT_COLID",
           "FULLTEXT_BLOBTP_COLNAME", "FULLTEXT_BLOBTP_COLID", "FULLTEXT_LANGUAGE"}},
-        {"select [Shop].sys.schemas.*, [Shop].sys.extended_properties.value From [Shop].sys.schemas "
+        {"select [Shop].sys.schemas.*, [Shop].sys.extended_properties.value From "
+         "[Shop].sys.schemas "
          "left outer join [Shop].sys.extended_properties on [Shop].sys.schemas.schema_id = "
          "[Shop].sys.extended_properties.major_id where [Shop].sys.schemas.name not like 'db_%' "
          "and [Shop].sys.schemas.name not in ('INFORMATION_SCHEMA', 'sys', 'guest') ",
          {"name", "schema_id", "principal_id", "value"}},
         {"EXEC msdb..sp_help_job",
-         {"job_id", "originating_server", "name", "enabled", "description", "start_step_id",
-          "category", "owner", "notify_level_eventlog", "notify_level_email",
-          "notify_level_netsend", "notify_level_page", "notify_email_operator",
-          "notify_netsend_operator", "notify_page_operator", "delete_level", "date_created",
-          "date_modified", "version_number", "last_run_date", "last_run_time", "last_run_outcome",
-          "next_run_date", "next_run_time", "next_run_schedule_id", "current_execution_status",
-          "current_execution_step", "current_retry_attempt", "has_step", "has_schedule",
-          "has_target", "type"}},
+         {"job_id",
+          "originating_server",
+          "name",
+          "enabled",
+          "description",
+          "start_step_id",
+          "category",
+          "owner",
+          "notify_level_eventlog",
+          "notify_level_email",
+          "notify_level_netsend",
+          "notify_level_page",
+          "notify_email_operator",
+          "notify_netsend_operator",
+          "notify_page_operator",
+          "delete_level",
+          "date_created",
+          "date_modified",
+          "version_number",
+          "last_run_date",
+          "last_run_time",
+          "last_run_outcome",
+          "next_run_date",
+          "next_run_time",
+          "next_run_schedule_id",
+          "current_execution_status",
+          "current_execution_step",
+          "current_retry_attempt",
+          "has_step",
+          "has_schedule",
+          "has_target",
+          "type"}},
         {"EXEC msdb..sp_help_jobstep '7A1C2B3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D'",
-         {"step_id", "step_name", "subsystem", "command", "flags", "cmdexec_success_code",
-          "on_success_action", "on_success_step_id", "on_fail_action", "on_fail_step_id", "server",
-          "database_name", "database_user_name", "retry_attempts", "retry_interval",
-          "os_run_priority", "output_file_name", "last_run_outcome", "last_run_duration",
-          "last_run_retries", "last_run_date", "last_run_time", "proxy_id"}},
+         {"step_id",
+          "step_name",
+          "subsystem",
+          "command",
+          "flags",
+          "cmdexec_success_code",
+          "on_success_action",
+          "on_success_step_id",
+          "on_fail_action",
+          "on_fail_step_id",
+          "server",
+          "database_name",
+          "database_user_name",
+          "retry_attempts",
+          "retry_interval",
+          "os_run_priority",
+          "output_file_name",
+          "last_run_outcome",
+          "last_run_duration",
+          "last_run_retries",
+          "last_run_date",
+          "last_run_time",
+          "proxy_id"}},
         {"EXEC msdb..sp_help_jobschedule '7A1C2B3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D'",
          {"schedule_id", "schedule_name", "enabled", "freq_type", "freq_interval",
           "freq_subday_type", "freq_subday_interval", "freq_relative_interval",
@@ -331,10 +374,10 @@ TEST(ServerConnectionHangTest, AServerThatStopsAnsweringDoesNotHoldTheStatement)
     o.commandTimeoutSeconds = 2;
     AppContext ctx;
     SetServerVersion(ctx, 3);
-    ASSERT_TRUE(connection.Open(BuildConnectionString(ctx, "127.0.0.1," + std::to_string(standin.Port()),
-                                                      "Shop", testing::kReader,
-                                                      testing::kReaderPassword, false),
-                                o))
+    ASSERT_TRUE(connection.Open(
+        BuildConnectionString(ctx, "127.0.0.1," + std::to_string(standin.Port()), "Shop",
+                              testing::kReader, testing::kReaderPassword, false),
+        o))
         << Join(connection.Errors());
 
     ::kill(standin.Pid(), SIGSTOP);  // the server still takes the bytes but never answers

@@ -19,7 +19,7 @@ namespace {
 using Columns = std::vector<std::string>;
 
 class StandinTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { server_ = std::make_unique<Standin>(TestCatalog()); }
     static void TearDownTestSuite() {
         if (server_) {
@@ -29,7 +29,8 @@ protected:
     }
     void SetUp() override { ASSERT_EQ(server_->Problem(), ""); }
 
-    std::unique_ptr<OdbcConnection> Connect(const std::string& db = "Shop", const std::string& tds = "7.4") {
+    std::unique_ptr<OdbcConnection> Connect(const std::string& db = "Shop",
+                                            const std::string& tds = "7.4") {
         auto c = std::make_unique<OdbcConnection>();
         bool ok = c->Connect(ConnectionString(server_->Port(), "tester", "Tide&Time", db, tds));
         EXPECT_TRUE(ok) << (c->Diags().empty() ? "" : c->Diags()[0].text);
@@ -58,10 +59,11 @@ std::string Cell(const ResultSetData& rs, std::size_t row, const std::string& co
     return "<no column " + column + ">";
 }
 
-const Columns kColumnsHeader = {"TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "COLUMN_NAME", "DATA_TYPE",
-                                "TYPE_NAME", "PRECISION", "LENGTH", "SCALE", "RADIX", "NULLABLE", "REMARKS",
-                                "COLUMN_DEF", "SQL_DATA_TYPE", "SQL_DATETIME_SUB", "CHAR_OCTET_LENGTH",
-                                "ORDINAL_POSITION", "IS_NULLABLE", "SS_DATA_TYPE"};
+const Columns kColumnsHeader = {
+    "TABLE_QUALIFIER",   "TABLE_OWNER",      "TABLE_NAME",  "COLUMN_NAME",   "DATA_TYPE",
+    "TYPE_NAME",         "PRECISION",        "LENGTH",      "SCALE",         "RADIX",
+    "NULLABLE",          "REMARKS",          "COLUMN_DEF",  "SQL_DATA_TYPE", "SQL_DATETIME_SUB",
+    "CHAR_OCTET_LENGTH", "ORDINAL_POSITION", "IS_NULLABLE", "SS_DATA_TYPE"};
 
 }  // namespace
 
@@ -72,19 +74,24 @@ TEST_F(StandinTest, LoginAndLoginErrors) {
     ASSERT_FALSE(bad.Diags().empty());
     EXPECT_EQ(bad.Diags()[0].native, 18456);
     // FreeTDS gives 42000 here: no LOGINACK came, so it cannot yet apply its SQL Server table.
-    EXPECT_TRUE(bad.Diags()[0].state == "28000" || bad.Diags()[0].state == "42000") << bad.Diags()[0].state;
+    EXPECT_TRUE(bad.Diags()[0].state == "28000" || bad.Diags()[0].state == "42000")
+        << bad.Diags()[0].state;
     EXPECT_NE(bad.Diags()[0].text.find("Login failed for user 'tester'."), std::string::npos);
 
     OdbcConnection noDb;
     EXPECT_FALSE(noDb.Connect(ConnectionString(server_->Port(), "tester", "Tide&Time", "Nowhere")));
     bool saw4060 = false;
     for (const auto& d : noDb.Diags())
-        if (d.native == 4060 && d.text.find("Cannot open database \"Nowhere\" requested by the login. The login failed.") != std::string::npos)
+        if (d.native == 4060 &&
+            d.text.find(
+                "Cannot open database \"Nowhere\" requested by the login. The login failed.") !=
+                std::string::npos)
             saw4060 = true;
     EXPECT_TRUE(saw4060);
 
     OdbcConnection offline;
-    EXPECT_FALSE(offline.Connect(ConnectionString(server_->Port(), "tester", "Tide&Time", "Closed")));
+    EXPECT_FALSE(
+        offline.Connect(ConnectionString(server_->Port(), "tester", "Tide&Time", "Closed")));
 }
 
 TEST_F(StandinTest, UseAndDatabaseErrors) {
@@ -97,7 +104,10 @@ TEST_F(StandinTest, UseAndDatabaseErrors) {
     r = c->Exec("USE [Nowhere];");
     EXPECT_EQ(r.rc, SQL_ERROR);
     EXPECT_TRUE(r.HasNative(911)) << r.DiagText();
-    EXPECT_NE(r.DiagText().find("Database 'Nowhere' does not exist. Make sure that the name is entered correctly."), std::string::npos);
+    EXPECT_NE(
+        r.DiagText().find(
+            "Database 'Nowhere' does not exist. Make sure that the name is entered correctly."),
+        std::string::npos);
     r = c->Exec("use [Closed]");
     EXPECT_TRUE(r.HasNative(942)) << r.DiagText();
     r = c->Exec("EXEC [Closed]..sp_tables");
@@ -105,7 +115,9 @@ TEST_F(StandinTest, UseAndDatabaseErrors) {
     r = c->Exec("EXEC [Shop]..sp_no_such_thing");
     EXPECT_EQ(r.rc, SQL_ERROR);
     EXPECT_TRUE(r.HasNative(2812));
-    EXPECT_NE(r.DiagText().find("Could not find stored procedure 'Shop..sp_no_such_thing'."), std::string::npos) << r.DiagText();
+    EXPECT_NE(r.DiagText().find("Could not find stored procedure 'Shop..sp_no_such_thing'."),
+              std::string::npos)
+        << r.DiagText();
     r = c->Exec("EXEC [Shop]..sp_help_job");  // msdb's procedure outside msdb
     EXPECT_TRUE(r.HasNative(2812));
     r = c->Exec("SELEC 1");
@@ -117,7 +129,8 @@ TEST_F(StandinTest, UseAndDatabaseErrors) {
 TEST_F(StandinTest, SpTablesAndColumnsHeadersAndRows) {
     auto c = Connect();
     ResultSetData t = One(*c, "EXEC [Shop]..sp_tables");
-    EXPECT_EQ(t.columns, (Columns{"TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "TABLE_TYPE", "REMARKS"}));
+    EXPECT_EQ(t.columns,
+              (Columns{"TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "TABLE_TYPE", "REMARKS"}));
     bool sawOrders = false, sawSalesOrders = false;
     std::string lastType;
     for (const auto& row : t.rows) {
@@ -130,7 +143,8 @@ TEST_F(StandinTest, SpTablesAndColumnsHeadersAndRows) {
     EXPECT_TRUE(sawOrders);
     EXPECT_TRUE(sawSalesOrders);
 
-    ResultSetData cols = One(*c, "EXEC [Shop]..sp_columns @table_name = 'Orders', @table_owner = 'dbo'");
+    ResultSetData cols =
+        One(*c, "EXEC [Shop]..sp_columns @table_name = 'Orders', @table_owner = 'dbo'");
     EXPECT_EQ(cols.columns, kColumnsHeader);
     ASSERT_EQ(cols.rows.size(), 3u);
     EXPECT_EQ(Cell(cols, 0, "TYPE_NAME"), "int identity");
@@ -172,7 +186,8 @@ TEST_F(StandinTest, OnePartNamesResolveAsSqlServerDoes) {
     ExecResult e = c->Exec("EXEC [Shop]..sp_helptext 'usp_Report'");
     EXPECT_EQ(e.rc, SQL_ERROR);
     EXPECT_TRUE(e.HasNative(15009));
-    EXPECT_NE(e.DiagText().find("The object 'usp_Report' does not exist in database 'Shop' or is invalid for this operation."),
+    EXPECT_NE(e.DiagText().find("The object 'usp_Report' does not exist in database 'Shop' or is "
+                                "invalid for this operation."),
               std::string::npos)
         << e.DiagText();
     r = One(*c, "EXEC [Shop]..sp_helptext '[Sales].[usp_Report]'");
@@ -184,7 +199,9 @@ TEST_F(StandinTest, OnePartNamesResolveAsSqlServerDoes) {
     r = One(*c, "EXEC [Shop]..sp_sproc_columns 'usp_Same'");
     ASSERT_EQ(r.rows.size(), 2u);
     EXPECT_EQ(Cell(r, 1, "COLUMN_NAME"), "@DboParam");
-    r = One(*c, "EXEC [Shop]..sp_sproc_columns @procedure_name = 'usp_Same', @procedure_owner = 'Sales'");
+    r = One(
+        *c,
+        "EXEC [Shop]..sp_sproc_columns @procedure_name = 'usp_Same', @procedure_owner = 'Sales'");
     ASSERT_EQ(r.rows.size(), 3u);
     EXPECT_EQ(Cell(r, 0, "PROCEDURE_OWNER"), "Sales");
     EXPECT_EQ(Cell(r, 1, "COLUMN_NAME"), "@SalesParam");
@@ -205,16 +222,18 @@ TEST_F(StandinTest, OnePartNamesResolveAsSqlServerDoes) {
 TEST_F(StandinTest, KeysIndexesTriggersText) {
     auto c = Connect();
     ResultSetData r = One(*c, "EXEC [Shop]..sp_pkeys @table_name = 'Pair', @table_owner = 'dbo'");
-    EXPECT_EQ(r.columns, (Columns{"TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "COLUMN_NAME", "KEY_SEQ", "PK_NAME"}));
+    EXPECT_EQ(r.columns, (Columns{"TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "COLUMN_NAME",
+                                  "KEY_SEQ", "PK_NAME"}));
     ASSERT_EQ(r.rows.size(), 2u);
     EXPECT_EQ(Cell(r, 1, "COLUMN_NAME"), "B");
     EXPECT_EQ(Cell(r, 1, "KEY_SEQ"), "2");
     EXPECT_EQ(Cell(r, 0, "PK_NAME"), "PK_Pair");
 
     r = One(*c, "EXEC [Shop]..sp_fkeys @pktable_name = 'Pair', @pktable_owner = 'dbo'");
-    EXPECT_EQ(r.columns, (Columns{"PKTABLE_QUALIFIER", "PKTABLE_OWNER", "PKTABLE_NAME", "PKCOLUMN_NAME",
-                                   "FKTABLE_QUALIFIER", "FKTABLE_OWNER", "FKTABLE_NAME", "FKCOLUMN_NAME", "KEY_SEQ",
-                                   "UPDATE_RULE", "DELETE_RULE", "FK_NAME", "PK_NAME", "DEFERRABILITY"}));
+    EXPECT_EQ(r.columns, (Columns{"PKTABLE_QUALIFIER", "PKTABLE_OWNER", "PKTABLE_NAME",
+                                  "PKCOLUMN_NAME", "FKTABLE_QUALIFIER", "FKTABLE_OWNER",
+                                  "FKTABLE_NAME", "FKCOLUMN_NAME", "KEY_SEQ", "UPDATE_RULE",
+                                  "DELETE_RULE", "FK_NAME", "PK_NAME", "DEFERRABILITY"}));
     ASSERT_EQ(r.rows.size(), 2u);  // self-reference over two columns
     EXPECT_EQ(Cell(r, 0, "FKTABLE_NAME"), "Pair");
     EXPECT_EQ(Cell(r, 1, "KEY_SEQ"), "2");
@@ -238,8 +257,8 @@ TEST_F(StandinTest, KeysIndexesTriggersText) {
     EXPECT_TRUE(e.HasNative(15472)) << e.DiagText();
 
     r = One(*c, "EXEC [Shop]..sp_helptrigger '[Sales].[Orders]'");
-    EXPECT_EQ(r.columns, (Columns{"trigger_name", "trigger_owner", "isupdate", "isdelete", "isinsert", "isafter",
-                                   "isinsteadof", "trigger_schema"}));
+    EXPECT_EQ(r.columns, (Columns{"trigger_name", "trigger_owner", "isupdate", "isdelete",
+                                  "isinsert", "isafter", "isinsteadof", "trigger_schema"}));
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(Cell(r, 0, "trigger_schema"), "Sales");
     EXPECT_EQ(Cell(r, 0, "isupdate"), "1");
@@ -263,8 +282,9 @@ TEST_F(StandinTest, KeysIndexesTriggersText) {
 TEST_F(StandinTest, ProceduresAndParameters) {
     auto c = Connect();
     ResultSetData r = One(*c, "EXEC [Shop]..sp_stored_procedures");
-    EXPECT_EQ(r.columns, (Columns{"PROCEDURE_QUALIFIER", "PROCEDURE_OWNER", "PROCEDURE_NAME", "NUM_INPUT_PARAMS",
-                                   "NUM_OUTPUT_PARAMS", "NUM_RESULT_SETS", "REMARKS", "PROCEDURE_TYPE"}));
+    EXPECT_EQ(r.columns, (Columns{"PROCEDURE_QUALIFIER", "PROCEDURE_OWNER", "PROCEDURE_NAME",
+                                  "NUM_INPUT_PARAMS", "NUM_OUTPUT_PARAMS", "NUM_RESULT_SETS",
+                                  "REMARKS", "PROCEDURE_TYPE"}));
     bool sawProc = false, sawFn = false;
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         if (Cell(r, i, "PROCEDURE_NAME") == "usp_Long;1") sawProc = true;
@@ -274,10 +294,26 @@ TEST_F(StandinTest, ProceduresAndParameters) {
     EXPECT_TRUE(sawProc);
     EXPECT_TRUE(sawFn);
 
-    const Columns sprocHeader = {"PROCEDURE_QUALIFIER", "PROCEDURE_OWNER", "PROCEDURE_NAME", "COLUMN_NAME",
-                                 "COLUMN_TYPE", "DATA_TYPE", "TYPE_NAME", "PRECISION", "LENGTH", "SCALE", "RADIX",
-                                 "NULLABLE", "REMARKS", "COLUMN_DEF", "SQL_DATA_TYPE", "SQL_DATETIME_SUB",
-                                 "CHAR_OCTET_LENGTH", "ORDINAL_POSITION", "IS_NULLABLE", "SS_DATA_TYPE"};
+    const Columns sprocHeader = {"PROCEDURE_QUALIFIER",
+                                 "PROCEDURE_OWNER",
+                                 "PROCEDURE_NAME",
+                                 "COLUMN_NAME",
+                                 "COLUMN_TYPE",
+                                 "DATA_TYPE",
+                                 "TYPE_NAME",
+                                 "PRECISION",
+                                 "LENGTH",
+                                 "SCALE",
+                                 "RADIX",
+                                 "NULLABLE",
+                                 "REMARKS",
+                                 "COLUMN_DEF",
+                                 "SQL_DATA_TYPE",
+                                 "SQL_DATETIME_SUB",
+                                 "CHAR_OCTET_LENGTH",
+                                 "ORDINAL_POSITION",
+                                 "IS_NULLABLE",
+                                 "SS_DATA_TYPE"};
     r = One(*c, "EXEC [Shop]..sp_sproc_columns 'usp_Slow'");
     EXPECT_EQ(r.columns, sprocHeader);
     ASSERT_EQ(r.rows.size(), 2u);
@@ -329,7 +365,8 @@ TEST_F(StandinTest, SpDependsSendsTwoResultSetsAndLeavesEmptyOnesOut) {
     ASSERT_EQ(r.sets.size(), 1u) << r.DiagText();
 
     // Two statements in one batch: each answers in turn.
-    r = c->Exec("EXEC [Shop]..sp_depends '[Sales].[vRegion]'; EXEC [Shop]..sp_depends '[dbo].[usp_Slow]'");
+    r = c->Exec(
+        "EXEC [Shop]..sp_depends '[Sales].[vRegion]'; EXEC [Shop]..sp_depends '[dbo].[usp_Slow]'");
     ASSERT_EQ(r.sets.size(), 2u) << r.DiagText();
     EXPECT_EQ(r.sets[0].columns.size(), 5u);
     EXPECT_EQ(r.sets[1].columns.size(), 2u);
@@ -352,53 +389,70 @@ TEST_F(StandinTest, SpDependsSendsTwoResultSetsAndLeavesEmptyOnesOut) {
 TEST_F(StandinTest, FullTextCatalogsAndTables) {
     auto c = Connect();
     ResultSetData r = One(*c, "EXEC [Shop]..sp_help_fulltext_catalogs");
-    EXPECT_EQ(r.columns, (Columns{"fulltext_catalog_id", "NAME", "PATH", "STATUS", "NUMBER_FULLTEXT_TABLES"}));
+    EXPECT_EQ(r.columns,
+              (Columns{"fulltext_catalog_id", "NAME", "PATH", "STATUS", "NUMBER_FULLTEXT_TABLES"}));
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(Cell(r, 0, "NAME"), "DocsCatalog");
     EXPECT_EQ(Cell(r, 0, "NUMBER_FULLTEXT_TABLES"), "1");
     r = One(*c, "EXEC [Shop]..sp_help_fulltext_tables 'DocsCatalog'");
-    EXPECT_EQ(r.columns, (Columns{"TABLE_OWNER", "TABLE_NAME", "FULLTEXT_KEY_INDEX_NAME", "FULLTEXT_KEY_COLID",
-                                   "FULLTEXT_INDEX_ACTIVE", "FULLTEXT_CATALOG_NAME"}));
+    EXPECT_EQ(r.columns,
+              (Columns{"TABLE_OWNER", "TABLE_NAME", "FULLTEXT_KEY_INDEX_NAME", "FULLTEXT_KEY_COLID",
+                       "FULLTEXT_INDEX_ACTIVE", "FULLTEXT_CATALOG_NAME"}));
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(Cell(r, 0, "TABLE_NAME"), "Docs");
     EXPECT_EQ(Cell(r, 0, "FULLTEXT_KEY_INDEX_NAME"), "PK_Docs");
     r = One(*c, "EXEC [Shop]..sp_help_fulltext_columns");
-    EXPECT_EQ(r.columns, (Columns{"TABLE_OWNER", "TABLE_ID", "TABLE_NAME", "FULLTEXT_COLUMN_NAME", "FULLTEXT_COLID",
-                                   "FULLTEXT_BLOBTP_COLNAME", "FULLTEXT_BLOBTP_COLID", "FULLTEXT_LANGUAGE"}));
+    EXPECT_EQ(r.columns, (Columns{"TABLE_OWNER", "TABLE_ID", "TABLE_NAME", "FULLTEXT_COLUMN_NAME",
+                                  "FULLTEXT_COLID", "FULLTEXT_BLOBTP_COLNAME",
+                                  "FULLTEXT_BLOBTP_COLID", "FULLTEXT_LANGUAGE"}));
 }
 
 TEST_F(StandinTest, ExtendedPropertiesAndSchemas) {
     auto c = Connect();
-    ResultSetData r = One(*c, "SELECT objtype, objname, name, value FROM fn_listextendedproperty(default, default, default, default, default, default, default);");
+    ResultSetData r =
+        One(*c,
+            "SELECT objtype, objname, name, value FROM fn_listextendedproperty(default, default, "
+            "default, default, default, default, default);");
     EXPECT_EQ(r.columns, (Columns{"objtype", "objname", "name", "value"}));
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(Cell(r, 0, "objtype"), "<NULL>");
     EXPECT_EQ(Cell(r, 0, "value"), "The shop database.");
 
-    r = One(*c, "SELECT * FROM fn_listextendedproperty (NULL, 'schema', 'dbo', 'table', 'Orders', default, default);");
+    r = One(*c,
+            "SELECT * FROM fn_listextendedproperty (NULL, 'schema', 'dbo', 'table', 'Orders', "
+            "default, default);");
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(Cell(r, 0, "objtype"), "TABLE");
     EXPECT_EQ(Cell(r, 0, "value"), "dbo orders");
-    r = One(*c, "SELECT * FROM fn_listextendedproperty (NULL, 'schema', 'dbo', 'table', 'Orders', 'trigger', 'trg_Orders');");
+    r = One(*c,
+            "SELECT * FROM fn_listextendedproperty (NULL, 'schema', 'dbo', 'table', 'Orders', "
+            "'trigger', 'trg_Orders');");
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(Cell(r, 0, "value"), "trigger text");
-    r = One(*c, "SELECT * FROM fn_listextendedproperty (NULL, 'schema', 'dbo', 'procedure', 'usp_Slow', 'parameter', '@P');");
+    r = One(*c,
+            "SELECT * FROM fn_listextendedproperty (NULL, 'schema', 'dbo', 'procedure', "
+            "'usp_Slow', 'parameter', '@P');");
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(Cell(r, 0, "value"), "param desc");
-    r = One(*c, "SELECT * FROM fn_listextendedproperty (NULL, 'schema', 'dbo', 'view', 'vOrders', default, default);");
+    r = One(*c,
+            "SELECT * FROM fn_listextendedproperty (NULL, 'schema', 'dbo', 'view', 'vOrders', "
+            "default, default);");
     EXPECT_EQ(Cell(r, 0, "value"), "view desc");
 
     ASSERT_TRUE(c->Exec("use [Shop];").Ok());
-    r = One(*c, "SELECT * FROM ::fn_listextendedproperty (NULL, 'schema', 'dbo', 'table', 'Orders', 'column', default) "
-                "where name = 'MS_Description' and objname = 'OrderID'");
+    r = One(*c,
+            "SELECT * FROM ::fn_listextendedproperty (NULL, 'schema', 'dbo', 'table', 'Orders', "
+            "'column', default) "
+            "where name = 'MS_Description' and objname = 'OrderID'");
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(Cell(r, 0, "objtype"), "COLUMN");
     EXPECT_EQ(Cell(r, 0, "value"), "the key");
 
     const std::string db = "[Shop]";
-    r = One(*c, "select " + db + ".sys.schemas.*, " + db + ".sys.extended_properties.value From " + db +
-                    ".sys.schemas left outer join " + db + ".sys.extended_properties on " + db +
-                    ".sys.schemas.schema_id = " + db + ".sys.extended_properties.major_id where " + db +
+    r = One(*c, "select " + db + ".sys.schemas.*, " + db + ".sys.extended_properties.value From " +
+                    db + ".sys.schemas left outer join " + db + ".sys.extended_properties on " +
+                    db + ".sys.schemas.schema_id = " + db +
+                    ".sys.extended_properties.major_id where " + db +
                     ".sys.schemas.name not like 'db_%' and " + db +
                     ".sys.schemas.name not in ('INFORMATION_SCHEMA', 'sys', 'guest') ");
     EXPECT_EQ(r.columns, (Columns{"name", "schema_id", "principal_id", "value"}));
@@ -421,12 +475,14 @@ TEST_F(StandinTest, MsdbJobsStepsSchedulesAndPackages) {
     EXPECT_EQ(Cell(jobs, 1, "job_id"), "11111111-2222-3333-4444-555555555555");
     EXPECT_EQ(Cell(jobs, 1, "date_created").substr(0, 19), "2007-03-04 05:06:07");
 
-    ResultSetData steps = One(*c, "EXEC msdb..sp_help_jobstep '11111111-2222-3333-4444-555555555555'");
+    ResultSetData steps =
+        One(*c, "EXEC msdb..sp_help_jobstep '11111111-2222-3333-4444-555555555555'");
     ASSERT_EQ(steps.columns.size(), 23u);
     EXPECT_EQ(steps.columns[3], "command");
     EXPECT_EQ(steps.columns[22], "proxy_id");
     EXPECT_EQ(Cell(steps, 0, "command"), "SELECT 'it''s'");
-    ResultSetData sched = One(*c, "EXEC msdb..sp_help_jobschedule '11111111-2222-3333-4444-555555555555'");
+    ResultSetData sched =
+        One(*c, "EXEC msdb..sp_help_jobschedule '11111111-2222-3333-4444-555555555555'");
     ASSERT_EQ(sched.columns.size(), 19u);
     EXPECT_EQ(Cell(sched, 0, "freq_interval"), "34");
     EXPECT_EQ(Cell(sched, 0, "schedule_description"), "(Description not requested.)");
@@ -436,8 +492,8 @@ TEST_F(StandinTest, MsdbJobsStepsSchedulesAndPackages) {
     EXPECT_TRUE(e.HasNative(8169)) << e.DiagText();
 
     ResultSetData pk = One(*c, "EXEC msdb..sp_enum_dtspackages");
-    EXPECT_EQ(pk.columns, (Columns{"name", "id", "versionid", "description", "createdate", "owner", "size",
-                                    "packagedata", "isowner", "packagetype"}));
+    EXPECT_EQ(pk.columns, (Columns{"name", "id", "versionid", "description", "createdate", "owner",
+                                   "size", "packagedata", "isowner", "packagetype"}));
     ASSERT_EQ(pk.rows.size(), 1u);  // the latest version only
     EXPECT_EQ(Cell(pk, 0, "description"), "new version");
 
@@ -451,7 +507,8 @@ TEST_F(StandinTest, SlowCallTimesOutAndTheConnectionStaysUsable) {
     auto c = Connect();
     auto start = std::chrono::steady_clock::now();
     ExecResult r = c->Exec("EXEC [Shop]..sp_helptext 'usp_Slow'", 2);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.rc, SQL_ERROR);
     bool timeout = false;
     for (const auto& d : r.diags)
@@ -473,7 +530,8 @@ TEST_F(StandinTest, FaultFlagsFailOrDropTheConnection) {
     EXPECT_TRUE(r.HasNative(1205)) << r.DiagText();
 
     r = c->Exec("EXEC [Shop]..sp_columns @table_name = 'DropMe', @table_owner = 'dbo'");
-    EXPECT_FALSE(r.Ok() && !r.sets.empty() && r.sets[0].rows.size() == 3u) << "the connection should drop";
+    EXPECT_FALSE(r.Ok() && !r.sets.empty() && r.sets[0].rows.size() == 3u)
+        << "the connection should drop";
     // The server is still alive for a new connection.
     auto again = Connect();
     EXPECT_EQ(One(*again, "EXEC [Shop]..sp_columns 'Orders'").rows.size(), 3u);
@@ -485,7 +543,8 @@ TEST_F(StandinTest, SeveralClientsAtOnce) {
     for (int i = 0; i < 4; ++i) {
         threads.emplace_back([&] {
             OdbcConnection c;
-            if (!c.Connect(ConnectionString(server_->Port(), "tester", "Tide&Time", "Shop"))) return;
+            if (!c.Connect(ConnectionString(server_->Port(), "tester", "Tide&Time", "Shop")))
+                return;
             for (int k = 0; k < 10; ++k) {
                 ExecResult r = c.Exec("EXEC [Shop]..sp_tables");
                 if (!r.Ok() || r.sets.size() != 1) return;
@@ -509,8 +568,10 @@ TEST(StandinOldServer, Sql2000ClassAnswers) {
     r = c.Exec("EXEC [Legacy]..sp_columns 'Items'");
     ASSERT_EQ(r.sets.size(), 1u);
     EXPECT_EQ(Cell(r.sets[0], 1, "IS_NULLABLE"), "NO ");  // SQL Server 2000's fast-path quirk
-    r = c.Exec("SELECT * FROM ::fn_listextendedproperty (NULL, 'user', 'dbo', 'table', 'Items', 'column', default) "
-               "where name = 'MS_Description' and objname = 'Name'");
+    r = c.Exec(
+        "SELECT * FROM ::fn_listextendedproperty (NULL, 'user', 'dbo', 'table', 'Items', 'column', "
+        "default) "
+        "where name = 'MS_Description' and objname = 'Name'");
     EXPECT_TRUE(r.Ok()) << r.DiagText();
     r = c.Exec("select [Legacy].sys.schemas.* From [Legacy].sys.schemas");
     EXPECT_TRUE(r.HasNative(208)) << r.DiagText();

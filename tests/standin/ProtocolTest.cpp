@@ -18,8 +18,14 @@ using namespace vellumark::standin;
 namespace {
 
 Bytes Packet(std::uint8_t type, std::uint8_t status, const Bytes& body) {
-    Bytes p = {type, status, static_cast<std::uint8_t>((body.size() + 8) >> 8),
-               static_cast<std::uint8_t>(body.size() + 8), 0, 0, 1, 0};
+    Bytes p = {type,
+               status,
+               static_cast<std::uint8_t>((body.size() + 8) >> 8),
+               static_cast<std::uint8_t>(body.size() + 8),
+               0,
+               0,
+               1,
+               0};
     p.insert(p.end(), body.begin(), body.end());
     return p;
 }
@@ -67,27 +73,45 @@ TEST(StandinPackets, SkipsAllHeadersOfTds72Batches) {
 TEST(StandinPackets, ParsesLogin7WithObfuscatedPassword) {
     auto ucs = [](const std::string& s) { return Utf8ToUcs2(s); };
     Bytes user = ucs("vellumark"), pass = ucs("Secret#1"), server = ucs("SRV1"), db = ucs("Sales");
-    for (auto& b : pass) b = static_cast<std::uint8_t>((((b << 4) & 0xF0) | ((b >> 4) & 0x0F)) ^ 0xA5);
+    for (auto& b : pass)
+        b = static_cast<std::uint8_t>((((b << 4) & 0xF0) | ((b >> 4) & 0x0F)) ^ 0xA5);
     ByteWriter w;
     std::uint16_t off = 94;
     w.U32LE(0);  // length, patched below
     w.U32LE(0x74000004);
     w.U32LE(4096);
     for (int i = 0; i < 3; ++i) w.U32LE(0);
-    w.U8(0); w.U8(0); w.U8(0); w.U8(0);
-    w.U32LE(0); w.U32LE(0);
+    w.U8(0);
+    w.U8(0);
+    w.U8(0);
+    w.U8(0);
+    w.U32LE(0);
+    w.U32LE(0);
     auto field = [&](const Bytes& b) {
         w.U16LE(off);
         w.U16LE(static_cast<std::uint16_t>(b.size() / 2));
         off = static_cast<std::uint16_t>(off + b.size());
     };
     Bytes none;
-    field(none); field(user); field(pass); field(none); field(server); field(none); field(none); field(none); field(db);
+    field(none);
+    field(user);
+    field(pass);
+    field(none);
+    field(server);
+    field(none);
+    field(none);
+    field(none);
+    field(db);
     for (int i = 0; i < 6; ++i) w.U8(0);
-    field(none); field(none); field(none);
+    field(none);
+    field(none);
+    field(none);
     w.U32LE(0);
     ASSERT_EQ(w.Size(), 94u);
-    w.Append(user); w.Append(pass); w.Append(server); w.Append(db);
+    w.Append(user);
+    w.Append(pass);
+    w.Append(server);
+    w.Append(db);
     Bytes payload = w.Data();
     payload[0] = static_cast<std::uint8_t>(payload.size());
     Login7Request r = ParseLogin7(payload);
@@ -139,7 +163,8 @@ TEST(StandinPackets, PacketizeSplitsAndMarksTheLastPacket) {
 }
 
 TEST(StandinStatements, RecognisesTheExtractionForms) {
-    auto b = ParseBatch("EXEC [Sa]]les]..sp_columns @table_name = 'O''Brien', @table_owner = N'dbo'");
+    auto b =
+        ParseBatch("EXEC [Sa]]les]..sp_columns @table_name = 'O''Brien', @table_owner = N'dbo'");
     ASSERT_FALSE(b.error);
     ASSERT_EQ(b.statements.size(), 1u);
     auto& e = std::get<ExecStatement>(b.statements[0].statement);
@@ -151,7 +176,8 @@ TEST(StandinStatements, RecognisesTheExtractionForms) {
 
     b = ParseBatch("execute msdb.dbo.sp_help_jobstep '6F9619FF-8B86-D011-B42D-00C04FC964FF';");
     ASSERT_EQ(b.statements.size(), 1u);
-    EXPECT_EQ(std::get<ExecStatement>(b.statements[0].statement).nameParts.back(), "sp_help_jobstep");
+    EXPECT_EQ(std::get<ExecStatement>(b.statements[0].statement).nameParts.back(),
+              "sp_help_jobstep");
 
     b = ParseBatch("sp_tables");  // EXEC is optional for the first statement
     ASSERT_EQ(b.statements.size(), 1u);
@@ -164,8 +190,10 @@ TEST(StandinStatements, RecognisesTheExtractionForms) {
     ASSERT_EQ(b.statements.size(), 3u);
     EXPECT_TRUE(std::holds_alternative<SelectStatement>(b.statements[2].statement));
 
-    b = ParseBatch("SELECT * FROM ::fn_listextendedproperty (NULL, 'schema', 'dbo', 'table', 'T', 'column', default) "
-                   "where name = 'MS_Description' and objname = 'C'");
+    b = ParseBatch(
+        "SELECT * FROM ::fn_listextendedproperty (NULL, 'schema', 'dbo', 'table', 'T', 'column', "
+        "default) "
+        "where name = 'MS_Description' and objname = 'C'");
     ASSERT_FALSE(b.error);
     auto& s = std::get<SelectStatement>(b.statements[0].statement);
     EXPECT_TRUE(s.from->colonColon);
@@ -239,7 +267,8 @@ TEST(StandinCatalogue, ReportsMistakesWithTheirPlace) {
     }
     EXPECT_THROW(ParseCatalogueText("{not json"), CatalogueError);
     EXPECT_THROW(ParseCatalogueText(R"({"servers":[{"name":"S","databases":[{"name":"D","tables":[
-            {"name":"T","columns":["A widget"]}]}]}]})"), CatalogueError);
+            {"name":"T","columns":["A widget"]}]}]}]})"),
+                 CatalogueError);
 }
 
 TEST(StandinCatalogue, GuidsSortAsSqlServerSortsThem) {
@@ -252,7 +281,8 @@ TEST(StandinCatalogue, GuidsSortAsSqlServerSortsThem) {
 }
 
 TEST(StandinCatalogue, SampleLoadsWithItsObjects) {
-    Catalogue c = LoadCatalogueFile(std::string(VELLUMARK_SOURCE_DIR) + "/testing/standin/catalogs/sample.json");
+    Catalogue c = LoadCatalogueFile(std::string(VELLUMARK_SOURCE_DIR) +
+                                    "/testing/standin/catalogs/sample.json");
     ASSERT_FALSE(c.servers.empty());
     const Server& s = c.servers.front();
     EXPECT_TRUE(s.Is2005Class());

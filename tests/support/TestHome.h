@@ -16,9 +16,10 @@ namespace vellumark::testing {
 
 // A fresh, empty folder removed again at the end of the test.
 class TempFolder {
-public:
+  public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vellumark-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vellumark-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~TempFolder() {
@@ -29,7 +30,7 @@ public:
     }
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -42,8 +43,7 @@ inline std::string ReadFile(const std::string& path) {
 
 // A context on a temporary program folder with the clock fixed at 5 December 2026 09:07:03.
 struct TestContext {
-    TestContext()
-        : clock(MakeLocalTime(2026, 12, 5, 9, 7, 3)) {
+    TestContext() : clock(MakeLocalTime(2026, 12, 5, 9, 7, 3)) {
         InitialiseSettings(ctx, home.Path());
         ctx.SetView(&view);
         ctx.SetClock(&clock);

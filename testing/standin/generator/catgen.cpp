@@ -8,10 +8,10 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
-
-#include "Mutate.h"
 #include <string>
 #include <vector>
+
+#include "Mutate.h"
 
 using nlohmann::json;
 
