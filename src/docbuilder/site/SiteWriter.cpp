@@ -154,6 +154,13 @@ class Writer {
     std::vector<Crumb> ObjectCrumbs(const DatabasePlan& p, const std::string& schema,
                                     Section section, const std::string& name) const;
     std::string Description(const std::string& text) const;
+    // The start of a schema-scoped object's page: its search entry (page and object) and the
+    // heading with the description; returns the search page's number.
+    int ObjectPageStart(const DatabasePlan& p, const Address& a, SearchKind kind,
+                        const std::string& kindLabel, const std::string& name,
+                        const std::string& description, std::string& body);
+    // The database and schema rows of a schema-scoped object's properties.
+    std::string DatabaseAndSchemaProps(const DatabasePlan& p, const Address& a) const;
     std::string SourceBlock(const std::string& source);
     std::string UsesBlock(const DatabasePlan& p, const std::string& from, Use::Kind kind,
                           std::int64_t id) const;
@@ -419,6 +426,23 @@ std::string Writer::Description(const std::string& text) const {
     return "<p class=\"desc\">" + E(text) + "</p>\n";
 }
 
+int Writer::ObjectPageStart(const DatabasePlan& p, const Address& a, SearchKind kind,
+                            const std::string& kindLabel, const std::string& name,
+                            const std::string& description, std::string& body) {
+    const int page =
+        search_.AddPage(a.Url, a.Title, p.Db->Info.DatabaseName + " on " + p.ServerTitle);
+    search_.Add(kind, name, page, "", content_.Descriptions ? description : "");
+    body = "<h1><span class=\"kind\">" + kindLabel + "</span>" + E(a.Title) + "</h1>\n";
+    if (content_.Descriptions) body += Description(description);
+    return page;
+}
+
+std::string Writer::DatabaseAndSchemaProps(const DatabasePlan& p, const Address& a) const {
+    return "<dt>Database</dt><dd>" + Link(a.Url, p.Url, p.Db->Info.DatabaseName) +
+           "</dd><dt>Schema</dt><dd>" +
+           Link(a.Url, p.Schemas.at(a.Schema).Url, SchemaLabel(a.Schema)) + "</dd>";
+}
+
 std::string Writer::SourceBlock(const std::string& source) {
     if (source.empty())
         return "<h2 id=\"source\">Source</h2>\n<p class=\"note\">No source text was read.</p>\n";
@@ -650,16 +674,10 @@ std::string Writer::SchemaDiagram(const DatabasePlan& p, const SchemaPlan& schem
 void Writer::TablePage(const DatabasePlan& p, const model::Table& t) {
     const Address& a = p.Tables.at(t.TableID);
     const std::string& url = a.Url;
+    std::string b;
     const int page =
-        search_.AddPage(url, a.Title, p.Db->Info.DatabaseName + " on " + p.ServerTitle);
-    search_.Add(SearchKind::Table, t.TableName, page, "",
-                content_.Descriptions ? t.TableDescription : "");
-
-    std::string b = "<h1><span class=\"kind\">Table</span>" + E(a.Title) + "</h1>\n";
-    if (content_.Descriptions) b += Description(t.TableDescription);
-    b += "<dl class=\"props\"><dt>Database</dt><dd>" + Link(url, p.Url, p.Db->Info.DatabaseName) +
-         "</dd><dt>Schema</dt><dd>" + Link(url, p.Schemas.at(a.Schema).Url, SchemaLabel(a.Schema)) +
-         "</dd>";
+        ObjectPageStart(p, a, SearchKind::Table, "Table", t.TableName, t.TableDescription, b);
+    b += "<dl class=\"props\">" + DatabaseAndSchemaProps(p, a);
     if (!t.PrimaryKeyName.empty()) b += "<dt>Primary key</dt><dd>" + E(t.PrimaryKeyName) + "</dd>";
     b += "<dt>Columns</dt><dd>" + std::to_string(t.Columns.size()) + "</dd></dl>\n";
 
@@ -774,17 +792,11 @@ void Writer::TablePage(const DatabasePlan& p, const model::Table& t) {
 void Writer::ViewPage(const DatabasePlan& p, const model::View& v) {
     const Address& a = p.Views.at(v.ViewID);
     const std::string& url = a.Url;
+    std::string b;
     const int page =
-        search_.AddPage(url, a.Title, p.Db->Info.DatabaseName + " on " + p.ServerTitle);
-    search_.Add(SearchKind::View, v.ViewName, page, "",
-                content_.Descriptions ? v.ViewDescription : "");
+        ObjectPageStart(p, a, SearchKind::View, "View", v.ViewName, v.ViewDescription, b);
     search_.AddSource(page, v.ViewText);
-
-    std::string b = "<h1><span class=\"kind\">View</span>" + E(a.Title) + "</h1>\n";
-    if (content_.Descriptions) b += Description(v.ViewDescription);
-    b += "<dl class=\"props\"><dt>Database</dt><dd>" + Link(url, p.Url, p.Db->Info.DatabaseName) +
-         "</dd><dt>Schema</dt><dd>" + Link(url, p.Schemas.at(a.Schema).Url, SchemaLabel(a.Schema)) +
-         "</dd></dl>\n";
+    b += "<dl class=\"props\">" + DatabaseAndSchemaProps(p, a) + "</dl>\n";
     b += "<h2 id=\"columns\">Columns</h2>\n<div class=\"scroll\"><table><thead><tr><th>Name</th>"
          "<th>Type</th><th>Null</th></tr></thead><tbody>\n";
     for (const model::ViewColumn& c : v.Columns) {
@@ -804,18 +816,12 @@ void Writer::RoutinePage(const DatabasePlan& p, const model::Routine& r) {
     const Address& a = p.Routines.at(r.RoutineID);
     const std::string& url = a.Url;
     const Section section = r.IsFunction ? kFunctions : kProcedures;
+    std::string b;
     const int page =
-        search_.AddPage(url, a.Title, p.Db->Info.DatabaseName + " on " + p.ServerTitle);
-    search_.Add(r.IsFunction ? SearchKind::Function : SearchKind::Procedure, r.Name, page, "",
-                content_.Descriptions ? r.Description : "");
+        ObjectPageStart(p, a, r.IsFunction ? SearchKind::Function : SearchKind::Procedure,
+                        kSectionSingular[section], r.Name, r.Description, b);
     search_.AddSource(page, r.Source);
-
-    std::string b = std::string("<h1><span class=\"kind\">") + kSectionSingular[section] +
-                    "</span>" + E(a.Title) + "</h1>\n";
-    if (content_.Descriptions) b += Description(r.Description);
-    b += "<dl class=\"props\"><dt>Database</dt><dd>" + Link(url, p.Url, p.Db->Info.DatabaseName) +
-         "</dd><dt>Schema</dt><dd>" + Link(url, p.Schemas.at(a.Schema).Url, SchemaLabel(a.Schema)) +
-         "</dd></dl>\n";
+    b += "<dl class=\"props\">" + DatabaseAndSchemaProps(p, a) + "</dl>\n";
     b += "<h2 id=\"parameters\">Parameters</h2>\n";
     if (r.Parameters.empty())
         b += "<p class=\"note\">None.</p>\n";
@@ -844,14 +850,10 @@ void Writer::RoutinePage(const DatabasePlan& p, const model::Routine& r) {
 void Writer::TriggerPage(const DatabasePlan& p, const model::Trigger& t) {
     const Address& a = p.Triggers.at(t.TriggerID);
     const std::string& url = a.Url;
-    const int page =
-        search_.AddPage(url, a.Title, p.Db->Info.DatabaseName + " on " + p.ServerTitle);
-    search_.Add(SearchKind::Trigger, t.TriggerName, page, "",
-                content_.Descriptions ? t.TriggerDescription : "");
+    std::string b;
+    const int page = ObjectPageStart(p, a, SearchKind::Trigger, "Trigger", t.TriggerName,
+                                     t.TriggerDescription, b);
     search_.AddSource(page, t.TriggerText);
-
-    std::string b = "<h1><span class=\"kind\">Trigger</span>" + E(a.Title) + "</h1>\n";
-    if (content_.Descriptions) b += Description(t.TriggerDescription);
     auto table = p.Tables.find(t.TableID);
     b += "<dl class=\"props\"><dt>Table</dt><dd>" +
          (table == p.Tables.end() ? E(t.TableName)
