@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "colour/ColourCoding.h"
 #include "core/CConCat.h"
 #include "core/Progress.h"
 #include "core/Text.h"
-#include "docbuilder/ColourCoding.h"
 #include "docbuilder/DocBuilderClass.h"
 #include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
