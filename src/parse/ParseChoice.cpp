@@ -30,6 +30,20 @@ std::string ParseOutcomeText(AppContext& ctx, int parseId) {
     return record.outcome == ParseOutcome::Complete ? "" : DescribeParseOutcome(record);
 }
 
+std::vector<ParseWithOutcome> ParsesWithOutcomes(AppContext& ctx, int projectId) {
+    const std::vector<ParseRow> parses = ListParses(ctx, projectId);
+    const std::map<int, ParseOutcomeRecord> outcomes = ReadParseOutcomes(ctx, projectId);
+    std::vector<ParseWithOutcome> listed;
+    for (const ParseRow& row : parses) {
+        auto found = outcomes.find(row.ParseID);
+        const ParseOutcomeRecord outcome =
+            found == outcomes.end() ? ParseOutcomeRecord{} : found->second;
+        listed.push_back(
+            {row, outcome.outcome == ParseOutcome::Complete ? "" : DescribeParseOutcome(outcome)});
+    }
+    return listed;
+}
+
 int NewestCompleteParse(AppContext& ctx, int projectId) {
     const std::map<int, ParseOutcomeRecord> outcomes = ReadParseOutcomes(ctx, projectId);
     for (const ParseRow& row : ListParses(ctx, projectId))  // newest first
@@ -44,11 +58,11 @@ ParseChoice ChooseParse(AppContext& ctx, int projectId, const std::string& proje
     if (requested != 0) {
         const int owner = ParseProjectID(ctx, requested);
         if (owner == 0) {
-            choice.Error = "no parse " + std::to_string(requested) +
-                           " (see: vellumark parses " + quoted + ")";
+            choice.Error =
+                "no parse " + std::to_string(requested) + " (see: vellumark parses " + quoted + ")";
         } else if (owner != projectId) {
-            choice.Error = "parse " + std::to_string(requested) +
-                           " belongs to another project than " + quoted;
+            choice.Error =
+                "parse " + std::to_string(requested) + " belongs to another project than " + quoted;
         } else {
             choice.ParseID = requested;
             const ParseOutcomeRecord outcome = ReadParseOutcome(ctx, requested);
@@ -61,8 +75,8 @@ ParseChoice ChooseParse(AppContext& ctx, int projectId, const std::string& proje
     }
     const std::vector<ParseRow> parses = ListParses(ctx, projectId);
     if (parses.empty()) {
-        choice.Error = "project " + quoted + " has no parse yet (run: vellumark extract " +
-                       quoted + ")";
+        choice.Error =
+            "project " + quoted + " has no parse yet (run: vellumark extract " + quoted + ")";
         return choice;
     }
     const std::map<int, ParseOutcomeRecord> outcomes = ReadParseOutcomes(ctx, projectId);
