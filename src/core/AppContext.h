@@ -3,7 +3,6 @@
 // One object holds them all; it is handed to every job so that tests can make their own.
 
 #include <array>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -109,10 +108,6 @@ struct AppContext {
     // The errors the running job met: every reported error, and each database the extraction
     // could not open. Set to 0 when a job starts.
     int JobErrorCount = 0;
-    std::string EditMode;
-    std::map<int, int> DatabaseListMap;
-    std::map<int, int> ConnectionListMap;
-    std::map<int, int> ParseListMap;
     std::string CurrentLogFile;
     // While a LogBatch is open (LogFile.h): the appends held for the file PendingLogPath.
     int LogBatchDepth = 0;

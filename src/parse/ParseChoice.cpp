@@ -30,6 +30,20 @@ std::string ParseOutcomeText(AppContext& ctx, int parseId) {
     return record.outcome == ParseOutcome::Complete ? "" : DescribeParseOutcome(record);
 }
 
+std::vector<ParseWithOutcome> ParsesWithOutcomes(AppContext& ctx, int projectId) {
+    const std::vector<ParseRow> parses = ListParses(ctx, projectId);
+    const std::map<int, ParseOutcomeRecord> outcomes = ReadParseOutcomes(ctx, projectId);
+    std::vector<ParseWithOutcome> listed;
+    for (const ParseRow& row : parses) {
+        auto found = outcomes.find(row.ParseID);
+        const ParseOutcomeRecord outcome =
+            found == outcomes.end() ? ParseOutcomeRecord{} : found->second;
+        listed.push_back(
+            {row, outcome.outcome == ParseOutcome::Complete ? "" : DescribeParseOutcome(outcome)});
+    }
+    return listed;
+}
+
 int NewestCompleteParse(AppContext& ctx, int projectId) {
     const std::map<int, ParseOutcomeRecord> outcomes = ReadParseOutcomes(ctx, projectId);
     for (const ParseRow& row : ListParses(ctx, projectId))  // newest first

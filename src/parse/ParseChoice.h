@@ -3,14 +3,25 @@
 // the pair a comparison takes. Every front end and output asks here, so they agree.
 
 #include <string>
+#include <vector>
 
 #include "core/AppContext.h"
+#include "datastore/ProjectStatements.h"
 
 namespace vellumark {
 
 // How a parse's extraction ended: "" when it completed, else its outcome in words ("ended with
 // 2 errors", "interrupted", "not finished").
 std::string ParseOutcomeText(AppContext& ctx, int parseId);
+
+// A parse of a project with how its extraction ended, in words as ParseOutcomeText gives them.
+struct ParseWithOutcome {
+    ParseRow Row;
+    std::string Outcome;  // "" when it completed
+};
+
+// Every parse of a project, newest first, each with its outcome (one read for all of them).
+std::vector<ParseWithOutcome> ParsesWithOutcomes(AppContext& ctx, int projectId);
 
 // The newest complete parse of a project; 0 when there is none.
 int NewestCompleteParse(AppContext& ctx, int projectId);

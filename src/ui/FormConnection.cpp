@@ -39,9 +39,9 @@ QLineEdit* MakeText(QWidget* parent, const char* name, const char* tooltip) {
 
 }  // namespace
 
-FormConnection::FormConnection(AppContext& ctx, DesktopServices& services,
+FormConnection::FormConnection(AppContext& ctx, DesktopServices& services, EditMode mode,
                                FormEditConnections& list)
-    : QDialog(&list), ctx_(ctx), services_(services), list_(list) {
+    : QDialog(&list), ctx_(ctx), services_(services), list_(list), mode_(mode) {
     setObjectName(QStringLiteral("FormConnection"));
     setWindowTitle(QStringLiteral("Edit Database Connection"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -145,7 +145,7 @@ void FormConnection::BuildWindow() {
 }
 
 void FormConnection::Form_Load() {
-    const bool edit = ctx_.EditMode == "EDIT CONNECTION";
+    const bool edit = mode_ == EditMode::Edit;
     CommandOK->setText(edit ? QStringLiteral("Update") : QStringLiteral("Add"));
     int version = 2;
 
@@ -154,9 +154,7 @@ void FormConnection::Form_Load() {
         ComboConnectionVersion->insertItem(v.id, ToQt(v.name));
 
     if (edit) {
-        auto it = ctx_.ConnectionListMap.find(list_.SelectedPosition());
-        const int id = it == ctx_.ConnectionListMap.end() ? 0 : it->second;
-        loaded_ = ReadConnection(ctx_, id);
+        loaded_ = ReadConnection(ctx_, list_.SelectedConnectionID());
         TextDatabaseServer->setText(ToQt(loaded_.DatabaseServer));
         TextDatabaseUserName->setText(ToQt(loaded_.DatabaseUserName));
         TextDatabasePassword->setText(ToQt(loaded_.DatabasePassword));
@@ -215,14 +213,13 @@ void FormConnection::CommandOK_Click() {
     row.fk_ConnectionVersionID = ComboConnectionVersion->currentIndex();
     row.UseTrustedConnection = CheckTrustedConnection->isChecked();
     row.UseConnectionString = CheckConnectionString->isChecked();
-    auto it = ctx_.ConnectionListMap.find(list_.SelectedPosition());
-    row.ConnectionID = it == ctx_.ConnectionListMap.end() ? 0 : it->second;
+    row.ConnectionID = list_.SelectedConnectionID();
     if (row.UseTrustedConnection) {
         row.DatabaseUserName.clear();
         row.DatabasePassword.clear();
     }
     int id = row.ConnectionID;
-    if (ctx_.EditMode == "EDIT CONNECTION") {
+    if (mode_ == EditMode::Edit) {
         UpdateConnection(ctx_, row);
     } else {
         id = AddConnection(ctx_, row);

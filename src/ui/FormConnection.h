@@ -2,12 +2,13 @@
 // The connection editor: one saved connection to SQL Server (server, login, the trusted and
 // connection-string switches, the server version, how to encrypt), saved without checks, with
 // Test Connection.
-// Opened from the connections list with EditMode "ADD CONNECTION" or "EDIT CONNECTION".
+// Opened from the connections list to add a connection or to edit the one selected there.
 
 #include <QDialog>
 
 #include "core/ConnectionEncryption.h"
 #include "datastore/ProjectStatements.h"
+#include "ui/EditMode.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +26,8 @@ class FormConnection : public QDialog {
     Q_OBJECT
 
   public:
-    FormConnection(AppContext& ctx, DesktopServices& services, FormEditConnections& list);
+    FormConnection(AppContext& ctx, DesktopServices& services, EditMode mode,
+                   FormEditConnections& list);
 
   private:
     void BuildWindow();
@@ -40,6 +42,7 @@ class FormConnection : public QDialog {
     AppContext& ctx_;
     DesktopServices& services_;
     FormEditConnections& list_;
+    const EditMode mode_;
     // The edited connection as it was loaded (edit mode).
     ConnectionRow loaded_;
 

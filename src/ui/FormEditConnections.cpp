@@ -109,7 +109,7 @@ void FormEditConnections::done(int result) {
 void FormEditConnections::UpdateFormSettings() {
     QSignalBlocker block(ListConnections);
     ListConnections->clear();
-    ctx_.ConnectionListMap.clear();
+    connectionListMap_.clear();
     const std::vector<IdAndName> connections = ::vellumark::ListConnections(ctx_);
     if (connections.empty()) {
         CommandEditConnection->setEnabled(false);
@@ -119,12 +119,17 @@ void FormEditConnections::UpdateFormSettings() {
     int position = 0;
     for (const IdAndName& c : connections) {
         ListConnections->addItem(ToQt(c.name));
-        ctx_.ConnectionListMap[position++] = c.id;
+        connectionListMap_[position++] = c.id;
     }
 }
 
 int FormEditConnections::SelectedPosition() const {
     return ListConnections->selectedItems().isEmpty() ? -1 : ListConnections->currentRow();
+}
+
+int FormEditConnections::SelectedConnectionID() const {
+    auto it = connectionListMap_.find(SelectedPosition());
+    return it == connectionListMap_.end() ? 0 : it->second;
 }
 
 void FormEditConnections::EnableEditAndDelete() {
@@ -137,21 +142,18 @@ void FormEditConnections::ListConnections_Click() {
 }
 
 void FormEditConnections::CommandAddConnection_Click() {
-    ctx_.EditMode = "ADD CONNECTION";
-    FormConnection editor(ctx_, services_, *this);
+    FormConnection editor(ctx_, services_, EditMode::Add, *this);
     services_.ShowModal(editor);
 }
 
 void FormEditConnections::CommandEditConnection_Click() {
     if (SelectedPosition() < 0) return;
-    ctx_.EditMode = "EDIT CONNECTION";
-    FormConnection editor(ctx_, services_, *this);
+    FormConnection editor(ctx_, services_, EditMode::Edit, *this);
     services_.ShowModal(editor);
 }
 
 void FormEditConnections::CommandDeleteConnection_Click() {
-    auto it = ctx_.ConnectionListMap.find(SelectedPosition());
-    const int id = it == ctx_.ConnectionListMap.end() ? 0 : it->second;
+    const int id = SelectedConnectionID();
     const std::vector<ConnectionUse> users = ConnectionUsers(ctx_, id);
     if (!users.empty()) {
         std::string text = std::string(

@@ -4,6 +4,7 @@
 // deleted.
 
 #include <QDialog>
+#include <map>
 
 class QListWidget;
 class QPushButton;
@@ -24,6 +25,10 @@ class FormEditConnections : public QDialog {
     void UpdateFormSettings();
     // The list's selected position, -1 for none.
     int SelectedPosition() const;
+    // The list's ConnectionIDs by position.
+    const std::map<int, int>& ConnectionListMap() const { return connectionListMap_; }
+    // The selected connection's ConnectionID; 0 for none.
+    int SelectedConnectionID() const;
     // Called by the connection editor after it added a connection.
     void EnableEditAndDelete();
 
@@ -40,6 +45,7 @@ class FormEditConnections : public QDialog {
     AppContext& ctx_;
     DesktopServices& services_;
     QWidget* mainWindow_;
+    std::map<int, int> connectionListMap_;
 
     QListWidget* ListConnections = nullptr;
     QPushButton* CommandAddConnection = nullptr;

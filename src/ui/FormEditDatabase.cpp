@@ -23,8 +23,8 @@ namespace {
 constexpr const char* kModule = "FormEditDatabase";
 }
 
-FormEditDatabase::FormEditDatabase(AppContext& ctx, FormEditProject& projectEditor)
-    : QDialog(&projectEditor), ctx_(ctx), projectEditor_(projectEditor) {
+FormEditDatabase::FormEditDatabase(AppContext& ctx, EditMode mode, FormEditProject& projectEditor)
+    : QDialog(&projectEditor), ctx_(ctx), projectEditor_(projectEditor), mode_(mode) {
     setObjectName(QStringLiteral("FormEditDatabase"));
     setWindowTitle(QStringLiteral("Edit Database"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -74,24 +74,23 @@ void FormEditDatabase::BuildWindow() {
 }
 
 void FormEditDatabase::Form_Load() {
-    const bool edit = ctx_.EditMode == "EDIT DATABASE";
+    const bool edit = mode_ == EditMode::Edit;
     CommandEditProject->setText(edit ? QStringLiteral("Update") : QStringLiteral("Add"));
 
-    ctx_.ConnectionListMap.clear();
+    connectionListMap_.clear();
     ComboConnection->clear();
     int position = 0;
     for (const IdAndName& c : ListConnectionServers(ctx_)) {
         ComboConnection->addItem(ToQt(c.name));
-        ctx_.ConnectionListMap[position++] = c.id;
+        connectionListMap_[position++] = c.id;
     }
 
     if (edit) {
-        auto it = ctx_.DatabaseListMap.find(projectEditor_.SelectedDatabasePosition());
-        databaseId_ = it == ctx_.DatabaseListMap.end() ? 0 : it->second;
+        databaseId_ = projectEditor_.SelectedDatabaseID();
         TextDatabaseName->setText(ToQt(ReadDatabaseName(ctx_, databaseId_)));
         const int connectionId = ReadDatabaseConnectionID(ctx_, databaseId_);
         int select = 0;
-        for (const auto& [pos, id] : ctx_.ConnectionListMap)
+        for (const auto& [pos, id] : connectionListMap_)
             if (id == connectionId) {
                 select = pos;
                 break;
@@ -105,9 +104,9 @@ void FormEditDatabase::Form_Load() {
 
 void FormEditDatabase::CommandEditProject_Click() {
     const std::string name = FromQt(TextDatabaseName->text());
-    auto it = ctx_.ConnectionListMap.find(ComboConnection->currentIndex());
-    const int connectionId = it == ctx_.ConnectionListMap.end() ? 0 : it->second;
-    if (ctx_.EditMode == "EDIT DATABASE")
+    auto it = connectionListMap_.find(ComboConnection->currentIndex());
+    const int connectionId = it == connectionListMap_.end() ? 0 : it->second;
+    if (mode_ == EditMode::Edit)
         UpdateDatabase(ctx_, databaseId_, name, connectionId);
     else
         AddDatabase(ctx_, name, ctx_.CurrentProject.ProjectID, connectionId);

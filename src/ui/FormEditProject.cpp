@@ -45,16 +45,16 @@ QLineEdit* MakeText(QWidget* parent, const char* name, int maxLength, const char
 
 }  // namespace
 
-FormEditProject::FormEditProject(AppContext& ctx, DesktopServices& services, FormMain* mainWindow,
-                                 QWidget* parent)
+FormEditProject::FormEditProject(AppContext& ctx, DesktopServices& services, EditMode mode,
+                                 FormMain* mainWindow, QWidget* parent)
     : QDialog(parent), ctx_(ctx), services_(services), mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("FormEditProject"));
     setWindowTitle(QStringLiteral("Edit Project"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     BuildWindow();
-    RunHandler(ctx_, kModule, "Form_Load", [this] {
-        if (ctx_.EditMode == "ADD PROJECT")
+    RunHandler(ctx_, kModule, "Form_Load", [this, mode] {
+        if (mode == EditMode::Add)
             LoadForAdd();
         else
             LoadForEdit();
@@ -221,11 +221,11 @@ void FormEditProject::LoadForAdd() {
 void FormEditProject::UpdateFormSettings() {
     QSignalBlocker block(ListDatabases);
     ListDatabases->clear();
-    ctx_.DatabaseListMap.clear();
+    databaseListMap_.clear();
     int position = 0;
     for (const IdAndName& db : ListProjectDatabases(ctx_, ctx_.CurrentProject.ProjectID)) {
         ListDatabases->addItem(ToQt(db.name));
-        ctx_.DatabaseListMap[position++] = db.id;
+        databaseListMap_[position++] = db.id;
     }
 }
 
@@ -237,20 +237,23 @@ int FormEditProject::SelectedDatabasePosition() const {
     return ListDatabases->selectedItems().isEmpty() ? -1 : ListDatabases->currentRow();
 }
 
+int FormEditProject::SelectedDatabaseID() const {
+    auto it = databaseListMap_.find(SelectedDatabasePosition());
+    return it == databaseListMap_.end() ? 0 : it->second;
+}
+
 void FormEditProject::ListDatabases_Click() {
     if (SelectedDatabasePosition() >= 0) CommandEditDatabase->setEnabled(true);
 }
 
 void FormEditProject::CommandAddDatabase_Click() {
-    ctx_.EditMode = "ADD DATABASE";
-    FormEditDatabase editor(ctx_, *this);
+    FormEditDatabase editor(ctx_, EditMode::Add, *this);
     services_.ShowModal(editor);
 }
 
 void FormEditProject::CommandEditDatabase_Click() {
     if (SelectedDatabasePosition() < 0) return;
-    ctx_.EditMode = "EDIT DATABASE";
-    FormEditDatabase editor(ctx_, *this);
+    FormEditDatabase editor(ctx_, EditMode::Edit, *this);
     services_.ShowModal(editor);
 }
 
@@ -258,9 +261,7 @@ void FormEditProject::CommandDeleteDatabase_Click() {
     if (!services_.AskOkCancel(this, ctx_.AppTitle,
                                "Are you sure you want to remove this database from the project?"))
         return;
-    auto it = ctx_.DatabaseListMap.find(SelectedDatabasePosition());
-    const int id = it == ctx_.DatabaseListMap.end() ? 0 : it->second;
-    RemoveDatabase(ctx_, id, ctx_.CurrentProject.ProjectID);
+    RemoveDatabase(ctx_, SelectedDatabaseID(), ctx_.CurrentProject.ProjectID);
     UpdateFormSettings();
 }
 
@@ -277,7 +278,6 @@ void FormEditProject::CommandEditProject_Click() {
     saved_ = true;
 
     p.ProjectID = 0;
-    ctx_.CurrentParseID = 0;
     if (mainWindow_) mainWindow_->ResetAfterProjectSaved();
     accept();
 }

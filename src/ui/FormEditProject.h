@@ -1,11 +1,14 @@
 #pragma once
 // The project editor: a project's name, its databases, what the extraction collects, which
-// outputs the documentation writes, and the colours and extra HTML of the pages. Opened with
-// EditMode "ADD PROJECT" (the project row is created as the window opens) or "EDIT PROJECT".
+// outputs the documentation writes, and the colours and extra HTML of the pages. Opened to add
+// a project (the project row is created as the window opens) or to edit CurrentProject.
 
 #include <QDialog>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "ui/EditMode.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -25,16 +28,20 @@ class FormEditProject : public QDialog {
     Q_OBJECT
 
   public:
-    // Opens the editor for ctx.EditMode; `mainWindow` (may be null) is reset when it saves.
-    FormEditProject(AppContext& ctx, DesktopServices& services, FormMain* mainWindow,
+    // `mainWindow` (may be null) is reset when it saves.
+    FormEditProject(AppContext& ctx, DesktopServices& services, EditMode mode, FormMain* mainWindow,
                     QWidget* parent = nullptr);
 
-    // Refills the database list of CurrentProject.
+    // Refills the database list (and DatabaseListMap) of CurrentProject.
     void UpdateFormSettings();
     // Called by the database editor when it has saved.
     void EnableUpdate();
     // The database list's selected position, -1 for none.
     int SelectedDatabasePosition() const;
+    // The database list's DatabaseIDs by list position.
+    const std::map<int, int>& DatabaseListMap() const { return databaseListMap_; }
+    // The selected database's DatabaseID; 0 for none.
+    int SelectedDatabaseID() const;
     // True once Update has saved the project.
     bool Saved() const { return saved_; }
 
@@ -64,6 +71,7 @@ class FormEditProject : public QDialog {
     DesktopServices& services_;
     FormMain* mainWindow_;
     bool saved_ = false;
+    std::map<int, int> databaseListMap_;
 
     QLineEdit* TextProjectName = nullptr;
     QListWidget* ListDatabases = nullptr;

@@ -4,24 +4,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <climits>
-#include <cmath>
 
 #include "changes/StoredComparison.h"
 #include "core/ErrorReporter.h"
@@ -31,42 +21,20 @@
 #include "datastore/ProjectStatements.h"
 #include "jobs/Documentation.h"
 #include "jobs/Extraction.h"
+#include "parse/ParseChoice.h"
 #include "site/ModernSiteRun.h"
 #include "ui/DesktopServices.h"
 #include "ui/FormAbout.h"
+#include "ui/FormCompareParses.h"
 #include "ui/FormEditConnections.h"
 #include "ui/FormEditProject.h"
 #include "ui/HandlerGuard.h"
+#include "ui/MainMenus.h"
 #include "ui/QtText.h"
+#include "ui/StatusFrame.h"
 #include "ui/WidgetHelpers.h"
 
 namespace vellumark {
-
-namespace {
-
-QAction* MakeAction(QMenu* menu, const char* name, const char* caption) {
-    QAction* a = menu->addAction(QString::fromUtf8(caption));
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-
-// A one-line box with the button-face background.
-QLineEdit* MakeStatusBox(QWidget* parent, const char* name) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, p.color(QPalette::Button));
-    box->setPalette(p);
-    return box;
-}
-
-int ToBarUnits(double v) {
-    if (!(v > 0)) return 0;
-    if (v > static_cast<double>(INT_MAX)) return INT_MAX;
-    return static_cast<int>(std::lround(v));
-}
-
-}  // namespace
 
 FormMain::FormMain(AppContext& ctx, DesktopServices& services, std::string programFolder,
                    QWidget* parent)
@@ -81,7 +49,8 @@ FormMain::FormMain(AppContext& ctx, DesktopServices& services, std::string progr
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     BuildWindow();
-    BuildMenus();
+    Menus = std::make_unique<MainMenus>(*menuBar());
+    ConnectMenus();
     ctx_.SetView(this);
 }
 
@@ -96,8 +65,20 @@ void FormMain::BuildWindow() {
     central->installEventFilter(this);
     setCentralWidget(central);
     auto* outer = new QVBoxLayout(central);
+    outer->addLayout(BuildLists(central), 3);
+    outer->addLayout(BuildCommandFrames(central));
+    // Status across the full width.
+    Status = new StatusFrame(central);
+    outer->addWidget(Status, 3);
+    ConnectCommands();
 
-    // Projects and parses side by side.
+    // About 615 by 545 pixels, fixed; larger only when the fonts need it.
+    ListProjects->setMinimumHeight(60);
+    ListParses->setMinimumHeight(60);
+    setFixedSize(QSize(615, 545).expandedTo(minimumSizeHint()));
+}
+
+QLayout* FormMain::BuildLists(QWidget* central) {
     auto* lists = new QHBoxLayout;
     auto* frameProjects = new QGroupBox(QStringLiteral("Projects"), central);
     frameProjects->setObjectName(QStringLiteral("FrameProjects"));
@@ -112,9 +93,10 @@ void FormMain::BuildWindow() {
     (new QVBoxLayout(frameParses))->addWidget(ListParses);
     lists->addWidget(frameProjects);
     lists->addWidget(frameParses);
-    outer->addLayout(lists, 3);
+    return lists;
+}
 
-    // Job Manager, Settings, View Output, Options.
+QLayout* FormMain::BuildCommandFrames(QWidget* central) {
     auto* row = new QHBoxLayout;
     auto* frameJobs = new QGroupBox(QStringLiteral("Job Manager"), central);
     frameJobs->setObjectName(QStringLiteral("FrameJobManager"));
@@ -172,40 +154,10 @@ void FormMain::BuildWindow() {
     row->addWidget(frameSettings);
     row->addWidget(frameOutput);
     row->addWidget(frameOptions);
-    outer->addLayout(row);
+    return row;
+}
 
-    // Status across the full width.
-    auto* frameStatus = new QGroupBox(QStringLiteral("Status"), central);
-    frameStatus->setObjectName(QStringLiteral("FrameStatus"));
-    auto* grid = new QGridLayout(frameStatus);
-    TextStatus = MakeStatusBox(frameStatus, "TextStatus");
-    TextCurrentItem = MakeStatusBox(frameStatus, "TextCurrentItem");
-    ProgressBar = new QProgressBar(frameStatus);
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setRange(0, ToBarUnits(progressMaximum_));
-    ProgressBar->setValue(0);
-    ProgressBar->setTextVisible(false);
-    TextErrors = new QPlainTextEdit(frameStatus);
-    TextErrors->setObjectName(QStringLiteral("TextErrors"));
-    TextErrors->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    TextErrors->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    auto label = [frameStatus](const char* name, const char* text, QWidget* buddy) {
-        auto* l = new QLabel(QString::fromUtf8(text), frameStatus);
-        l->setTextFormat(Qt::PlainText);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setBuddy(buddy);
-        return l;
-    };
-    grid->addWidget(label("LabelStatus", "Activity:", TextStatus), 0, 0);
-    grid->addWidget(TextStatus, 0, 1);
-    grid->addWidget(label("LabelCurrentItem", "Item:", TextCurrentItem), 1, 0);
-    grid->addWidget(TextCurrentItem, 1, 1);
-    grid->addWidget(label("LabelProgress", "Progress:", ProgressBar), 2, 0);
-    grid->addWidget(ProgressBar, 2, 1);
-    grid->addWidget(label("LabelErrors", "Errors:", TextErrors), 3, 0, Qt::AlignTop);
-    grid->addWidget(TextErrors, 3, 1);
-    outer->addWidget(frameStatus, 3);
-
+void FormMain::ConnectCommands() {
     connect(ListProjects, &QListWidget::itemSelectionChanged, this,
             [this] { Guard("ListProjects_Click", [this] { ListProjects_Click(); }); });
     connect(ListParses, &QListWidget::itemSelectionChanged, this,
@@ -232,61 +184,27 @@ void FormMain::BuildWindow() {
     connect(CheckExtraDebugging, &QCheckBox::clicked, this, [this] {
         Guard("CheckExtraDebugging_Click", [this] { CheckExtraDebugging_Click(); });
     });
-
-    // About 615 by 545 pixels, fixed; larger only when the fonts need it.
-    ListProjects->setMinimumHeight(60);
-    ListParses->setMinimumHeight(60);
-    TextErrors->setMinimumHeight(60);
-    setFixedSize(QSize(615, 545).expandedTo(minimumSizeHint()));
 }
 
-void FormMain::BuildMenus() {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MenuBar"));
-    MenuFile = bar->addMenu(QStringLiteral("&File"));
-    MenuFile->setObjectName(QStringLiteral("MenuFile"));
-    AddNewProject = MakeAction(MenuFile, "AddNewProject", "Add &New Project");
-    DeleteProject = MakeAction(MenuFile, "DeleteProject", "&Delete Selected Project");
-    DeleteParse = MakeAction(MenuFile, "DeleteParse", "Delete Selected Parse of Project");
-    CompareParse = MakeAction(MenuFile, "CompareParse", "&Compare Selected Parse With\u2026");
-    MenuFile->addSeparator();
-    Exit = MakeAction(MenuFile, "Exit", "E&xit");
-
-    MenuUpdateCheck = bar->addAction(QStringLiteral("Check for &Updates"));
-    MenuUpdateCheck->setObjectName(QStringLiteral("MenuUpdateCheck"));
-
-    MenuTools = bar->addMenu(QStringLiteral("&Tools"));
-    MenuTools->setObjectName(QStringLiteral("MenuTools"));
-    PurgeData = MakeAction(MenuTools, "PurgeData", "Purge &Data From DataStore");
-    PurgeAll = MakeAction(MenuTools, "PurgeAll", "Purge &Everything From DataStore");
-
-    MenuHelp = bar->addMenu(QStringLiteral("&Help"));
-    MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
-    Documentation = MakeAction(MenuHelp, "Documentation", "&Documentation");
-    ProductWebsite = MakeAction(MenuHelp, "ProductWebsite", "Product &Website");
-    SoftwareDocumentation =
-        MakeAction(MenuHelp, "SoftwareDocumentation", "Help With Documenting Software");
-    MenuHelp->addSeparator();
-    About = MakeAction(MenuHelp, "About", "&About");
-
+void FormMain::ConnectMenus() {
     auto onTrigger = [this](QAction* a, const char* procedure, void (FormMain::*handler)()) {
         connect(a, &QAction::triggered, this, [this, procedure, handler] {
             Guard(procedure, [this, handler] { (this->*handler)(); });
         });
     };
-    onTrigger(AddNewProject, "AddNewProject_Click", &FormMain::AddNewProject_Click);
-    onTrigger(DeleteProject, "DeleteProject_Click", &FormMain::DeleteProject_Click);
-    onTrigger(DeleteParse, "DeleteParse_Click", &FormMain::DeleteParse_Click);
-    onTrigger(CompareParse, "CompareParse_Click", &FormMain::CompareParse_Click);
-    connect(Exit, &QAction::triggered, this, &QWidget::close);
-    onTrigger(MenuUpdateCheck, "MenuUpdateCheck_Click", &FormMain::MenuUpdateCheck_Click);
-    onTrigger(PurgeData, "PurgeData_Click", &FormMain::PurgeData_Click);
-    onTrigger(PurgeAll, "PurgeAll_Click", &FormMain::PurgeAll_Click);
-    onTrigger(Documentation, "Documentation_Click", &FormMain::Documentation_Click);
-    onTrigger(ProductWebsite, "ProductWebsite_Click", &FormMain::ProductWebsite_Click);
-    onTrigger(SoftwareDocumentation, "SoftwareDocumentation_Click",
+    onTrigger(Menus->AddNewProject, "AddNewProject_Click", &FormMain::AddNewProject_Click);
+    onTrigger(Menus->DeleteProject, "DeleteProject_Click", &FormMain::DeleteProject_Click);
+    onTrigger(Menus->DeleteParse, "DeleteParse_Click", &FormMain::DeleteParse_Click);
+    onTrigger(Menus->CompareParse, "CompareParse_Click", &FormMain::CompareParse_Click);
+    connect(Menus->Exit, &QAction::triggered, this, &QWidget::close);
+    onTrigger(Menus->MenuUpdateCheck, "MenuUpdateCheck_Click", &FormMain::MenuUpdateCheck_Click);
+    onTrigger(Menus->PurgeData, "PurgeData_Click", &FormMain::PurgeData_Click);
+    onTrigger(Menus->PurgeAll, "PurgeAll_Click", &FormMain::PurgeAll_Click);
+    onTrigger(Menus->Documentation, "Documentation_Click", &FormMain::Documentation_Click);
+    onTrigger(Menus->ProductWebsite, "ProductWebsite_Click", &FormMain::ProductWebsite_Click);
+    onTrigger(Menus->SoftwareDocumentation, "SoftwareDocumentation_Click",
               &FormMain::SoftwareDocumentation_Click);
-    onTrigger(About, "About_Click", &FormMain::About_Click);
+    onTrigger(Menus->About, "About_Click", &FormMain::About_Click);
 }
 
 template <typename F>
@@ -302,8 +220,8 @@ void FormMain::Form_Load() {
         // The flag starts True; the box shows it.
         CheckExtraDebugging->setChecked(ctx_.EnhancedLogging);
         CommandDocumentProject->setEnabled(false);
-        MenuUpdateCheck->setVisible(true);
-        MenuUpdateCheck->setEnabled(true);
+        Menus->MenuUpdateCheck->setVisible(true);
+        Menus->MenuUpdateCheck->setEnabled(true);
         setWindowTitle(ToQt(ctx_.AppTitle));
     });
     if (!EnsureDataStore()) {
@@ -352,7 +270,7 @@ std::string FormMain::SelectedProjectText() const {
 void FormMain::ListProjects_Click() {
     const std::string name = SelectedProjectText();
     ctx_.CurrentProject.ProjectName = name;
-    ctx_.CurrentParseID = 0;
+    selectedParseId_ = 0;
     // A name that finds no row (or no name at all) must not leave the previous project's id
     // behind: the delete command would then remove a project that is not selected.
     ctx_.CurrentProject.ProjectID = 0;
@@ -374,23 +292,16 @@ void FormMain::GetParsesInProject() {
     {
         QSignalBlocker block(ListParses);
         ListParses->clear();
-        ctx_.ParseListMap.clear();
+        parseListMap_.clear();
+        selectedParseId_ = 0;
         int position = 0;
-        const std::vector<ParseRow> parses =
-            ::vellumark::ListParses(ctx_, ctx_.CurrentProject.ProjectID);
-        parseOutcomes_ = ReadParseOutcomes(ctx_, ctx_.CurrentProject.ProjectID);
-        for (const ParseRow& row : parses) {
+        for (const ParseWithOutcome& parse :
+             ParsesWithOutcomes(ctx_, ctx_.CurrentProject.ProjectID)) {
             // A parse whose extraction was not complete says so after its date.
-            auto outcome = parseOutcomes_.find(row.ParseID);
-            std::string text = FormatParseEntry(row);
-            if (outcome == parseOutcomes_.end() ||
-                outcome->second.outcome != ParseOutcome::Complete)
-                text += " (" +
-                        DescribeParseOutcome(outcome == parseOutcomes_.end() ? ParseOutcomeRecord{}
-                                                                             : outcome->second) +
-                        ")";
+            std::string text = FormatParseEntry(parse.Row);
+            if (!parse.Outcome.empty()) text += " (" + parse.Outcome + ")";
             ListParses->addItem(ToQt(text));
-            ctx_.ParseListMap[position++] = row.ParseID;
+            parseListMap_[position++] = parse.Row.ParseID;
         }
         ListParses->setCurrentRow(-1);
         ListParses->clearSelection();
@@ -401,15 +312,16 @@ void FormMain::GetParsesInProject() {
 void FormMain::ClearParseList() {
     QSignalBlocker block(ListParses);
     ListParses->clear();
-    ctx_.ParseListMap.clear();
+    parseListMap_.clear();
+    selectedParseId_ = 0;
     CommandDocumentProject->setEnabled(false);
 }
 
 void FormMain::ListParses_Click() {
     const int row = ListParses->currentRow();
     if (row < 0 || ListParses->selectedItems().isEmpty()) return;
-    auto it = ctx_.ParseListMap.find(row);
-    ctx_.CurrentParseID = it == ctx_.ParseListMap.end() ? 0 : it->second;
+    auto it = parseListMap_.find(row);
+    selectedParseId_ = it == parseListMap_.end() ? 0 : it->second;
     CommandDocumentProject->setEnabled(true);
     RefreshMainCommands();
 }
@@ -419,14 +331,14 @@ void FormMain::RefreshMainCommands() {
     if (jobRunning_) return;
     const bool selected = !SelectedProjectText().empty();
     if (noDataStore_)
-        for (QAction* needsDataStore : {AddNewProject, PurgeData, PurgeAll})
+        for (QAction* needsDataStore : {Menus->AddNewProject, Menus->PurgeData, Menus->PurgeAll})
             needsDataStore->setEnabled(false);
     if (noDataStore_) CommandConnections->setEnabled(false);
     CommandExtractProjectData->setEnabled(selected);
     CommandEditProject->setEnabled(selected);
-    DeleteProject->setEnabled(ctx_.CurrentProject.ProjectID > 0);
-    DeleteParse->setEnabled(ctx_.CurrentParseID > 0);
-    CompareParse->setEnabled(ctx_.CurrentParseID > 0);
+    Menus->DeleteProject->setEnabled(ctx_.CurrentProject.ProjectID > 0);
+    Menus->DeleteParse->setEnabled(selectedParseId_ > 0);
+    Menus->CompareParse->setEnabled(selectedParseId_ > 0);
 }
 
 void FormMain::ResetAfterProjectSaved() {
@@ -438,9 +350,9 @@ void FormMain::ResetAfterProjectSaved() {
           static_cast<QWidget*>(CommandViewOutputHTML),
           static_cast<QWidget*>(CommandViewOutputHTMLHelp)})
         w->setEnabled(false);
-    DeleteProject->setEnabled(false);
-    DeleteParse->setEnabled(false);
-    CompareParse->setEnabled(false);
+    Menus->DeleteProject->setEnabled(false);
+    Menus->DeleteParse->setEnabled(false);
+    Menus->CompareParse->setEnabled(false);
     UpdateFormSettings();
 }
 
@@ -455,10 +367,15 @@ bool FormMain::eventFilter(QObject* watched, QEvent* event) {
 
 void FormMain::CommandExtractProjectData_Click() {
     if (jobRunning_) return;
-    jobs::Extract(ctx_, ctx_.CurrentProject);  // takes and releases the job lock
-    // The new parse is the newest: select it as if the user had clicked it.
+    // Takes and releases the job lock; 0 when no parse could be made.
+    const int parse = jobs::Extract(ctx_, ctx_.CurrentProject);
+    // Select the new parse (the newest, at the top; with none made, the newest there is) as if
+    // the user had clicked it.
     GetParsesInProject();
-    if (ListParses->count() > 0) ListParses->setCurrentRow(0);
+    int row = 0;
+    for (const auto& [position, id] : parseListMap_)
+        if (id == parse) row = position;
+    if (ListParses->count() > 0) ListParses->setCurrentRow(row);
     CommandDocumentProject->setEnabled(true);
     RefreshMainCommands();
 }
@@ -466,48 +383,51 @@ void FormMain::CommandExtractProjectData_Click() {
 void FormMain::CommandDocumentProject_Click() {
     if (jobRunning_) return;
     // One question before documenting a parse whose extraction was not complete.
-    auto outcome = parseOutcomes_.find(ctx_.CurrentParseID);
-    const ParseOutcomeRecord record =
-        outcome == parseOutcomes_.end() ? ParseOutcomeRecord{} : outcome->second;
-    if (ctx_.CurrentParseID > 0 && record.outcome != ParseOutcome::Complete &&
+    const std::string outcome =
+        selectedParseId_ > 0 ? ParseOutcomeText(ctx_, selectedParseId_) : std::string();
+    if (!outcome.empty() &&
         !services_.AskOkCancel(
             this, ctx_.AppTitle,
-            "The extraction of this parse " + DescribeParseOutcome(record) +
+            "The extraction of this parse " + outcome +
                 ": its documentation will leave out what the extraction missed, and it replaces "
                 "the documentation already in " +
                 ctx_.CurrentProject.OutputFolder + ".\r\n\r\nDocument this parse anyway?"))
         return;
     DocumentationRequest request;
     request.Project = ctx_.CurrentProject;
-    request.ParseID = ctx_.CurrentParseID;
+    request.ParseID = selectedParseId_;
     jobs::Document(ctx_, request);  // takes and releases the job lock
     RefreshMainCommands();
 }
 
-// ---- Status frame (the job view) ----
+// ---- The job view: the Status frame shows what the job reports ----
 
 void FormMain::UpdateStatus(const std::string& statusMessage) {
-    TextStatus->setText(ToQt(statusMessage));
-    TextStatus->repaint();
+    Status->UpdateStatus(statusMessage);
 }
 
 void FormMain::UpdateCurrentItem(const std::string& currentItem) {
-    TextCurrentItem->setText(ToQt(currentItem));
-    TextCurrentItem->repaint();
+    Status->UpdateCurrentItem(currentItem);
+}
+
+double FormMain::ProgressMaximum() const {
+    return Status->ProgressMaximum();
+}
+
+double FormMain::ProgressValue() const {
+    return Status->ProgressValue();
 }
 
 void FormMain::SetProgressMaximum(double maximum) {
-    progressMaximum_ = maximum;
-    ProgressBar->setMaximum(std::max(1, ToBarUnits(maximum)));
+    Status->SetProgressMaximum(maximum);
 }
 
 void FormMain::SetProgressValue(double value) {
-    progressValue_ = value;
-    ProgressBar->setValue(std::min(ProgressBar->maximum(), ToBarUnits(value)));
+    Status->SetProgressValue(value);
 }
 
 void FormMain::RepaintProgress() {
-    ProgressBar->repaint();
+    Status->RepaintProgress();
 }
 
 void FormMain::ProcessEvents() {
@@ -515,17 +435,11 @@ void FormMain::ProcessEvents() {
 }
 
 void FormMain::AppendErrorText(const std::string& text) {
-    TextErrors->moveCursor(QTextCursor::End);
-    TextErrors->insertPlainText(ToQtDisplay(text));
-    TextErrors->repaint();
-    TextErrors->moveCursor(QTextCursor::End);
-    TextErrors->ensureCursorVisible();
-    TextErrors->repaint();
+    Status->AppendErrorText(text);
 }
 
 void FormMain::ClearErrors() {
-    TextErrors->clear();
-    TextErrors->repaint();
+    Status->ClearErrors();
 }
 
 void FormMain::ShowErrorMessage(const std::string& title, const std::string& message) {
@@ -544,15 +458,8 @@ void FormMain::LockForJob() {
           static_cast<QWidget*>(CommandDocumentProject), static_cast<QWidget*>(CheckExtraDebugging),
           static_cast<QWidget*>(ListProjects), static_cast<QWidget*>(ListParses)})
         w->setEnabled(false);
-    MenuFile->menuAction()->setEnabled(false);
-    MenuTools->menuAction()->setEnabled(false);
-    ProgressBar->setEnabled(false);
-    TextErrors->setEnabled(false);
-    if (MenuUpdateCheck->isVisible()) MenuUpdateCheck->setEnabled(false);
-    MenuHelp->menuAction()->setEnabled(false);
-    TextStatus->setReadOnly(true);
-    TextCurrentItem->setReadOnly(true);
-    TextErrors->setReadOnly(true);
+    Menus->SetLocked(true);
+    Status->SetLocked(true);
     repaint();
     QCoreApplication::processEvents();
 }
@@ -566,17 +473,10 @@ void FormMain::UnlockAfterJob() {
           static_cast<QWidget*>(CommandViewOutputHTML),
           static_cast<QWidget*>(CommandViewOutputHTMLHelp), static_cast<QWidget*>(CommandViewLogs),
           static_cast<QWidget*>(CheckExtraDebugging), static_cast<QWidget*>(ListProjects),
-          static_cast<QWidget*>(ListParses), static_cast<QWidget*>(ProgressBar),
-          static_cast<QWidget*>(TextErrors)})
+          static_cast<QWidget*>(ListParses)})
         w->setEnabled(true);
-    SetProgressValue(0);
-    MenuFile->menuAction()->setEnabled(true);
-    MenuTools->menuAction()->setEnabled(true);
-    if (MenuUpdateCheck->isVisible()) MenuUpdateCheck->setEnabled(true);
-    MenuHelp->menuAction()->setEnabled(true);
-    TextStatus->setReadOnly(false);
-    TextCurrentItem->setReadOnly(false);
-    TextErrors->setReadOnly(false);
+    Status->SetLocked(false);
+    Menus->SetLocked(false);
     if (jobRunning_) QApplication::restoreOverrideCursor();
     jobRunning_ = false;
     if (closePending_) QTimer::singleShot(0, this, &QWidget::close);
@@ -602,8 +502,7 @@ void FormMain::closeEvent(QCloseEvent* event) {
 // ---- Editors and the About box ----
 
 void FormMain::CommandEditProject_Click() {
-    ctx_.EditMode = "EDIT PROJECT";
-    FormEditProject editor(ctx_, services_, this, this);
+    FormEditProject editor(ctx_, services_, EditMode::Edit, this, this);
     services_.ShowModal(editor);
 }
 
@@ -612,8 +511,7 @@ void FormMain::AddNewProject_Click() {
     // selected in the list is the current one again (and the commands act on it, not on the
     // new row, which the list shows from its next refill).
     const ProjectSettings selected = ctx_.CurrentProject;
-    ctx_.EditMode = "ADD PROJECT";
-    FormEditProject editor(ctx_, services_, this, this);
+    FormEditProject editor(ctx_, services_, EditMode::Add, this, this);
     services_.ShowModal(editor);
     if (!editor.Saved()) ctx_.CurrentProject = selected;
 }
@@ -636,46 +534,26 @@ void FormMain::CheckExtraDebugging_Click() {
 // ---- Delete and purge ----
 
 void FormMain::DeleteParse_Click() {
-    if (ctx_.CurrentParseID == 0 || ctx_.CurrentProject.ProjectID == 0) return;
+    if (selectedParseId_ == 0 || ctx_.CurrentProject.ProjectID == 0) return;
     if (!services_.AskOkCancel(this, ctx_.AppTitle, kConfirmDeleteParse)) return;
-    ::vellumark::DeleteParse(ctx_, ctx_.CurrentParseID);
+    ::vellumark::DeleteParse(ctx_, selectedParseId_);
     GetParsesInProject();
     RefreshMainCommands();
 }
 
 void FormMain::CompareParse_Click() {
-    if (ctx_.CurrentParseID == 0 || ctx_.CurrentProject.ProjectID == 0) return;
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("FormCompareParses"));
-    dialog.setWindowTitle(QStringLiteral("Compare With"));
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("Compare the selected parse with:"), &dialog));
-    auto* list = new QListWidget(&dialog);
-    list->setObjectName(QStringLiteral("ListCompareParses"));
-    std::vector<int> ids;
-    for (const ParseRow& row : ::vellumark::ListParses(ctx_, ctx_.CurrentProject.ProjectID)) {
-        if (row.ParseID == ctx_.CurrentParseID) continue;
-        list->addItem(ToQt(FormatParseEntry(row)));
-        ids.push_back(row.ParseID);
-    }
-    layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (ids.empty()) {
+    if (selectedParseId_ == 0 || ctx_.CurrentProject.ProjectID == 0) return;
+    FormCompareParses dialog(ctx_, ctx_.CurrentProject.ProjectID, selectedParseId_, this);
+    if (!dialog.HasOtherParses()) {
         services_.ShowMessage(this, ctx_.AppTitle,
                               "The project has no other parse to compare with.", MessageIcon::None);
         return;
     }
-    list->setCurrentRow(0);
     services_.ShowModal(dialog);
-    const int row = list->currentRow();
-    if (dialog.result() != QDialog::Accepted || row < 0 || row >= static_cast<int>(ids.size()))
-        return;
+    const int other = dialog.ChosenParseID();
+    if (other == 0) return;
     std::string error;
-    const std::string page = changes::WriteChangesPage(ctx_, ctx_.CurrentParseID,
-                                                       ids[static_cast<std::size_t>(row)], &error);
+    const std::string page = changes::WriteChangesPage(ctx_, selectedParseId_, other, &error);
     if (page.empty() || !services_.Open(page, &error))
         services_.ShowMessage(this, ctx_.AppTitle, "The changes could not be shown: " + error,
                               MessageIcon::Error);

@@ -1,29 +1,27 @@
 #pragma once
 // The main window: the project and parse lists, the two jobs, the editors, delete and purge, the
-// output, log and help commands, and the Status frame through which the jobs report (it is the
-// desktop's JobView).
+// output, log and help commands. It is the desktop's JobView: the jobs report through its Status
+// frame (StatusFrame.h); its menus are MainMenus.h.
 
 #include <QMainWindow>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/AppContext.h"
 #include "core/JobView.h"
-#include "datastore/ProjectStatements.h"
 
-class QAction;
 class QCheckBox;
-class QLineEdit;
+class QLayout;
 class QListWidget;
-class QMenu;
-class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 
 namespace vellumark {
 
 class DesktopServices;
+class StatusFrame;
+struct MainMenus;
 
 // The maker's site about documenting software (Help > Help With Documenting Software).
 inline constexpr const char* kSoftwareDocumentationSite =
@@ -43,14 +41,21 @@ class FormMain : public QMainWindow, public JobView {
 
     // Refills the project list; nothing is selected afterwards.
     void UpdateFormSettings();
-    // Refills the parse list of CurrentProject, newest first; disables Create Documentation.
+    // Refills the parse list of CurrentProject, newest first, with no parse selected; disables
+    // Create Documentation.
     void GetParsesInProject();
-    // Extract Data and Edit Project Settings follow the project list's selection; the two
-    // delete commands follow CurrentProject.ProjectID and CurrentParseID.
+    // Extract Data and Edit Project Settings follow the project list's selection; the delete
+    // commands follow CurrentProject.ProjectID and the selected parse.
     void RefreshMainCommands();
     // What the project editor leaves behind when it saves: no project, no parses, the
     // project commands disabled, the project list refilled.
     void ResetAfterProjectSaved();
+
+    // The parse the jobs and commands act on: the one selected in the parse list (after Extract
+    // Data, the new one); 0 for none.
+    int SelectedParseID() const { return selectedParseId_; }
+    // The parse list's ParseIDs by list position.
+    const std::map<int, int>& ParseListMap() const { return parseListMap_; }
 
     bool JobRunning() const { return jobRunning_; }
 
@@ -64,8 +69,8 @@ class FormMain : public QMainWindow, public JobView {
     // ---- JobView ----
     void UpdateStatus(const std::string& statusMessage) override;
     void UpdateCurrentItem(const std::string& currentItem) override;
-    double ProgressMaximum() const override { return progressMaximum_; }
-    double ProgressValue() const override { return progressValue_; }
+    double ProgressMaximum() const override;
+    double ProgressValue() const override;
     void SetProgressMaximum(double maximum) override;
     void SetProgressValue(double value) override;
     void RepaintProgress() override;
@@ -82,7 +87,12 @@ class FormMain : public QMainWindow, public JobView {
 
   private:
     void BuildWindow();
-    void BuildMenus();
+    // The Projects and Project Parses frames side by side.
+    QLayout* BuildLists(QWidget* central);
+    // Job Manager, Settings, View Output and Options in a row.
+    QLayout* BuildCommandFrames(QWidget* central);
+    void ConnectCommands();
+    void ConnectMenus();
     // Runs a handler under the report-and-go-on rule with this window's module name.
     template <typename F>
     void Guard(const char* procedure, F&& handler);
@@ -125,8 +135,8 @@ class FormMain : public QMainWindow, public JobView {
     DesktopServices& services_;
     std::string programFolder_;
     std::string executableFolder_;
-    // How each listed parse's extraction ended, by ParseID (a parse not listed: not finished).
-    std::map<int, ParseOutcomeRecord> parseOutcomes_;
+    std::map<int, int> parseListMap_;
+    int selectedParseId_ = 0;
     // No DataStore to work with: the commands that need one stay disabled.
     bool noDataStore_ = false;
 
@@ -142,29 +152,9 @@ class FormMain : public QMainWindow, public JobView {
     QPushButton* CommandViewOutputHTML = nullptr;
     QPushButton* CommandViewOutputHTMLHelp = nullptr;
     QPushButton* CommandQuit = nullptr;
-    QLineEdit* TextStatus = nullptr;
-    QLineEdit* TextCurrentItem = nullptr;
-    QProgressBar* ProgressBar = nullptr;
-    QPlainTextEdit* TextErrors = nullptr;
+    StatusFrame* Status = nullptr;
+    std::unique_ptr<MainMenus> Menus;
 
-    QMenu* MenuFile = nullptr;
-    QMenu* MenuTools = nullptr;
-    QMenu* MenuHelp = nullptr;
-    QAction* AddNewProject = nullptr;
-    QAction* DeleteProject = nullptr;
-    QAction* DeleteParse = nullptr;
-    QAction* CompareParse = nullptr;
-    QAction* Exit = nullptr;
-    QAction* MenuUpdateCheck = nullptr;
-    QAction* PurgeData = nullptr;
-    QAction* PurgeAll = nullptr;
-    QAction* Documentation = nullptr;
-    QAction* ProductWebsite = nullptr;
-    QAction* SoftwareDocumentation = nullptr;
-    QAction* About = nullptr;
-
-    double progressMaximum_ = 100;
-    double progressValue_ = 0;
     bool jobRunning_ = false;
     // The window was asked to close while a job ran; it closes when the job ends.
     bool closePending_ = false;

@@ -50,7 +50,7 @@ TEST_F(CompareParses, WritesTheChangesOfTheTwoParsesAndOpensThem) {
     EXPECT_FALSE(Action("CompareParse")->isEnabled());
     SelectProject("Depot");
     List("ListParses")->setCurrentRow(1);  // the older parse; the newer is picked in the list
-    ASSERT_EQ(t.ctx.CurrentParseID, older);
+    ASSERT_EQ(Main().SelectedParseID(), older);
     EXPECT_TRUE(Action("CompareParse")->isEnabled());
     Answer(true);
     Action("CompareParse")->trigger();

@@ -40,18 +40,18 @@ class DeleteCommands : public MainWindowFixture {
 
 TEST_F(DeleteCommands, DeleteParseAsksThenLeavesTheOtherTwoParsesWithNoneSelected) {
     List("ListParses")->setCurrentRow(0);  // the newest
-    ASSERT_EQ(t.ctx.CurrentParseID, parses[2]);
+    ASSERT_EQ(Main().SelectedParseID(), parses[2]);
 
     RunAnswering(Action("DeleteParse"), false,
                  "Are you sure you want to remove the data for this parse from the DataStore?");
     EXPECT_EQ(Rows("t_Parses"), 4);
-    EXPECT_EQ(t.ctx.CurrentParseID, parses[2]);
+    EXPECT_EQ(Main().SelectedParseID(), parses[2]);
 
     RunAnswering(Action("DeleteParse"), true,
                  "Are you sure you want to remove the data for this parse from the DataStore?");
     EXPECT_EQ(Rows("t_Parses"), 3);
     EXPECT_EQ(Rows("t_Tables"), 0);
-    EXPECT_EQ(t.ctx.CurrentParseID, 0);
+    EXPECT_EQ(Main().SelectedParseID(), 0);
     EXPECT_EQ(List("ListParses")->count(), 2);
     EXPECT_TRUE(List("ListParses")->selectedItems().isEmpty());
     EXPECT_FALSE(Button("CommandDocumentProject")->isEnabled());

@@ -42,8 +42,7 @@ class Editors : public MainWindowFixture {
 
 TEST_F(Editors, AddModeCreatesExactlyOneRowWithTheGeneratedNameAndShowsTheDefaults) {
     Main();
-    t.ctx.EditMode = "ADD PROJECT";
-    FormEditProject editor(t.ctx, services, &Main(), &Main());
+    FormEditProject editor(t.ctx, services, EditMode::Add, &Main(), &Main());
 
     ASSERT_EQ(ProjectRows(), 1);  // before anything is typed
     EXPECT_EQ(seed->Text("SELECT ProjectName FROM t_Projects"), "NewProject 5 Dec 9-7-3");
@@ -101,8 +100,7 @@ TEST_F(Editors, AddingADatabaseEnablesUpdateAndListsItInNameOrder) {
     seed->Connection("SRV2");
     const int srv1 = seed->Connection("SRV1");
     Main();
-    t.ctx.EditMode = "ADD PROJECT";
-    FormEditProject editor(t.ctx, services, &Main(), &Main());
+    FormEditProject editor(t.ctx, services, EditMode::Add, &Main(), &Main());
     const int project = t.ctx.CurrentProject.ProjectID;
 
     auto addDatabase = [&](const char* name, int connectionPosition) {
@@ -141,8 +139,7 @@ TEST_F(Editors, EditingADatabaseWhoseConnectionIsGonePreselectsTheFirstConnectio
     seed->Database("Orders", project, 999);
     Main();
     SelectProject("Sales");
-    t.ctx.EditMode = "EDIT PROJECT";
-    FormEditProject editor(t.ctx, services, &Main(), &Main());
+    FormEditProject editor(t.ctx, services, EditMode::Edit, &Main(), &Main());
     In<QListWidget>(editor, "ListDatabases")->setCurrentRow(0);
     ASSERT_TRUE(ButtonIn(editor, "CommandEditDatabase")->isEnabled());
 
@@ -164,8 +161,7 @@ TEST_F(Editors, EditModeShowsTheProjectWithHTMLAlwaysTicked) {
         std::to_string(project));
     Main();
     SelectProject("Sales");
-    t.ctx.EditMode = "EDIT PROJECT";
-    FormEditProject editor(t.ctx, services, &Main(), &Main());
+    FormEditProject editor(t.ctx, services, EditMode::Edit, &Main(), &Main());
     EXPECT_EQ(TextIn(editor, "TextProjectName")->text().toStdString(), "Sales");
     EXPECT_TRUE(CheckIn(editor, "CheckHTML")->isChecked());
     EXPECT_TRUE(CheckIn(editor, "CheckDocumentDependencies")->isChecked());
@@ -187,8 +183,7 @@ TEST_F(Editors, EveryOnOffOptionHasACheckBoxThatShowsAndSavesIt) {
     SelectProject("Sales");
     for (const ProjectOption& o : ProjectOptions())
         if (o.kind == OptionKind::OnOff) t.ctx.CurrentProject.*o.flag = !o.newOn;
-    t.ctx.EditMode = "EDIT PROJECT";
-    FormEditProject editor(t.ctx, services, &Main(), &Main());
+    FormEditProject editor(t.ctx, services, EditMode::Edit, &Main(), &Main());
 
     QCheckBox* modern = CheckIn(editor, "CheckModernSite");
     ASSERT_NE(modern, nullptr);
@@ -224,7 +219,7 @@ TEST_F(Editors, SavingResetsTheMainWindow) {
     Main();
     SelectProject("Sales");
     List("ListParses")->setCurrentRow(0);
-    ASSERT_EQ(t.ctx.CurrentParseID, parse);
+    ASSERT_EQ(Main().SelectedParseID(), parse);
 
     services.onModal = [](QDialog& editor) {
         TextIn(editor, "TextProjectName")->setText(QStringLiteral("O'Brien"));
@@ -234,7 +229,7 @@ TEST_F(Editors, SavingResetsTheMainWindow) {
 
     EXPECT_EQ(seed->Text("SELECT ProjectName FROM t_Projects"), "O'Brien");
     EXPECT_EQ(t.ctx.CurrentProject.ProjectID, 0);
-    EXPECT_EQ(t.ctx.CurrentParseID, 0);
+    EXPECT_EQ(Main().SelectedParseID(), 0);
     EXPECT_EQ(Texts(List("ListProjects")), std::vector<std::string>{"O'Brien"});
     EXPECT_TRUE(List("ListProjects")->selectedItems().isEmpty());
     EXPECT_EQ(List("ListParses")->count(), 0);
@@ -256,8 +251,7 @@ TEST_F(Editors, DeletingADatabaseAsksFirst) {
     seed->Database("Orders", project, 0);
     Main();
     SelectProject("Sales");
-    t.ctx.EditMode = "EDIT PROJECT";
-    FormEditProject editor(t.ctx, services, &Main(), &Main());
+    FormEditProject editor(t.ctx, services, EditMode::Edit, &Main(), &Main());
     In<QListWidget>(editor, "ListDatabases")->setCurrentRow(0);
 
     services.answerOk = false;

@@ -128,6 +128,20 @@ TEST_F(MainWindow, ControlsCarryTheirCaptionsAndTooltips) {
                   "SoftwareDocumentation=Help With Documenting Software", "About=&About"}));
 }
 
+TEST_F(MainWindow, TabGoesThroughTheControlsInTheirDesignedOrder) {
+    std::vector<std::string> order;
+    for (QWidget* w = Main().nextInFocusChain(); w != &Main(); w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            order.push_back(w->objectName().isEmpty() ? w->metaObject()->className()
+                                                      : w->objectName().toStdString());
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         "ListProjects", "ListParses", "CommandExtractProjectData",
+                         "CommandDocumentProject", "CommandViewLogs", "CommandEditProject",
+                         "CommandConnections", "CheckExtraDebugging", "CommandViewOutputFolder",
+                         "CommandViewOutputHTML", "CommandViewOutputHTMLHelp", "CommandQuit",
+                         "TextStatus", "TextCurrentItem", "TextErrors"}));
+}
+
 TEST_F(MainWindow, SelectingAProjectLoadsItAndListsItsParsesNewestFirst) {
     const int obrien = seed->Project("O'Brien");
     seed->Exec(
@@ -150,14 +164,14 @@ TEST_F(MainWindow, SelectingAProjectLoadsItAndListsItsParsesNewestFirst) {
     EXPECT_TRUE(t.ctx.CurrentProject.HTMLHelpOutput);
     EXPECT_EQ(t.ctx.CurrentProject.ReportTableBodyBGColour, "red");
     EXPECT_EQ(t.ctx.CurrentProject.OutputFolder, t.ctx.ProgramFolder + "/Reports/O'Brien");
-    EXPECT_EQ(t.ctx.CurrentParseID, 0);
+    EXPECT_EQ(Main().SelectedParseID(), 0);
 
     // Newest (highest id) first, in the long date and time formats; a parse not known to be
     // complete says so.
     EXPECT_EQ(Texts(List("ListParses")),
               (std::vector<std::string>{"10 December 2009 23:59:59 (not finished)",
                                         "12 December 2009 08:00:00", "11 December 2009 14:05:09"}));
-    EXPECT_EQ(t.ctx.ParseListMap, (std::map<int, int>{{0, third}, {1, second}, {2, first}}));
+    EXPECT_EQ(Main().ParseListMap(), (std::map<int, int>{{0, third}, {1, second}, {2, first}}));
     EXPECT_TRUE(Button("CommandExtractProjectData")->isEnabled());
     EXPECT_TRUE(Button("CommandEditProject")->isEnabled());
     EXPECT_FALSE(Button("CommandDocumentProject")->isEnabled());
@@ -169,7 +183,7 @@ TEST_F(MainWindow, SelectingAProjectLoadsItAndListsItsParsesNewestFirst) {
     EXPECT_FALSE(Button("CommandViewOutputHTMLHelp")->isEnabled());
 
     List("ListParses")->setCurrentRow(0);
-    EXPECT_EQ(t.ctx.CurrentParseID, third);
+    EXPECT_EQ(Main().SelectedParseID(), third);
     EXPECT_TRUE(Button("CommandDocumentProject")->isEnabled());
     EXPECT_TRUE(Action("DeleteParse")->isEnabled());
 
@@ -177,7 +191,7 @@ TEST_F(MainWindow, SelectingAProjectLoadsItAndListsItsParsesNewestFirst) {
     std::filesystem::create_directories(t.ctx.CurrentProject.OutputFolder);
     SelectProject("Other");
     SelectProject("O'Brien");
-    EXPECT_EQ(t.ctx.CurrentParseID, 0);
+    EXPECT_EQ(Main().SelectedParseID(), 0);
     EXPECT_FALSE(Button("CommandDocumentProject")->isEnabled());
     EXPECT_TRUE(Button("CommandViewOutputFolder")->isEnabled());
     EXPECT_TRUE(Button("CommandViewOutputHTMLHelp")->isEnabled());
@@ -323,7 +337,7 @@ TEST_F(MainWindow, ExtractingAndDocumentingRunUnderTheLockAndSelectTheNewParse) 
     Button("CommandExtractProjectData")->click();
     EXPECT_FALSE(Main().JobRunning());
     const int newest = seed->Count("SELECT max(ParseID) FROM t_Parses");
-    EXPECT_EQ(t.ctx.CurrentParseID, newest);
+    EXPECT_EQ(Main().SelectedParseID(), newest);
     EXPECT_EQ(List("ListParses")->count(), 2);
     EXPECT_EQ(List("ListParses")->currentRow(), 0);
     EXPECT_TRUE(Button("CommandDocumentProject")->isEnabled());

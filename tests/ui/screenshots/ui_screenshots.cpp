@@ -85,13 +85,11 @@ int main(int argc, char** argv) {
     bool ok = Save(main, folder, "main-window.png");
     main.SetProgressValue(0);
 
-    ctx.EditMode = "EDIT PROJECT";
-    FormEditProject project(ctx, services, &main, &main);
+    FormEditProject project(ctx, services, EditMode::Edit, &main, &main);
     ok = Save(project, folder, "edit-project.png") && ok;
 
     project.findChild<QListWidget*>("ListDatabases")->setCurrentRow(1);
-    ctx.EditMode = "EDIT DATABASE";
-    FormEditDatabase database(ctx, project);
+    FormEditDatabase database(ctx, EditMode::Edit, project);
     ok = Save(database, folder, "edit-database.png") && ok;
     database.hide();
     project.hide();
@@ -100,8 +98,7 @@ int main(int argc, char** argv) {
     connections.findChild<QListWidget*>("ListConnections")->setCurrentRow(0);
     ok = Save(connections, folder, "edit-connections.png") && ok;
 
-    ctx.EditMode = "EDIT CONNECTION";
-    FormConnection connection(ctx, services, connections);
+    FormConnection connection(ctx, services, EditMode::Edit, connections);
     ok = Save(connection, folder, "connection.png") && ok;
     connection.hide();
     connections.hide();
