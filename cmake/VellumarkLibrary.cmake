@@ -29,6 +29,8 @@ function(vellumark_test name)
     VELLUMARK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VELLUMARK_BINARY_DIR="${PROJECT_BINARY_DIR}"
     VELLUMARK_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  # GoogleTest and the JSON library, compiled once for every test program (tests/support).
+  target_precompile_headers(${name} REUSE_FROM vellumark_test_support)
   vellumark_add_gtests(${name} SHARDS "${ARG_SHARDS}" COST "${ARG_COST}"
                        ENVIRONMENT ${ARG_ENVIRONMENT})
 endfunction()
