@@ -1,5 +1,7 @@
 // The JSON and Markdown exports of the two hand-made parses, byte for byte against their golden
 // trees, written through the export use case as `vellumark export` writes them.
+#include "jobs/Export.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "core/FileNames.h"
-#include "jobs/Export.h"
 #include "support/Golden.h"
 #include "support/SampleParses.h"
 
@@ -34,15 +35,14 @@ TEST_P(Exports, MatchTheirGoldenTrees) {
 
 INSTANTIATE_TEST_SUITE_P(
     SampleParses, Exports,
-    ::testing::Values(
-        ExportCase{"export_demo_json", [](DocTestBed& b) { DemoParse(b); },
-                   jobs::ExportFormat::Json},
-        ExportCase{"export_demo_markdown", [](DocTestBed& b) { DemoParse(b); },
-                   jobs::ExportFormat::Markdown},
-        ExportCase{"export_ledger_json", [](DocTestBed& b) { LedgerParse(b); },
-                   jobs::ExportFormat::Json},
-        ExportCase{"export_ledger_markdown", [](DocTestBed& b) { LedgerParse(b); },
-                   jobs::ExportFormat::Markdown}),
+    ::testing::Values(ExportCase{"export_demo_json", [](DocTestBed& b) { DemoParse(b); },
+                                 jobs::ExportFormat::Json},
+                      ExportCase{"export_demo_markdown", [](DocTestBed& b) { DemoParse(b); },
+                                 jobs::ExportFormat::Markdown},
+                      ExportCase{"export_ledger_json", [](DocTestBed& b) { LedgerParse(b); },
+                                 jobs::ExportFormat::Json},
+                      ExportCase{"export_ledger_markdown", [](DocTestBed& b) { LedgerParse(b); },
+                                 jobs::ExportFormat::Markdown}),
     [](const ::testing::TestParamInfo<ExportCase>& info) {
         return std::string(info.param.golden);
     });
