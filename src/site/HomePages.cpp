@@ -1,0 +1,63 @@
+#include "core/Text.h"
+#include "site/SitePages.h"
+
+namespace vellumark::site {
+
+void IndexPage(SiteContext& site, const std::string& noDiagrams) {
+    std::string b = "<h1>" + HtmlEscape(site.Parse.ProjectName) + "</h1>\n";
+    if (!site.Parse.ParseDate.empty())
+        b += "<p>The catalogue as read on " + HtmlEscape(site.Parse.ParseDate) + ".</p>\n";
+    if (!site.Renderer)
+        b += "<p class=\"note\">This site has no relationship diagrams: " + HtmlEscape(noDiagrams) +
+             ".</p>\n";
+    if (site.Parse.Changes)
+        b += "<p class=\"changes\">" +
+             site.Plan.Link("index.html", kChangesPage, site.Parse.Changes->Title) + "</p>\n";
+    if (site.Plan.Servers().empty()) b += "<p class=\"note\">The project has no databases.</p>\n";
+    for (std::size_t i = 0; i < site.Plan.Servers().size(); ++i) {
+        const ServerPlan& s = site.Plan.Servers()[i];
+        b += "<h2>" + site.Plan.Link("index.html", s.Url, s.Title) + "</h2>\n<ul>\n";
+        for (const DatabasePlan& d : s.Databases) {
+            std::size_t tables = d.Db->Tables.size(), views = d.Db->Views.size(),
+                        routines = d.Db->Routines.size();
+            b += "<li>" + site.Plan.Link("index.html", d.Url, d.Db->Info.DatabaseName) +
+                 " <span class=\"ctx\">" + std::to_string(tables) + " tables, " +
+                 std::to_string(views) + " views, " + std::to_string(routines) +
+                 " procedures and functions</span></li>\n";
+        }
+        b += "</ul>\n";
+        const SiteServer& server = site.Parse.Servers[i];
+        if (site.Content.Jobs && !server.Jobs.empty())
+            b += "<p>" +
+                 site.Plan.Link("index.html", s.Url + "#jobs",
+                                std::to_string(server.Jobs.size()) + " SQL Agent jobs") +
+                 "</p>\n";
+        if (site.Content.Packages && !server.Packages.empty())
+            b += "<p>" +
+                 site.Plan.Link("index.html", s.Url + "#packages",
+                                std::to_string(server.Packages.size()) + " DTS packages") +
+                 "</p>\n";
+    }
+    site.Frame.WritePage("index.html", site.Parse.ProjectName, {}, b);
+}
+
+void SearchPage(SiteContext& site) {
+    const std::string b =
+        "<h1>Search</h1>\n<form class=\"search-page\" role=\"search\" action=\"search.html\" "
+        "method=\"get\"><p><input type=\"search\" name=\"q\" aria-label=\"Search for\" "
+        "autocomplete=\"off\"> <button type=\"submit\">Search</button> <label><input "
+        "type=\"checkbox\" name=\"source\"> also in source text</label></p></form>\n"
+        "<p class=\"status\" role=\"status\" aria-live=\"polite\"></p>\n"
+        "<div class=\"results\"></div>\n"
+        "<noscript><p class=\"note\">Searching needs JavaScript; the index page lists every "
+        "database.</p></noscript>\n";
+    site.Frame.WritePage("search.html", "Search",
+                         {{site.Parse.ProjectName, "index.html"}, {"Search", ""}}, b);
+}
+
+void ChangesPage(SiteContext& site) {
+    site.Frame.WritePage(kChangesPage, site.Parse.Changes->Title,
+                         {{site.Parse.ProjectName, "index.html"}, {site.Parse.Changes->Title, ""}},
+                         site.Parse.Changes->Body);
+}
+}  // namespace vellumark::site
