@@ -1,7 +1,7 @@
 #include "core/Text.h"
 #include "parse/Wording.h"
-#include "site/SiteSections.h"
 #include "site/SitePages.h"
+#include "site/SiteSections.h"
 
 namespace vellumark::site {
 
