@@ -49,7 +49,20 @@ bool DataStoreSession::Open(std::vector<std::string>* errors) {
     if (rc != SQLITE_OK) return fail("Cannot open '" + path_ + "': " + why);
     if (!isDataStore)
         return fail("'" + path_ + "' is not a DataStore: it has no t_Projects table.");
-    if (!sqlite3_db_readonly(db_, "main")) {
+    readOnly_ = DataStoreSchemaVersion(db_) > KnownDataStoreSchemaVersion();
+    if (readOnly_) {
+        // A newer build's file: read, never written, so nothing it added is lost or broken.
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+        if (rc != SQLITE_OK) return fail("Cannot open '" + path_ + "': " + sqlite3_errstr(rc));
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        if (!RegisterNameCollation(db_, &collationFailure))
+            return fail("Cannot open '" + path_ + "': " + collationFailure);
+    }
+    if (!readOnly_ && !sqlite3_db_readonly(db_, "main")) {
         sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         std::string additionFailure;
@@ -129,16 +142,32 @@ bool DataStoreSession::BeginTransaction() {
     return true;
 }
 
-bool DataStoreSession::CommitTransaction() {
-    if (!db_ || transactionDepth_ == 0) return false;
+bool DataStoreSession::CommitTransaction(std::string* error) {
+    if (!db_ || transactionDepth_ == 0) {
+        if (error) *error = "no transaction is open";
+        return false;
+    }
     if (--transactionDepth_ > 0) return true;
-    return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    if (error) *error = sqlite3_errmsg(db_);
+    // SQLite may leave the transaction open after a failed COMMIT: none of it is kept.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
 }
 
 void DataStoreSession::RollbackTransaction() {
     if (!db_ || transactionDepth_ == 0) return;
     transactionDepth_ = 0;
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+int DataStoreFileSchemaVersion(const std::string& path) {
+    sqlite3* db = nullptr;
+    int version = 0;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        version = DataStoreSchemaVersion(db);
+    sqlite3_close_v2(db);
+    return version;
 }
 
 std::string DataStorePathFromConnectionString(const std::string& cs) {

@@ -24,6 +24,8 @@ class DataStoreSession : public std::enable_shared_from_this<DataStoreSession> {
     // creates one. On failure `errors` receives the database layer's descriptions.
     bool Open(std::vector<std::string>* errors = nullptr);
     bool IsOpen() const { return db_ != nullptr; }
+    // Open read-only because a newer build wrote the file (see KnownDataStoreSchemaVersion).
+    bool OpenedReadOnly() const { return readOnly_; }
     void Close();
     sqlite3* Handle() const { return db_; }
 
@@ -34,9 +36,10 @@ class DataStoreSession : public std::enable_shared_from_this<DataStoreSession> {
     void Release(const std::string& sqlText, sqlite3_stmt* statement);
 
     // One transaction for a whole job step (an extraction pass of one database, say). Nested
-    // calls are counted; only the outermost commits.
+    // calls are counted; only the outermost commits. A commit that fails (a full disk, an
+    // I/O error) rolls the transaction back, so nothing of it is kept, and says why in `error`.
     bool BeginTransaction();
-    bool CommitTransaction();
+    bool CommitTransaction(std::string* error = nullptr);
     void RollbackTransaction();
 
     // How long a statement waits for a lock held by another process.
@@ -47,7 +50,12 @@ class DataStoreSession : public std::enable_shared_from_this<DataStoreSession> {
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>> cache_;
     int transactionDepth_ = 0;
+    bool readOnly_ = false;
 };
+
+// The schema version a DataStore file records, read without changing the file; 0 when it
+// records none or cannot be read.
+int DataStoreFileSchemaVersion(const std::string& path);
 
 // Extracts the file path from "Data Source=<path>;" (or returns the text when it has no key).
 std::string DataStorePathFromConnectionString(const std::string& connectionString);

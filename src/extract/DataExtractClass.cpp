@@ -34,7 +34,8 @@ void Stage(Step&& step) {
     if (!JobStopRequested()) Quietly(std::forward<Step>(step));
 }
 
-// Keeps one DataStore transaction open for the rows of one database's pass.
+// Keeps one DataStore transaction open for the rows of one database's pass. A commit that
+// fails is reported by the DataStore layer, so the pass counts as ended with an error.
 class PassTransaction {
   public:
     PassTransaction(DataStoreClass& store, bool wanted)
