@@ -82,7 +82,7 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
     cmd->callback([&state, projectName, parse, compileLimit] {
         state.prepare();
         AppContext& ctx = *state.ctx;
-        if (!RequireDataStore(ctx)) {
+        if (!RequireDataStore(ctx, /*writes=*/false)) {
             state.exitStatus = kExitJobErrors;
             return;
         }
@@ -96,6 +96,10 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
         // The name as stored (the look-up ignores letter case): it names the output folder.
         for (const std::string& stored : ListProjectNames(ctx))
             if (CompareNames(stored, *projectName) == 0) project.ProjectName = stored;
+        if (SharesFolderWithEarlierProject(ctx, project)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
         ctx.CurrentProject = project;
         SetOutputFolder(ctx);
         if (*compileLimit > 0) ctx.HTMLHelpCompileTimeLimitSeconds = *compileLimit;

@@ -34,6 +34,10 @@ void AddExtractCommand(CLI::App& app, CliState& state) {
             return;
         }
         p.ProjectName = *project;
+        if (SharesFolderWithEarlierProject(ctx, p)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
         ctx.CurrentProject = p;
         ctx.CurrentParseID = 0;
 

@@ -9,7 +9,7 @@ namespace vellumark {
 bool OpenHistoryProject(CliState& state, const std::string& name, ProjectSettings& project) {
     state.prepare();
     AppContext& ctx = *state.ctx;
-    if (!RequireDataStore(ctx)) {
+    if (!RequireDataStore(ctx, /*writes=*/false)) {
         state.exitStatus = kExitJobErrors;
         return false;
     }

@@ -21,7 +21,7 @@ void AddParsesCommand(CLI::App& app, CliState& state) {
     cmd->callback([&state, projectName] {
         state.prepare();
         AppContext& ctx = *state.ctx;
-        if (!RequireDataStore(ctx)) {
+        if (!RequireDataStore(ctx, /*writes=*/false)) {
             state.exitStatus = kExitJobErrors;
             return;
         }

@@ -179,6 +179,11 @@ void AddProjectGroup(CLI::App& app, CliState& state) {
             state.exitStatus = kExitJobErrors;
             return;
         }
+        for (const std::string& name : {args->name, checked.ProjectName}) {
+            if (!NameCollides(ctx, name)) continue;
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
         const int id = CreateProjectWithDefaults(ctx, args->name);
         if (id <= 0) {
             state.exitStatus = kExitJobErrors;
@@ -202,7 +207,7 @@ void AddProjectGroup(CLI::App& app, CliState& state) {
     auto* list = project->add_subcommand("list", "List the projects by name");
     list->callback([&state] {
         state.prepare();
-        if (!RequireDataStore(*state.ctx)) {
+        if (!RequireDataStore(*state.ctx, /*writes=*/false)) {
             state.exitStatus = kExitJobErrors;
             return;
         }
@@ -216,7 +221,7 @@ void AddProjectGroup(CLI::App& app, CliState& state) {
     show->add_option("NAME", args->name, "Project name")->required();
     show->callback([&state, args] {
         state.prepare();
-        if (!RequireDataStore(*state.ctx)) {
+        if (!RequireDataStore(*state.ctx, /*writes=*/false)) {
             state.exitStatus = kExitJobErrors;
             return;
         }
@@ -245,6 +250,10 @@ void AddProjectGroup(CLI::App& app, CliState& state) {
         }
         if (CompareNames(p.ProjectName, args->name) != 0 && ProjectExists(ctx, p.ProjectName)) {
             PrintError("a project named '" + p.ProjectName + "' already exists");
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        if (p.ProjectName != args->name && NameCollides(ctx, p.ProjectName, args->name)) {
             state.exitStatus = kExitJobErrors;
             return;
         }
@@ -330,7 +339,7 @@ void AddDatabaseGroup(CLI::App& app, CliState& state) {
     list->add_option("PROJECT", args->project, "Project name")->required();
     list->callback([&state, args] {
         state.prepare();
-        if (!RequireDataStore(*state.ctx)) {
+        if (!RequireDataStore(*state.ctx, /*writes=*/false)) {
             state.exitStatus = kExitJobErrors;
             return;
         }

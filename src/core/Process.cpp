@@ -95,11 +95,16 @@ pid_t Spawn(const std::vector<std::string>& arguments, const ProcessOptions& opt
         envp.reserve(options.Environment->size() + 1);
         for (const std::string& e : *options.Environment)
             envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
+    } else {
+        // The caller's environment, without the secrets it was handed: a password given in the
+        // environment is for this program, not for the programs it starts.
+        for (char** e = environ; e && *e; ++e)
+            if (std::strncmp(*e, "VELLUMARK_PASSWORD=", 19) != 0) envp.push_back(*e);
     }
+    envp.push_back(nullptr);
     pid_t pid = 0;
     int rc = posix_spawn(&pid, program.c_str(), &r.actions, &r.attributes, argv.data(),
-                         options.Environment ? envp.data() : environ);
+                         envp.data());
     if (rc != 0) {
         error = std::string("Cannot start ") + program + ": " + std::strerror(rc);
         return 0;

@@ -2,12 +2,64 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
+#include <thread>
+
 #include "core/FileNames.h"
+#include "core/JobStop.h"
 #include "core/Text.h"
 #include "datastore/NameCollation.h"
 #include "datastore/SchemaAdditions.h"
 
 namespace vellumark {
+
+namespace {
+
+struct LockWait {
+    std::mutex mutex;
+    int limitMs = DataStoreSession::kBusyTimeoutMs;
+    std::function<void(const std::string&)> notice;
+};
+
+LockWait& TheLockWait() {
+    static LockWait wait;
+    return wait;
+}
+
+}  // namespace
+
+void DataStoreSession::SetLockWait(int limitMs, std::function<void(const std::string&)> notice) {
+    LockWait& wait = TheLockWait();
+    std::lock_guard<std::mutex> lock(wait.mutex);
+    wait.limitMs = limitMs;
+    wait.notice = std::move(notice);
+}
+
+// SQLite's busy handler: another process holds the lock. Waits in short steps up to the limit,
+// tells once when the wait has lasted a second, and gives up at once when the job is asked to
+// stop (the statement then fails as "database is locked").
+int WaitForLock(void* session, int attempt) {
+    auto& s = *static_cast<DataStoreSession*>(session);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) s.waitStart_ = now;
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - s.waitStart_).count();
+    int limitMs;
+    std::function<void(const std::string&)> notice;
+    {
+        LockWait& wait = TheLockWait();
+        std::lock_guard<std::mutex> lock(wait.mutex);
+        limitMs = wait.limitMs;
+        notice = wait.notice;
+    }
+    if (waited >= limitMs || JobStopRequested()) return 0;
+    if (waited >= 1000 && !s.waitTold_) {
+        s.waitTold_ = true;
+        if (notice) notice(s.path_);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 5 : 50));
+    return 1;
+}
 
 DataStoreSession::DataStoreSession(std::string path) : path_(std::move(path)) {}
 
@@ -33,7 +85,7 @@ bool DataStoreSession::Open(std::vector<std::string>* errors) {
         return fail("Cannot open '" + path_ + "': " + why);
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_handler(db_, WaitForLock, this);
     std::string collationFailure;
     if (!RegisterNameCollation(db_, &collationFailure))
         return fail("Cannot open '" + path_ + "': " + collationFailure);
@@ -58,7 +110,7 @@ bool DataStoreSession::Open(std::vector<std::string>* errors) {
                              nullptr);
         if (rc != SQLITE_OK) return fail("Cannot open '" + path_ + "': " + sqlite3_errstr(rc));
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        sqlite3_busy_handler(db_, WaitForLock, this);
         if (!RegisterNameCollation(db_, &collationFailure))
             return fail("Cannot open '" + path_ + "': " + collationFailure);
     }

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -42,8 +44,11 @@ class DataStoreSession : public std::enable_shared_from_this<DataStoreSession> {
     bool CommitTransaction(std::string* error = nullptr);
     void RollbackTransaction();
 
-    // How long a statement waits for a lock held by another process.
-    static constexpr int kBusyTimeoutMs = 3000;
+    // How long a statement waits for a lock held by another process, unless set otherwise.
+    static constexpr int kBusyTimeoutMs = 30000;
+    // The wait for another process's lock, for every session from now on: its limit, and
+    // what is told (once per session) when the wait has lasted a second.
+    static void SetLockWait(int limitMs, std::function<void(const std::string& path)> notice);
 
   private:
     std::string path_;
@@ -51,6 +56,10 @@ class DataStoreSession : public std::enable_shared_from_this<DataStoreSession> {
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>> cache_;
     int transactionDepth_ = 0;
     bool readOnly_ = false;
+    // The lock wait in progress (see WaitForLock in the source).
+    std::chrono::steady_clock::time_point waitStart_;
+    bool waitTold_ = false;
+    friend int WaitForLock(void* session, int attempt);
 };
 
 // The schema version a DataStore file records, read without changing the file; 0 when it
