@@ -79,7 +79,11 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
             },
             "SECONDS"))
         ->default_str("");
-    cmd->callback([&state, projectName, parse, compileLimit] {
+    auto wait = std::make_shared<bool>(false);
+    cmd->add_flag("--wait", *wait,
+                  "Wait for another documentation run of the same output folder to end, "
+                  "instead of refusing");
+    cmd->callback([&state, projectName, parse, compileLimit, wait] {
         state.prepare();
         AppContext& ctx = *state.ctx;
         if (!RequireDataStore(ctx, /*writes=*/false)) {
@@ -134,21 +138,37 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
         ctx.CurrentParseID = parseId;
 
         CatchStopSignals();
-        const bool built = RunDocumentation(ctx);
+        DocumentationRunOptions options;
+        options.waitForOtherRun = *wait;
+        DocumentationRunResult outcome;
+        const bool built = RunDocumentation(ctx, options, &outcome);
         if (auto* terminal = dynamic_cast<TerminalJobView*>(ctx.View)) {
             terminal->Finish();
             if (!terminal->Errors().empty()) state.exitStatus = kExitJobErrors;
         }
+        if (!outcome.refused.empty()) {
+            PrintError(outcome.refused);
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
         if (JobStopRequested()) {
-            PrintError("interrupted; the documentation in " + ctx.CurrentProject.OutputFolder +
-                       " is incomplete");
+            PrintError("interrupted; " + (outcome.earlierKept
+                                              ? "the earlier documentation in " +
+                                                    ctx.CurrentProject.OutputFolder +
+                                                    " was kept"
+                                              : "the documentation in " +
+                                                    ctx.CurrentProject.OutputFolder +
+                                                    " is incomplete"));
             state.exitStatus = kExitInterrupted;
             return;
         }
-        // The page's path only when there is a page (an output folder that cannot be written
-        // to gives none).
+        if (outcome.earlierKept)
+            PrintError("the documentation was not replaced: the earlier one in " +
+                       ctx.CurrentProject.OutputFolder + " was kept");
+        // The page's path only when the run wrote it whole (an output folder that cannot be
+        // written to gives none, a failed run keeps the earlier pages).
         const std::string page = ctx.CurrentProject.OutputFolder + "/Default.htm";
-        if (built && FileExists(page)) {
+        if (built && state.exitStatus == kExitOk && FileExists(page)) {
             std::cout << page << "\n";
             // Then the modern site's index page, when the project writes one.
             const std::string site = ModernSiteIndexPath(ctx.CurrentProject.OutputFolder);

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/ErrorReporter.h"
 #include "core/FileNames.h"
 #include "core/JobStop.h"
 #include "core/LogFile.h"
+#include "core/OutputSwap.h"
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
@@ -45,17 +47,37 @@ std::string PrepareOutputFolder(const std::string& folder) {
 }  // namespace
 
 bool RunDocumentation(AppContext& ctx) {
+    DocumentationRunResult result;
+    const bool built = RunDocumentation(ctx, {}, &result);
+    if (!result.refused.empty())
+        ReportError(ctx, {ErrorNumbers::FileAccess, result.refused, "DocBuilderClass",
+                          "BuildDocumentation", "FolderPath As String",
+                          ctx.CurrentProject.OutputFolder, "Creating Output Folder"});
+    return built;
+}
+
+bool RunDocumentation(AppContext& ctx, const DocumentationRunOptions& options,
+                      DocumentationRunResult* result) {
     JobView& view = *ctx.View;
     view.ClearErrors();
     view.SetProgressValue(0);
     ctx.JobObjectCount = 0;
     const JobLock lock(view);
+    const int errorsBefore = ctx.JobErrorCount;
 
+    std::unique_ptr<OutputSwap> swap;
     bool built = ctx.CurrentParseID != 0;
     if (built) {
         ProjectSettings& project = ctx.CurrentProject;
         ApplyColourDefaults(project);
         if (project.OutputFolder.empty()) SetOutputFolder(ctx);
+        // Before the log is started: a refused run leaves the running one's log alone.
+        std::string refused;
+        swap = OutputSwap::Begin(project.OutputFolder, options.waitForOtherRun, &refused);
+        if (!swap) {
+            if (result) result->refused = refused;
+            return false;
+        }
         const std::string folderProblem = PrepareOutputFolder(project.OutputFolder);
         MakeLogFile(ctx, "DocGeneration");
         // Without a folder to write to, every page would fail on its own: one error instead.
@@ -80,6 +102,16 @@ bool RunDocumentation(AppContext& ctx) {
         UpdateStatus(ctx, "");
     }
 
+    // The new documentation replaces the earlier one only when it is whole.
+    const bool whole = built && !JobStopRequested() && ctx.JobErrorCount == errorsBefore;
+    if (swap) {
+        swap->Finish(whole);
+        if (!whole && swap->HadEarlier()) {
+            if (result) result->earlierKept = true;
+            Log(ctx, "The earlier documentation in " + ctx.CurrentProject.OutputFolder +
+                         " was kept: the new one is incomplete" + kCrLf);
+        }
+    }
     return built;
 }
 
