@@ -10,8 +10,8 @@
 #include <iostream>
 
 #include "cli/HistoryCommands.h"
-#include "cli/TerminalText.h"
 #include "cli/TerminalJobView.h"
+#include "cli/TerminalText.h"
 #include "core/AppContext.h"
 #include "core/FileNames.h"
 #include "datastore/DataStoreSession.h"
@@ -78,12 +78,12 @@ bool SharesFolderWithEarlierProject(AppContext& ctx, const ProjectSettings& proj
         if (CompareNames(other, project.ProjectName) == 0 || MakeSafeFileName(other) != folder)
             continue;
         ProjectSettings earlier;
-        if (LoadProjectByName(ctx, other, earlier) <= 0 ||
-            earlier.ProjectID >= project.ProjectID)
+        if (LoadProjectByName(ctx, other, earlier) <= 0 || earlier.ProjectID >= project.ProjectID)
             continue;
-        PrintError("project '" + project.ProjectName + "' would share the output folder and logs '" +
-                   folder + "' with project '" + other + "'; rename it first (vellumark project set \"" +
-                   project.ProjectName + "\" --set ProjectName=...)");
+        PrintError("project '" + project.ProjectName +
+                   "' would share the output folder and logs '" + folder + "' with project '" +
+                   other + "'; rename it first (vellumark project set \"" + project.ProjectName +
+                   "\" --set ProjectName=...)");
         return true;
     }
     return false;

@@ -152,13 +152,12 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
             return;
         }
         if (JobStopRequested()) {
-            PrintError("interrupted; " + (outcome.earlierKept
-                                              ? "the earlier documentation in " +
-                                                    ctx.CurrentProject.OutputFolder +
-                                                    " was kept"
-                                              : "the documentation in " +
-                                                    ctx.CurrentProject.OutputFolder +
-                                                    " is incomplete"));
+            PrintError("interrupted; " +
+                       (outcome.earlierKept
+                            ? "the earlier documentation in " + ctx.CurrentProject.OutputFolder +
+                                  " was kept"
+                            : "the documentation in " + ctx.CurrentProject.OutputFolder +
+                                  " is incomplete"));
             state.exitStatus = kExitInterrupted;
             return;
         }

@@ -84,8 +84,7 @@ pid_t SpawnTiedToParent(const std::string& program, char* const argv[], char* co
             if (!redirect(o.OutputFile, writeFlags, STDOUT_FILENO)) ::_exit(127);
             if (o.ErrorFile.empty()) ::dup2(STDOUT_FILENO, STDERR_FILENO);
         }
-        if (!o.ErrorFile.empty() && !redirect(o.ErrorFile, writeFlags, STDERR_FILENO))
-            ::_exit(127);
+        if (!o.ErrorFile.empty() && !redirect(o.ErrorFile, writeFlags, STDERR_FILENO)) ::_exit(127);
         ::execve(program.c_str(), argv, envp);
         ::_exit(127);
     }
@@ -145,10 +144,11 @@ pid_t Spawn(const std::vector<std::string>& arguments, const ProcessOptions& opt
             if (std::strncmp(*e, "VELLUMARK_PASSWORD=", 19) != 0) envp.push_back(*e);
     }
     envp.push_back(nullptr);
-    if (options.StopWithJob) return SpawnTiedToParent(program, argv.data(), envp.data(), options, error);
+    if (options.StopWithJob)
+        return SpawnTiedToParent(program, argv.data(), envp.data(), options, error);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &r.actions, &r.attributes, argv.data(),
-                         envp.data());
+    int rc =
+        posix_spawn(&pid, program.c_str(), &r.actions, &r.attributes, argv.data(), envp.data());
     if (rc != 0) {
         error = std::string("Cannot start ") + program + ": " + std::strerror(rc);
         return 0;

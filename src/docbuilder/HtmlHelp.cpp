@@ -209,8 +209,8 @@ std::int32_t DocBuilderClass::ExecCmd(const std::vector<std::string>& CommandArg
                       "The HTML Help compiler ended without writing " + HelpFileName(".chm") +
                           " (see " + HelpFileName("_HTMLHelpLog.txt") + ")",
                       "Compiling HTML Help", "cmdline As String", command);
-        Log(ctx_, "ERROR: The HTML Help compiler ended without writing " + HelpFileName(".chm") +
-                      kCrLf2);
+        Log(ctx_,
+            "ERROR: The HTML Help compiler ended without writing " + HelpFileName(".chm") + kCrLf2);
     } else if (!Arguments.empty() && IsChmcmd(Arguments.front())) {
         // chmcmd names the wrong first chunk in the directory of a larger .chm (ChmDirectory.h).
         MendChmDirectoryHead(chm);

@@ -27,7 +27,6 @@ void Quietly(Step&& step) {
     }
 }
 
-
 // Keeps a DataStore transaction open for the rows of one database's pass, one stage (a group
 // of objects) at a time: between stages the rows so far are committed, so another job that
 // waits to write waits for a stage, not for the whole database. A commit that fails is

@@ -42,9 +42,10 @@ class DataStoreFaults : public ::testing::Test {
         ASSERT_EQ(vellumark.SetUp(standin.Server(), "P", kDatabases), "");
     }
     std::string Outcome(int parse) {
-        return Single(vellumark, "SELECT coalesce((SELECT Outcome FROM x_ParseOutcomes WHERE "
-                                 "ParseID = " +
-                                     std::to_string(parse) + "), 'none')");
+        return Single(vellumark,
+                      "SELECT coalesce((SELECT Outcome FROM x_ParseOutcomes WHERE "
+                      "ParseID = " +
+                          std::to_string(parse) + "), 'none')");
     }
 
     Scratch scratch;
@@ -77,8 +78,7 @@ TEST_F(DataStoreFaults, AFailedCommitEndsThePassWithAnErrorAndTheGoodDocumentati
     // The next documentation run takes the last complete parse, not the broken one.
     const RunResult documented = vellumark.Run({"document", "P"});
     EXPECT_EQ(documented.status, 0) << documented.Describe();
-    EXPECT_NE(documented.err.find("documenting parse 1 of "), std::string::npos)
-        << documented.err;
+    EXPECT_NE(documented.err.find("documenting parse 1 of "), std::string::npos) << documented.err;
     EXPECT_EQ(ReadFile(page), before);
 }
 
@@ -94,9 +94,9 @@ TEST_F(DataStoreFaults, ADataStoreFromANewerBuildIsOnlyRead) {
         << parses.err;
     EXPECT_NE(parses.err.find("opened read-only"), std::string::npos) << parses.err;
 
-    for (const std::vector<std::string>& writes :
-         {std::vector<std::string>{"extract", "P"}, {"project", "add", "Q"},
-          {"project", "remove", "P", "--yes"}}) {
+    for (const std::vector<std::string>& writes : {std::vector<std::string>{"extract", "P"},
+                                                   {"project", "add", "Q"},
+                                                   {"project", "remove", "P", "--yes"}}) {
         SCOPED_TRACE(writes[0] + " " + writes[1]);
         const RunResult refused = vellumark.Run(writes);
         EXPECT_EQ(refused.status, 1) << refused.Describe();

@@ -133,15 +133,15 @@ TEST_F(DocumentationSwap, AKilledRunIsRepairedByTheNextOne) {
         std::this_thread::sleep_for(runTime * step / 10);
         run->Kill(SIGKILL);
         run->Wait(30);
-        const RunResult next = vellumark.Run({"document", "P", "--parse", "1"},
-                                             WithCompiler("exit 3\n"));
+        const RunResult next =
+            vellumark.Run({"document", "P", "--parse", "1"}, WithCompiler("exit 3\n"));
         EXPECT_EQ(next.status, 1) << next.Describe();
         const std::vector<std::string> now = ListTree(Folder());
         const bool isEarlier = now == earlier;
         const bool isLater = now == later;
         EXPECT_TRUE(isEarlier || isLater);
-        const bool extra = ReadFile(Folder() + "/Database_1_Tables.htm").find("Extra") !=
-                           std::string::npos;
+        const bool extra =
+            ReadFile(Folder() + "/Database_1_Tables.htm").find("Extra") != std::string::npos;
         EXPECT_EQ(extra, isLater);
         for (const std::string& entry : ListTree(scratch.Home() + "/Reports"))
             EXPECT_TRUE(entry.rfind("P/", 0) == 0 || entry == "P" || entry == ".P.lock") << entry;
@@ -156,8 +156,8 @@ TEST_F(DocumentationSwap, OneRunPerOutputFolderAtATime) {
     const std::string started = scratch.Io() + "/started";
     auto slow = vellumark.Start({"document", "P"},
                                 WithCompiler("touch '" + started + "'\nsleep 3\nexit 3\n"));
-    ASSERT_TRUE(WaitFor(*slow, "Compiling project HTML Help documentation",
-                        std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        WaitFor(*slow, "Compiling project HTML Help documentation", std::chrono::seconds(60)));
     const RunResult second = vellumark.Run({"document", "P"}, WithCompiler(""));
     EXPECT_EQ(second.status, 1) << second.Describe();
     EXPECT_NE(second.err.find("vellumark: another documentation run is writing " + Folder() +
@@ -177,8 +177,8 @@ TEST_F(DocumentationSwap, TheHelpCompilerStopsWithTheRunAndDiesWithVellumark) {
     const std::string script = "trap '' TERM\necho $$ > '" + pids + "'\nsleep 600\n";
     {
         auto run = vellumark.Start({"document", "P"}, WithCompiler(script));
-        ASSERT_TRUE(WaitFor(*run, "Compiling project HTML Help documentation",
-                            std::chrono::seconds(60)));
+        ASSERT_TRUE(
+            WaitFor(*run, "Compiling project HTML Help documentation", std::chrono::seconds(60)));
         while (ReadFile(pids).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const pid_t compiler = std::atoi(ReadFile(pids).c_str());
         run->Kill(SIGTERM);
@@ -193,8 +193,8 @@ TEST_F(DocumentationSwap, TheHelpCompilerStopsWithTheRunAndDiesWithVellumark) {
     fs::remove(pids);
     {
         auto run = vellumark.Start({"document", "P"}, WithCompiler(script));
-        ASSERT_TRUE(WaitFor(*run, "Compiling project HTML Help documentation",
-                            std::chrono::seconds(60)));
+        ASSERT_TRUE(
+            WaitFor(*run, "Compiling project HTML Help documentation", std::chrono::seconds(60)));
         while (ReadFile(pids).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const pid_t compiler = std::atoi(ReadFile(pids).c_str());
         run->Kill(SIGKILL);
@@ -202,8 +202,7 @@ TEST_F(DocumentationSwap, TheHelpCompilerStopsWithTheRunAndDiesWithVellumark) {
         EXPECT_TRUE(Ended(compiler, std::chrono::seconds(5)));
     }
     // The next run puts the earlier documentation back before anything else.
-    EXPECT_EQ(vellumark.Run({"document", "P", "--parse", "1"}, WithCompiler("exit 3\n")).status,
-              1);
+    EXPECT_EQ(vellumark.Run({"document", "P", "--parse", "1"}, WithCompiler("exit 3\n")).status, 1);
     ExpectEarlierWhole();
 }
 

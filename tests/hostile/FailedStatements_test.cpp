@@ -13,9 +13,8 @@ namespace {
 const std::vector<std::string> kDatabases = {"Depot", "Ledger"};
 
 std::string Error(int number, int severity, const std::string& message) {
-    return R"("error": {"number": )" + std::to_string(number) +
-           R"(, "severity": )" + std::to_string(severity) + R"(, "state": 1, "message": ")" +
-           message + R"("})";
+    return R"("error": {"number": )" + std::to_string(number) + R"(, "severity": )" +
+           std::to_string(severity) + R"(, "state": 1, "message": ")" + message + R"("})";
 }
 
 const std::string kRaised = Error(50000, 16, "Catalogue unavailable");
@@ -52,7 +51,8 @@ TEST_P(FailedStatements, EveryFailedCatalogueCallEndsTheParseWithErrors) {
         {Fault(R"("procedure": "sp_depends", "contains": "usp_Move", "delay_ms": 8000)"),
          "EXEC [Depot]..sp_depends '[dbo].[usp_Move]'"},
     };
-    const testing::RunOptions options = testing::RunOptions().WithEnv({"VELLUMARK_BATCH=" + batching});
+    const testing::RunOptions options =
+        testing::RunOptions().WithEnv({"VELLUMARK_BATCH=" + batching});
     for (const auto& [faults, statement] : calls) {
         SCOPED_TRACE(faults);
         Scratch scratch;
@@ -90,7 +90,8 @@ TEST_P(FailedStatements, MessagesThatAnswerAreNoFailure) {
     ASSERT_EQ(standin.Problem(), "");
     ASSERT_EQ(vellumark.SetUp(standin.Server(), "P", kDatabases), "");
     const RunResult extract = vellumark.Run(
-        {"extract", "P"}, testing::RunOptions().WithEnv({std::string("VELLUMARK_BATCH=") + GetParam()}));
+        {"extract", "P"},
+        testing::RunOptions().WithEnv({std::string("VELLUMARK_BATCH=") + GetParam()}));
     EXPECT_EQ(extract.status, 0) << extract.Describe();
     const std::string log = ReadFile(scratch.Home() + "/Logs/P_DataExtraction_Log.txt");
     // The messages are still in the log as the statement check shows them.

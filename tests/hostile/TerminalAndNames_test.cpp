@@ -47,24 +47,24 @@ TEST_F(TerminalAndNames, ControlCharactersFromTheCatalogueReachTheTerminalEscape
     ASSERT_EQ(vellumark.SetUp(standin.Server(), "P", {"Depot"}), "");
 
     // `script` gives the run a terminal and copies what it shows to standard output.
-    const std::string command = testing::VellumarkPath() + " --home " + scratch.Home() +
-                                " extract P";
+    const std::string command =
+        testing::VellumarkPath() + " --home " + scratch.Home() + " extract P";
     const RunResult shown = testing::RunProgram({"script", "-qec", command, "/dev/null"});
     EXPECT_EQ(shown.status, 0) << shown.Describe();
     EXPECT_NE(shown.out.find("Depot..ctl\\x01"), std::string::npos) << shown.out;
     EXPECT_EQ(shown.out.find("\x1b[31m"), std::string::npos);
     EXPECT_EQ(shown.out.find('\x01'), std::string::npos);
     const std::string log = ReadFile(scratch.Home() + "/Logs/P_DataExtraction_Log.txt");
-    EXPECT_NE(log.find("Extracting table columns from database 'Depot' table '" + kControlName +
-                       "'"),
-              std::string::npos);
+    EXPECT_NE(
+        log.find("Extracting table columns from database 'Depot' table '" + kControlName + "'"),
+        std::string::npos);
 }
 
 TEST_F(TerminalAndNames, NamesThatWouldShareAFolderAreRefused) {
     ASSERT_EQ(vellumark.Run({"init"}).status, 0);
     ASSERT_EQ(vellumark.Run({"project", "add", "a_b"}).status, 0);
-    for (const std::string& name : {std::string("a/b"), std::string("a:b"), std::string("."),
-                                    std::string("..")}) {
+    for (const std::string& name :
+         {std::string("a/b"), std::string("a:b"), std::string("."), std::string("..")}) {
         SCOPED_TRACE(name);
         const RunResult added = vellumark.Run({"project", "add", name});
         EXPECT_EQ(added.status, 1) << added.Describe();
@@ -81,7 +81,8 @@ TEST_F(TerminalAndNames, NamesThatWouldShareAFolderAreRefused) {
     EXPECT_EQ(vellumark.Run({"project", "set", "c", "--set", "ProjectName=d"}).status, 0);
 
     // A pair made before names were checked: the later one documents nothing until renamed.
-    Write(vellumark.DataStore(), "UPDATE t_Projects SET ProjectName = 'a/b' WHERE ProjectName = 'd'");
+    Write(vellumark.DataStore(),
+          "UPDATE t_Projects SET ProjectName = 'a/b' WHERE ProjectName = 'd'");
     const RunResult second = vellumark.Run({"document", "a/b"});
     EXPECT_EQ(second.status, 1) << second.Describe();
     EXPECT_NE(second.err.find("project 'a/b' would share the output folder and logs 'a_b' with "
@@ -143,9 +144,9 @@ TEST_F(TerminalAndNames, SmallerFailuresAreNeverShownAsSuccess) {
     const std::string environment = scratch.Io() + "/compiler-environment.txt";
     const std::string compiler = scratch.Io() + "/env-hhc";
     WriteFile(compiler, "#!/bin/sh\nenv > '" + environment + "'\n", true);
-    vellumark.Run({"document", "P"}, testing::RunOptions().WithEnv(
-                                         {"VELLUMARK_HHC=" + compiler,
-                                          "VELLUMARK_PASSWORD=Sekret#2026"}));
+    vellumark.Run({"document", "P"},
+                  testing::RunOptions().WithEnv(
+                      {"VELLUMARK_HHC=" + compiler, "VELLUMARK_PASSWORD=Sekret#2026"}));
     const std::string seen = ReadFile(environment);
     EXPECT_NE(seen.find("VELLUMARK_HHC="), std::string::npos) << seen;
     EXPECT_EQ(seen.find("Sekret#2026"), std::string::npos) << seen;
