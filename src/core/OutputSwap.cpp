@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "core/JobStop.h"
 
@@ -17,6 +18,15 @@ namespace vellumark {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The entries of a folder, read whole before any is changed.
+std::vector<fs::path> Entries(const fs::path& folder) {
+    std::vector<fs::path> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(it->path());
+    return entries;
+}
 
 // "<parent>/.<name><suffix>": hidden beside the folder, on the same file system.
 std::string Beside(const std::string& folder, const std::string& suffix) {
@@ -58,9 +68,8 @@ void OutputSwap::Recover(const std::string& folder) {
     std::error_code ec;
     const fs::path parent = fs::path(folder).parent_path();
     const std::string discardPrefix = "." + fs::path(folder).filename().string() + ".discard-";
-    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().filename().string().rfind(discardPrefix, 0) == 0)
-            fs::remove_all(it->path(), ec);
+    for (const fs::path& entry : Entries(parent))
+        if (entry.filename().string().rfind(discardPrefix, 0) == 0) fs::remove_all(entry, ec);
     // The earlier documentation is still aside: the run that moved it never finished, so what
     // stands in its place is incomplete.
     const std::string aside = AsidePath(folder);
@@ -70,16 +79,15 @@ void OutputSwap::Recover(const std::string& folder) {
     }
     // The modern site's own swap inside the folder.
     if (!IsFolder(folder)) return;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        std::error_code ignored;
+    for (const fs::path& entry : Entries(folder)) {
+        const std::string name = entry.filename().string();
         if (name.rfind(".site-new-", 0) == 0) {
-            fs::remove_all(it->path(), ignored);
+            fs::remove_all(entry, ec);
         } else if (name.rfind(".site-old-", 0) == 0) {
             if (!Exists(folder + "/site"))
-                fs::rename(it->path(), folder + "/site", ignored);
+                fs::rename(entry, folder + "/site", ec);
             else
-                fs::remove_all(it->path(), ignored);
+                fs::remove_all(entry, ec);
         }
     }
 }
