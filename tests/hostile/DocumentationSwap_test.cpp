@@ -174,7 +174,7 @@ TEST_F(DocumentationSwap, OneRunPerOutputFolderAtATime) {
 
 TEST_F(DocumentationSwap, TheHelpCompilerStopsWithTheRunAndDiesWithVellumark) {
     const std::string pids = scratch.Io() + "/compiler.pid";
-    const std::string script = "trap '' TERM\necho $$ > '" + pids + "'\nsleep 600\n";
+    const std::string script = "trap '' TERM\necho $$ > '" + pids + "'\nexec sleep 600\n";
     {
         auto run = vellumark.Start({"document", "P"}, WithCompiler(script));
         ASSERT_TRUE(
