@@ -18,6 +18,7 @@
 #include "datastore/NameCollation.h"
 #include "datastore/ProjectStatements.h"
 #include "datastore/SchemaAdditions.h"
+#include "jobs/Projects.h"
 
 namespace vellumark {
 
@@ -27,6 +28,22 @@ void PrintError(const std::string& message) {
 
 void PrintNoProject(const std::string& name) {
     PrintError("no project named \"" + name + "\" (see: vellumark project list)");
+}
+
+bool OpenCommandProject(CliState& state, const std::string& name, ProjectSettings& project,
+                        bool writes) {
+    state.prepare();
+    AppContext& ctx = *state.ctx;
+    if (!RequireDataStore(ctx, writes)) {
+        state.exitStatus = kExitJobErrors;
+        return false;
+    }
+    if (!jobs::OpenProject(ctx, name, project)) {
+        PrintNoProject(name);
+        state.exitStatus = kExitJobErrors;
+        return false;
+    }
+    return true;
 }
 
 bool RequireDataStore(AppContext& ctx, bool writes) {

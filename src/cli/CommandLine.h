@@ -67,4 +67,10 @@ bool SharesFolderWithEarlierProject(AppContext& ctx, const ProjectSettings& proj
 // false) goes on after one line saying so, a command that writes refuses with that line.
 bool RequireDataStore(AppContext& ctx, bool writes = true);
 
+// The start of every command on a project: prepares the context, needs the DataStore and opens
+// the project by its stored name (jobs::OpenProject). False, with the reason printed and the
+// exit status set, when either is missing. `writes`: as for RequireDataStore.
+bool OpenCommandProject(CliState& state, const std::string& name, ProjectSettings& project,
+                        bool writes = true);
+
 }  // namespace vellumark

@@ -165,8 +165,8 @@ std::int32_t DocBuilderClass::ExecCmd(const std::vector<std::string>& CommandArg
     ProcessOptions options;
     options.WorkingDirectory = DocFolderPath;  // the compiler writes the .chm where it runs
     options.OutputFile = DocFolderPath + "/" + HelpFileName("_HTMLHelpLog.txt");
-    if (ctx_.HTMLHelpCompileTimeLimitSeconds > 0)
-        options.TimeLimitSeconds = ctx_.HTMLHelpCompileTimeLimitSeconds;
+    if (request_.HelpCompileLimitSeconds > 0)
+        options.TimeLimitSeconds = request_.HelpCompileLimitSeconds;
     options.StopWithJob = true;  // Ctrl-C, SIGTERM, the window's stop; and it dies with us
     ProcessResult result = RunProcess(Arguments, options);
     // A compiler that cannot be started is not reported: there is simply no compiled file.
@@ -179,7 +179,7 @@ std::int32_t DocBuilderClass::ExecCmd(const std::vector<std::string>& CommandArg
         Log(ctx_, std::string("The HTML Help compile was stopped with the job") + kCrLf2);
     } else if (result.TimedOut) {
         char limit[32];
-        std::snprintf(limit, sizeof limit, "%g", ctx_.HTMLHelpCompileTimeLimitSeconds);
+        std::snprintf(limit, sizeof limit, "%g", request_.HelpCompileLimitSeconds);
         ReportFailure("ExecCmd", kCompilerStopped,
                       std::string("The HTML Help compiler did not finish within ") + limit +
                           " seconds and was stopped (" + result.Error + ")",
