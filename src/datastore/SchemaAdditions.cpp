@@ -1,5 +1,7 @@
 #include "datastore/SchemaAdditions.h"
 
+#include "datastore/CatalogueDetailsSchema.h"
+
 namespace vellumark {
 
 const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
@@ -37,6 +39,12 @@ const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
           "0, PRIMARY KEY (fk_IndexID, KeyOrdinal))",
           "CREATE TRIGGER IF NOT EXISTS x_IndexKeyOrder_Delete AFTER DELETE ON t_TableIndexes "
           "BEGIN DELETE FROM x_IndexKeyOrder WHERE fk_IndexID = old.IndexID; END"}},
+        // What the catalog views of SQL Server 2005 and later tell beyond the described rows:
+        // column, constraint, index and table details, the objects the described tables have no
+        // place for, every extended property, and the views an extraction could not read. Each
+        // row names its parse and database (and the described row it adds to, where there is
+        // one); deleting a parse removes them (DeleteAndPurge).
+        {6, CatalogueDetailsStatements()},
     };
     return additions;
 }
