@@ -1,6 +1,7 @@
 #include "docbuilder/site/SiteWriter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -89,6 +90,8 @@ struct DatabasePlan {
     std::map<std::string, SchemaPlan> Schemas;
     // Who uses what, both ways, by (kind, id).
     std::map<std::pair<int, std::int64_t>, std::vector<Use>> Uses, UsedBy;
+    // The objects only the catalog views show (sequences, synonyms, types ...), with their pages.
+    std::vector<std::pair<const model::DetailRecord*, std::string>> Others;
     // Full-text tables by table id: the catalog and the table's entry.
     std::unordered_map<
         std::int64_t,
@@ -149,6 +152,8 @@ class Writer {
     void RoutinePage(const DatabasePlan& p, const model::Routine& r);
     void TriggerPage(const DatabasePlan& p, const model::Trigger& t);
     void CatalogPage(const DatabasePlan& p, const model::FullTextCatalog& c);
+    void OtherObjectPage(const DatabasePlan& p, const model::DetailRecord& r,
+                         const std::string& url);
 
     // ---- pieces
     std::vector<Crumb> ObjectCrumbs(const DatabasePlan& p, const std::string& schema,
@@ -162,6 +167,18 @@ class Writer {
     // The database and schema rows of a schema-scoped object's properties.
     std::string DatabaseAndSchemaProps(const DatabasePlan& p, const Address& a) const;
     std::string SourceBlock(const std::string& source);
+    // What the catalog views add to a table or table type: its facts, constraints, and the
+    // extended properties beside the descriptions.
+    std::string TableFactsBlock(const DatabasePlan& p, const std::string& from,
+                                const model::DetailRecord* table) const;
+    std::string ConstraintsBlock(const model::CatalogueDetails& d, const std::string& kind,
+                                 const std::string& schema, const std::string& table) const;
+    std::string PropertiesBlock(const model::CatalogueDetails& d, const std::string& schema,
+                                const std::string& object, bool withParts) const;
+    std::string ColumnDetailsText(const DatabasePlan& p, const model::DetailRecord& c) const;
+    std::string IndexDetailsText(const model::DetailRecord& x) const;
+    // The page of an object named "schema.name" (or "name") of a kind, for links; "" for none.
+    std::string TableUrlByName(const DatabasePlan& p, const std::string& qualified) const;
     std::string UsesBlock(const DatabasePlan& p, const std::string& from, Use::Kind kind,
                           std::int64_t id) const;
     const Address* AddressOf(const DatabasePlan& p, Use::Kind kind, std::int64_t id) const;
@@ -331,6 +348,13 @@ DatabasePlan Writer::PlanDatabase(const SiteDatabase& d, const std::string& dir,
         a.Url = dir + "/fulltext/" + catalogNames.Take(c.Name, ".html");
         p.Catalogs.emplace(c.CatalogID, a);
         for (const model::FullTextTable& ft : c.Tables) p.FullText[ft.TableID].push_back({&c, &ft});
+    }
+    FolderNames otherNames;
+    for (const model::DetailRecord& r : d.Details.Objects) {
+        if (r.Get("ObjectType") == "DATABASE") continue;
+        const std::string name = ToLowerAscii(r.Get("ObjectType")) + " " +
+                                 Qualified(r.Get("SchemaName"), r.Get("ObjectName"));
+        p.Others.emplace_back(&r, dir + "/objects/" + otherNames.Take(name, ".html"));
     }
     if (content_.Dependencies)
         for (const Use& u : UsesOf(d)) {
@@ -681,17 +705,26 @@ void Writer::TablePage(const DatabasePlan& p, const model::Table& t) {
     if (!t.PrimaryKeyName.empty()) b += "<dt>Primary key</dt><dd>" + E(t.PrimaryKeyName) + "</dd>";
     b += "<dt>Columns</dt><dd>" + std::to_string(t.Columns.size()) + "</dd></dl>\n";
 
+    const model::CatalogueDetails& details = p.Db->Details;
+    const bool withDetails = details.Present;
     b += "<h2 id=\"columns\">Columns</h2>\n<div class=\"scroll\"><table><thead><tr><th>Name</th>"
          "<th>Type</th><th>Null</th><th>Key</th><th>Foreign keys</th>";
+    if (withDetails) b += "<th>Default, formula, settings</th>";
     if (content_.Descriptions) b += "<th>Description</th>";
     b += "</tr></thead><tbody>\n";
     for (const model::Column& c : t.Columns) {
         const std::string anchor = AnchorId("c-", c.ColumnName);
         search_.Add(SearchKind::Column, c.ColumnName, page, anchor,
                     content_.Descriptions ? c.ColumnDescription : "");
+        const model::DetailRecord* cd =
+            withDetails ? details.Column("table", t.TableOwner, t.TableName, c.ColumnName)
+                        : nullptr;
+        // The declared type (decimal(10,2), nvarchar(max)) where the catalog views gave it.
+        const std::string type = cd && !cd->Get("TypeName").empty()
+                                     ? cd->Get("TypeName")
+                                     : TypeText(c.TypeName, c.Length);
         b += "<tr id=\"" + anchor + "\"><td><a href=\"#" + anchor + "\">" + E(c.ColumnName) +
-             "</a></td><td>" + E(TypeText(c.TypeName, c.Length)) + "</td><td>" +
-             (c.IsNullable ? "yes" : "no") + "</td><td>";
+             "</a></td><td>" + E(type) + "</td><td>" + (c.IsNullable ? "yes" : "no") + "</td><td>";
         if (c.IsPrimaryKey)
             b += "<span class=\"badge\">PK" +
                  (c.PrimaryKeySequence > 0 ? " " + std::to_string(c.PrimaryKeySequence) : "") +
@@ -717,10 +750,15 @@ void Writer::TablePage(const DatabasePlan& p, const model::Table& t) {
                  "</div>";
         }
         b += "</td>";
+        if (withDetails) b += "<td>" + (cd ? ColumnDetailsText(p, *cd) : std::string()) + "</td>";
         if (content_.Descriptions) b += "<td class=\"desc\">" + E(c.ColumnDescription) + "</td>";
         b += "</tr>\n";
     }
     b += "</tbody></table></div>\n";
+    if (withDetails) {
+        b += TableFactsBlock(p, url, details.Table(t.TableOwner, t.TableName));
+        b += ConstraintsBlock(details, "table", t.TableOwner, t.TableName);
+    }
 
     if (content_.Indexes) {
         b += "<h2 id=\"indexes\">Indexes</h2>\n";
@@ -728,7 +766,9 @@ void Writer::TablePage(const DatabasePlan& p, const model::Table& t) {
             b += "<p class=\"note\">None.</p>\n";
         else {
             b += "<div class=\"scroll\"><table><thead><tr><th>Name</th><th>Keys, in key "
-                 "order</th><th>Description</th></tr></thead><tbody>\n";
+                 "order</th><th>Description</th>";
+            if (withDetails) b += "<th>Type, included columns, filter, storage</th>";
+            b += "</tr></thead><tbody>\n";
             for (const model::Index& index : t.Indexes) {
                 const std::string anchor = AnchorId("i-", index.IndexName);
                 search_.Add(SearchKind::Index, index.IndexName, page, anchor,
@@ -742,7 +782,13 @@ void Writer::TablePage(const DatabasePlan& p, const model::Table& t) {
                     b += target.empty() ? E(k.ColumnName) : Link(url, target, k.ColumnName);
                     if (k.Descending) b += " <span class=\"badge\">DESC</span>";
                 }
-                b += "</td><td class=\"desc\">" + E(index.IndexDescription) + "</td></tr>\n";
+                b += "</td><td class=\"desc\">" + E(index.IndexDescription) + "</td>";
+                if (withDetails) {
+                    const model::DetailRecord* x =
+                        details.Index(t.TableOwner, t.TableName, index.IndexName);
+                    b += "<td>" + (x ? IndexDetailsText(*x) : std::string()) + "</td>";
+                }
+                b += "</tr>\n";
             }
             b += "</tbody></table></div>\n";
         }
@@ -784,6 +830,7 @@ void Writer::TablePage(const DatabasePlan& p, const model::Table& t) {
         }
         b += "</ul>\n";
     }
+    if (withDetails) b += PropertiesBlock(details, t.TableOwner, t.TableName, true);
     b += TableDiagram(p, t, url);
     b += UsesBlock(p, url, Use::Kind::Table, t.TableID);
     WritePage(url, a.Title, ObjectCrumbs(p, a.Schema, kTables, a.Title), b);
@@ -802,11 +849,15 @@ void Writer::ViewPage(const DatabasePlan& p, const model::View& v) {
     for (const model::ViewColumn& c : v.Columns) {
         const std::string anchor = AnchorId("c-", c.ColumnName);
         search_.Add(SearchKind::Column, c.ColumnName, page, anchor, "");
+        const model::DetailRecord* cd =
+            p.Db->Details.Column("view", v.ViewOwner, v.ViewName, c.ColumnName);
         b += "<tr id=\"" + anchor + "\"><td>" + E(c.ColumnName) + "</td><td>" +
-             E(TypeText(c.TypeName, c.Length)) + "</td><td>" + (c.IsNullable ? "yes" : "no") +
-             "</td></tr>\n";
+             E(cd && !cd->Get("TypeName").empty() ? cd->Get("TypeName")
+                                                  : TypeText(c.TypeName, c.Length)) +
+             "</td><td>" + (c.IsNullable ? "yes" : "no") + "</td></tr>\n";
     }
     b += "</tbody></table></div>\n";
+    if (p.Db->Details.Present) b += PropertiesBlock(p.Db->Details, v.ViewOwner, v.ViewName, true);
     b += SourceBlock(v.ViewText);
     b += UsesBlock(p, url, Use::Kind::View, v.ViewID);
     WritePage(url, a.Title, ObjectCrumbs(p, a.Schema, kViews, a.Title), b);
@@ -833,15 +884,25 @@ void Writer::RoutinePage(const DatabasePlan& p, const model::Routine& r) {
             const std::string anchor = AnchorId("p-", prm.Name);
             search_.Add(SearchKind::Parameter, prm.Name, page, anchor,
                         content_.Descriptions ? prm.Description : "");
+            std::string typeCell =
+                E(TypeText(prm.TypeName, prm.Length > 0 ? std::to_string(prm.Length) : ""));
+            // A parameter of a user-defined type links to the type's page.
+            for (const auto& [other, otherUrl] : p.Others) {
+                const std::string& kind = other->Get("ObjectType");
+                if ((kind == "TABLE TYPE" || kind == "ALIAS TYPE") &&
+                    EqualsIgnoreCase(other->Get("ObjectName"), prm.TypeName))
+                    typeCell = Link(url, otherUrl, prm.TypeName) +
+                               (kind == "TABLE TYPE" ? " <span class=\"badge\">table type</span>"
+                                                     : "");
+            }
             b += "<tr id=\"" + anchor + "\"><td>" + E(prm.Name) + "</td><td>" + E(prm.ColumnType) +
-                 "</td><td>" +
-                 E(TypeText(prm.TypeName, prm.Length > 0 ? std::to_string(prm.Length) : "")) +
-                 "</td>";
+                 "</td><td>" + typeCell + "</td>";
             if (content_.Descriptions) b += "<td class=\"desc\">" + E(prm.Description) + "</td>";
             b += "</tr>\n";
         }
         b += "</tbody></table></div>\n";
     }
+    if (p.Db->Details.Present) b += PropertiesBlock(p.Db->Details, r.Owner, r.Name, true);
     b += SourceBlock(r.Source);
     b += UsesBlock(p, url, Use::Kind::Routine, r.RoutineID);
     WritePage(url, a.Title, ObjectCrumbs(p, a.Schema, section, a.Title), b);
@@ -907,6 +968,284 @@ void Writer::CatalogPage(const DatabasePlan& p, const model::FullTextCatalog& c)
                {p.Db->Info.DatabaseName, p.Url},
                {"Full-text catalogs", p.Url + "#fulltext"},
                {c.Name, ""}},
+              b);
+}
+
+// ------------------------------------------------------------------ catalogue details
+
+namespace {
+
+// "NumericPrecision" -> "numeric precision".
+std::string FieldLabel(const std::string& field) {
+    static const std::unordered_map<std::string, std::string> labels = {
+        {"BaseType", "Base type"},          {"StartValue", "Start"},
+        {"IncrementValue", "Increment"},    {"MinimumValue", "Minimum"},
+        {"MaximumValue", "Maximum"},        {"IsCycling", "Cycles"},
+        {"CacheSize", "Cache"},             {"Definition", "Definition"},
+        {"Parts", "Parts"},                 {"IsNullable", "Nullable"},
+        {"IsDefault", "Default"},           {"IsDisabled", "Disabled"},
+        {"IsMemoryOptimized", "Memory optimized"}};
+    auto found = labels.find(field);
+    if (found != labels.end()) return found->second;
+    std::string out;
+    for (char c : field) {
+        if (std::isupper(static_cast<unsigned char>(c)) && !out.empty()) out += ' ';
+        out += out.empty() ? c : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+bool IsFlag(const std::string& field) {
+    return field.rfind("Is", 0) == 0 || field == "NotForReplication";
+}
+
+std::string Badge(const std::string& text) {
+    return " <span class=\"badge\">" + E(text) + "</span>";
+}
+
+}  // namespace
+
+std::string Writer::TableUrlByName(const DatabasePlan& p, const std::string& qualified) const {
+    for (const auto& [id, a] : p.Tables)
+        if (EqualsIgnoreCase(a.Title, qualified)) return a.Url;
+    return "";
+}
+
+std::string Writer::ColumnDetailsText(const DatabasePlan& p, const model::DetailRecord& c) const {
+    std::string out;
+    if (!c.Get("DefaultDefinition").empty())
+        out += "<div>default <code>" + E(c.Get("DefaultDefinition")) + "</code>" +
+               (c.Get("DefaultName").empty() ? "" : Badge(c.Get("DefaultName"))) + "</div>";
+    if (!c.Get("ComputedDefinition").empty())
+        out += "<div>= <code>" + E(c.Get("ComputedDefinition")) + "</code>" +
+               (c.Flag("IsPersisted") ? Badge("persisted") : "") + "</div>";
+    if (!c.Get("IdentitySeed").empty())
+        out += "<div>identity (" + E(c.Get("IdentitySeed")) + ", " +
+               E(c.Get("IdentityIncrement")) + ")</div>";
+    std::string database;
+    for (const model::DetailRecord* r : p.Db->Details.ObjectsOfType("DATABASE"))
+        database = r->Get("Definition");
+    if (!c.Get("CollationName").empty() && c.Get("CollationName") != database)
+        out += "<div>collation " + E(c.Get("CollationName")) + "</div>";
+    if (!c.Get("GeneratedAlways").empty())
+        out += "<div>generated always as " + E(ToLowerAscii(c.Get("GeneratedAlways"))) + "</div>";
+    if (!c.Get("MaskingFunction").empty())
+        out += "<div>masked with <code>" + E(c.Get("MaskingFunction")) + "</code></div>";
+    if (!c.Get("XmlCollection").empty())
+        out += "<div>xml schema collection " + E(c.Get("XmlCollection")) + "</div>";
+    for (const auto& [flag, word] : {std::pair<const char*, const char*>{"IsSparse", "sparse"},
+                                     {"IsHidden", "hidden"},
+                                     {"IsRowGuidCol", "rowguidcol"},
+                                     {"IsFileStream", "filestream"}})
+        if (c.Flag(flag)) out += Badge(word);
+    return out;
+}
+
+std::string Writer::IndexDetailsText(const model::DetailRecord& x) const {
+    std::string out = E(ToLowerAscii(x.Get("IndexType")));
+    if (x.Flag("IsDisabled")) out += Badge("disabled");
+    if (!x.Get("IncludedColumns").empty())
+        out += "<div>includes " + E(x.Get("IncludedColumns")) + "</div>";
+    if (!x.Get("FilterDefinition").empty())
+        out += "<div>where <code>" + E(x.Get("FilterDefinition")) + "</code></div>";
+    if (!x.Get("DataSpace").empty()) {
+        out += "<div>on " + E(x.Get("DataSpace"));
+        if (!x.Get("PartitionColumn").empty()) out += " (" + E(x.Get("PartitionColumn")) + ")";
+        out += "</div>";
+    }
+    if (!x.Get("BucketCount").empty()) out += "<div>" + E(x.Get("BucketCount")) + " buckets</div>";
+    if (x.Get("IndexFillFactor") != "0" && !x.Get("IndexFillFactor").empty())
+        out += "<div>fill factor " + E(x.Get("IndexFillFactor")) + "</div>";
+    if (!x.Get("Compression").empty() && x.Get("Compression") != "NONE")
+        out += "<div>" + E(ToLowerAscii(x.Get("Compression"))) + " compression</div>";
+    return out;
+}
+
+std::string Writer::TableFactsBlock(const DatabasePlan& p, const std::string& from,
+                                    const model::DetailRecord* t) const {
+    if (!t) return "";
+    std::string b = "<h2 id=\"storage\">Storage</h2>\n<dl class=\"props\">";
+    b += "<dt>Storage</dt><dd>" + E(ToLowerAscii(t->Get("StorageKind"))) + "</dd>";
+    auto tableLink = [&](const std::string& qualified) {
+        const std::string target = TableUrlByName(p, qualified);
+        return target.empty() ? E(qualified) : Link(from, target, qualified);
+    };
+    if (!t->Get("TemporalType").empty()) {
+        b += "<dt>Temporal</dt><dd>" + E(ToLowerAscii(t->Get("TemporalType"))) + "</dd>";
+        if (!t->Get("HistoryTable").empty())
+            b += "<dt>History table</dt><dd>" + tableLink(t->Get("HistoryTable")) + "</dd>";
+        if (!t->Get("TemporalTable").empty())
+            b += "<dt>History of</dt><dd>" + tableLink(t->Get("TemporalTable")) + "</dd>";
+        if (!t->Get("PeriodStartColumn").empty())
+            b += "<dt>Period</dt><dd>" + E(t->Get("PeriodStartColumn")) + " to " +
+                 E(t->Get("PeriodEndColumn")) + "</dd>";
+    }
+    if (t->Flag("IsMemoryOptimized"))
+        b += "<dt>Memory optimized</dt><dd>durability " + E(ToLowerAscii(t->Get("Durability"))) +
+             "</dd>";
+    if (!t->Get("PartitionScheme").empty()) {
+        std::string schemeLink = E(t->Get("PartitionScheme"));
+        for (const auto& [r, url] : p.Others)
+            if (r->Get("ObjectType") == "PARTITION SCHEME" &&
+                r->Get("ObjectName") == t->Get("PartitionScheme"))
+                schemeLink = Link(from, url, t->Get("PartitionScheme"));
+        b += "<dt>Partitioned</dt><dd>by " + E(t->Get("PartitionColumn")) + " on scheme " +
+             schemeLink + " (function " + E(t->Get("PartitionFunction")) + ")</dd>";
+    }
+    if (!t->Get("LockEscalation").empty())
+        b += "<dt>Lock escalation</dt><dd>" + E(ToLowerAscii(t->Get("LockEscalation"))) + "</dd>";
+    if (!t->Get("CreateDate").empty())
+        b += "<dt>Created</dt><dd>" + E(t->Get("CreateDate")) + "</dd>";
+    if (!t->Get("ModifyDate").empty())
+        b += "<dt>Modified</dt><dd>" + E(t->Get("ModifyDate")) + "</dd>";
+    return b + "</dl>\n";
+}
+
+std::string Writer::ConstraintsBlock(const model::CatalogueDetails& d, const std::string& kind,
+                                     const std::string& schema, const std::string& table) const {
+    const std::vector<const model::DetailRecord*> rows = d.ConstraintsOf(kind, schema, table);
+    std::string b = "<h2 id=\"constraints\">Constraints</h2>\n";
+    if (rows.empty()) return b + "<p class=\"note\">None.</p>\n";
+    b += "<div class=\"scroll\"><table><thead><tr><th>Name</th><th>Type</th><th>Columns</th>"
+         "<th>Definition</th><th>State</th></tr></thead><tbody>\n";
+    for (const model::DetailRecord* r : rows) {
+        const std::string anchor = AnchorId("k-", r->Get("ConstraintName"));
+        std::string definition = E(r->Get("Definition"));
+        if (r->Get("ConstraintType") == "FOREIGN KEY") {
+            definition = "references " + E(r->Get("ReferencedTable")) + " (" +
+                         E(r->Get("ReferencedColumns")) + ")";
+            if (r->Get("OnDelete") != "NO ACTION")
+                definition += "; on delete " + E(ToLowerAscii(r->Get("OnDelete")));
+            if (r->Get("OnUpdate") != "NO ACTION")
+                definition += "; on update " + E(ToLowerAscii(r->Get("OnUpdate")));
+        } else if (!definition.empty()) {
+            definition = "<code>" + definition + "</code>";
+        }
+        std::string state;
+        if (r->Flag("IsClustered")) state += Badge("clustered");
+        if (!r->Flag("IsEnabled")) state += Badge("disabled");
+        if (!r->Flag("IsTrusted")) state += Badge("not trusted");
+        if (r->Flag("NotForReplication")) state += Badge("not for replication");
+        b += "<tr id=\"" + anchor + "\"><td>" + E(r->Get("ConstraintName")) + "</td><td>" +
+             E(ToLowerAscii(r->Get("ConstraintType"))) + "</td><td>" + E(r->Get("ColumnNames")) +
+             "</td><td>" + definition + "</td><td>" + state + "</td></tr>\n";
+    }
+    return b + "</tbody></table></div>\n";
+}
+
+std::string Writer::PropertiesBlock(const model::CatalogueDetails& d, const std::string& schema,
+                                    const std::string& object, bool withParts) const {
+    std::vector<const model::DetailRecord*> rows;
+    auto shownAsDescription = [&](const model::DetailRecord* r) {
+        for (const std::string& name : parse_.DescriptionProperties)
+            if (EqualsIgnoreCase(name, r->Get("PropertyName"))) return true;
+        return false;
+    };
+    for (const model::DetailRecord& r : d.Properties) {
+        if (r.Get("SchemaName") != schema || r.Get("ObjectName") != object) continue;
+        if (!withParts && !r.Get("PartName").empty()) continue;
+        if (object.empty() && !schema.empty()) continue;
+        if (!shownAsDescription(&r)) rows.push_back(&r);
+    }
+    if (rows.empty()) return "";
+    std::string b = "<h2 id=\"properties\">Extended properties</h2>\n<div class=\"scroll\"><table>"
+                    "<thead><tr><th>Of</th><th>Name</th><th>Value</th></tr></thead><tbody>\n";
+    for (const model::DetailRecord* r : rows) {
+        std::string of = r->Get("PartName").empty()
+                             ? ToLowerAscii(r->Get("PropertyClass"))
+                             : ToLowerAscii(r->Get("PropertyClass")) + " " + r->Get("PartName");
+        b += "<tr><td>" + E(of) + "</td><td>" + E(r->Get("PropertyName")) +
+             "</td><td class=\"desc\">" + E(r->Get("PropertyValue")) + "</td></tr>\n";
+    }
+    return b + "</tbody></table></div>\n";
+}
+
+void Writer::OtherObjectPage(const DatabasePlan& p, const model::DetailRecord& r,
+                             const std::string& url) {
+    const std::string type = r.Get("ObjectType");
+    std::string kind = ToLowerAscii(type);
+    if (!kind.empty()) kind[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
+    const std::string title = Qualified(r.Get("SchemaName"), r.Get("ObjectName"));
+    const model::CatalogueDetails& d = p.Db->Details;
+    const std::string description =
+        model::DescriptionFrom(d, parse_.DescriptionProperties, r.Get("SchemaName"),
+                               r.Get("ObjectName"));
+    const int page = search_.AddPage(url, title, p.Db->Info.DatabaseName + " on " + p.ServerTitle);
+    search_.Add(SearchKind::Table, r.Get("ObjectName"), page, "", description);
+    std::string b = "<h1><span class=\"kind\">" + E(kind) + "</span>" + E(title) + "</h1>\n";
+    b += Description(description);
+    b += "<dl class=\"props\"><dt>Database</dt><dd>" + Link(url, p.Url, p.Db->Info.DatabaseName) +
+         "</dd>";
+    for (const auto& [field, value] : r.Fields) {
+        if (field == "ObjectType" || field == "SchemaName" || field == "ObjectName" ||
+            value.empty() || field == "Definition")
+            continue;
+        if (IsFlag(field) && value == "0") continue;
+        b += "<dt>" + E(FieldLabel(field)) + "</dt><dd>" +
+             (IsFlag(field) ? std::string("yes") : E(value)) + "</dd>";
+    }
+    b += "</dl>\n";
+    const std::string& definition = r.Get("Definition");
+    if (!definition.empty()) {
+        if (type == "DDL TRIGGER")
+            b += SourceBlock(definition);
+        else if (type == "SYNONYM")
+            b += "<p>Stands for <code>" + E(definition) + "</code>.</p>\n";
+        else if (type == "PARTITION SCHEME") {
+            std::string fn = E(definition);
+            for (const auto& [o, otherUrl] : p.Others)
+                if (o->Get("ObjectType") == "PARTITION FUNCTION" &&
+                    o->Get("ObjectName") == definition)
+                    fn = Link(url, otherUrl, definition);
+            b += "<p>Partitions by function " + fn + ".</p>\n";
+        } else
+            b += "<p><code>" + E(definition) + "</code></p>\n";
+    }
+    if (type == "PARTITION SCHEME" || type == "PARTITION FUNCTION") {
+        // The tables stored on this scheme (or on a scheme of this function).
+        std::string items;
+        for (const model::DetailRecord& t : d.Tables) {
+            const bool on = type == "PARTITION SCHEME"
+                                ? t.Get("PartitionScheme") == r.Get("ObjectName")
+                                : t.Get("PartitionFunction") == r.Get("ObjectName");
+            if (!on) continue;
+            const std::string qualified = Qualified(t.Get("SchemaName"), t.Get("TableName"));
+            const std::string target = TableUrlByName(p, qualified);
+            items += "<li>" + (target.empty() ? E(qualified) : Link(url, target, qualified)) +
+                     " by " + E(t.Get("PartitionColumn")) + "</li>\n";
+        }
+        if (!items.empty()) b += "<h2 id=\"tables\">Tables</h2>\n<ul>\n" + items + "</ul>\n";
+    }
+    if (type == "TABLE TYPE") {
+        b += "<h2 id=\"columns\">Columns</h2>\n<div class=\"scroll\"><table><thead><tr><th>Name</th>"
+             "<th>Type</th><th>Null</th><th>Default, formula, settings</th></tr></thead><tbody>\n";
+        for (const model::DetailRecord* c :
+             d.ColumnsOf("table type", r.Get("SchemaName"), r.Get("ObjectName")))
+            b += "<tr id=\"" + AnchorId("c-", c->Get("ColumnName")) + "\"><td>" +
+                 E(c->Get("ColumnName")) + "</td><td>" + E(c->Get("TypeName")) + "</td><td>" +
+                 (c->Flag("IsNullable") ? "yes" : "no") + "</td><td>" + ColumnDetailsText(p, *c) +
+                 "</td></tr>\n";
+        b += "</tbody></table></div>\n";
+        b += ConstraintsBlock(d, "table type", r.Get("SchemaName"), r.Get("ObjectName"));
+        // The routines with a parameter of this type.
+        std::string users;
+        for (const model::Routine& routine : p.Db->Routines)
+            for (const model::Parameter& prm : routine.Parameters)
+                if (EqualsIgnoreCase(prm.TypeName, r.Get("ObjectName"))) {
+                    auto a = p.Routines.find(routine.RoutineID);
+                    if (a != p.Routines.end())
+                        users += "<li>" + Link(url, a->second.Url, a->second.Title) + " (" +
+                                 E(prm.Name) + ")</li>\n";
+                }
+        if (!users.empty())
+            b += "<h2 id=\"usedby\">Parameters of this type</h2>\n<ul>\n" + users + "</ul>\n";
+    }
+    b += PropertiesBlock(d, r.Get("SchemaName"), r.Get("ObjectName"), true);
+    WritePage(url, title,
+              {{parse_.ProjectName, "index.html"},
+               {p.ServerTitle, p.ServerUrl},
+               {p.Db->Info.DatabaseName, p.Url},
+               {title, ""}},
               b);
 }
 
@@ -983,6 +1322,43 @@ void Writer::DatabasePage(const DatabasePlan& p) {
             b += "</tr>\n";
         }
         b += "</tbody></table></div>\n";
+    }
+    const model::CatalogueDetails& details = p.Db->Details;
+    if (details.Present) {
+        for (const model::DetailRecord* r : details.ObjectsOfType("DATABASE"))
+            if (!r->Get("Definition").empty())
+                b += "<dl class=\"props\"><dt>Collation</dt><dd>" + E(r->Get("Definition")) +
+                     "</dd></dl>\n";
+        const std::pair<const char*, const char*> kinds[] = {
+            {"SEQUENCE", "Sequences"},
+            {"SYNONYM", "Synonyms"},
+            {"ALIAS TYPE", "Alias types"},
+            {"TABLE TYPE", "Table types"},
+            {"XML SCHEMA COLLECTION", "XML schema collections"},
+            {"PARTITION FUNCTION", "Partition functions"},
+            {"PARTITION SCHEME", "Partition schemes"},
+            {"FILEGROUP", "Filegroups"},
+            {"DDL TRIGGER", "Database triggers"}};
+        for (const auto& [type, title] : kinds) {
+            std::string items;
+            for (const auto& [r, otherUrl] : p.Others)
+                if (r->Get("ObjectType") == type) {
+                    items += "<li>" +
+                             Link(url, otherUrl, Qualified(r->Get("SchemaName"), r->Get("ObjectName")));
+                    if (type == std::string("SYNONYM"))
+                        items += " \xE2\x86\x92 " + E(r->Get("Definition"));
+                    items += "</li>\n";
+                }
+            if (items.empty()) continue;
+            b += "<h2 id=\"" + AnchorId("k-", type) + "\">" + title + "</h2>\n<ul class=\"objects\">\n" +
+                 items + "</ul>\n";
+        }
+        b += PropertiesBlock(details, "", "", false);
+        if (!details.Warnings.empty()) {
+            b += "<h2 id=\"warnings\">Not read</h2>\n<ul>\n";
+            for (const std::string& w : details.Warnings) b += "<li>" + E(w) + "</li>\n";
+            b += "</ul>\n";
+        }
     }
     if (content_.FullText) {
         b += "<h2 id=\"fulltext\">Full-text catalogs</h2>\n";
@@ -1180,6 +1556,7 @@ SiteSummary Writer::Run() {
                 TriggerPage(p, t);
             }
             for (const model::FullTextCatalog& c : p.Db->Catalogs) CatalogPage(p, c);
+            for (const auto& [r, otherUrl] : p.Others) OtherObjectPage(p, *r, otherUrl);
         }
         for (std::size_t j = 0; j < server.Jobs.size(); ++j)
             JobPage(s.Url, s.Title, s.JobUrls[j], server.Jobs[j]);
