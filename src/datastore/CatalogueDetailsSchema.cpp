@@ -19,7 +19,8 @@ const std::vector<DetailsTable>& Tables() {
          "NULL, ObjectName TEXT NOT NULL, ColumnName TEXT NOT NULL, ColumnOrdinal INTEGER, "
          "TypeName TEXT, BaseTypeName TEXT, MaxLengthBytes INTEGER, MaxLengthChars INTEGER, "
          "NumericPrecision INTEGER, NumericScale INTEGER, CollationName TEXT, IsNullable "
-         "INTEGER, DefaultName TEXT, DefaultDefinition TEXT, ComputedDefinition TEXT, "
+         "INTEGER, DefaultName TEXT, IsDefaultSystemNamed INTEGER, DefaultDefinition TEXT, "
+         "ComputedDefinition TEXT, "
          "IsPersisted INTEGER, IdentitySeed TEXT, IdentityIncrement TEXT, IsSparse INTEGER, "
          "MaskingFunction TEXT, GeneratedAlways TEXT, IsHidden INTEGER, IsRowGuidCol INTEGER, "
          "IsFileStream INTEGER, XmlCollection TEXT"},

@@ -344,10 +344,15 @@ class DetailsWriter {
             for (std::size_t i = 0; i < c->Count(); ++i)
                 masked[{c->Int(i, "object_id"), c->Int(i, "column_id")}] =
                     c->Text(i, "masking_function");
-        std::unordered_map<Id, std::pair<std::string, std::string>> defaults;
+        struct Default {
+            std::string name, definition;
+            bool systemNamed = false;
+        };
+        std::unordered_map<Id, Default> defaults;
         if (const ServerRows* c = Rows("defaults"))
             for (std::size_t i = 0; i < c->Count(); ++i)
-                defaults[c->Int(i, "object_id")] = {c->Text(i, "name"), c->Text(i, "definition")};
+                defaults[c->Int(i, "object_id")] = {c->Text(i, "name"), c->Text(i, "definition"),
+                                                    c->Int(i, "is_system_named") != 0};
         std::unordered_map<Id, std::string> xmlCollections;
         if (const ServerRows* c = Rows("xmlcollections"))
             for (std::size_t i = 0; i < c->Count(); ++i)
@@ -389,8 +394,10 @@ class DetailsWriter {
             row.OptionalText("CollationName", collation)
                 .Number("IsNullable", r->Int(i, "is_nullable") != 0);
             auto def = defaults.find(r->Int(i, "default_object_id"));
-            row.OptionalText("DefaultName", def == defaults.end() ? "" : def->second.first)
-                .OptionalText("DefaultDefinition", def == defaults.end() ? "" : def->second.second);
+            const bool hasDefault = def != defaults.end();
+            row.OptionalText("DefaultName", hasDefault ? def->second.name : "")
+                .Number("IsDefaultSystemNamed", hasDefault && def->second.systemNamed)
+                .OptionalText("DefaultDefinition", hasDefault ? def->second.definition : "");
             auto comp = computed.find({objectId, columnId});
             row.OptionalText("ComputedDefinition", comp == computed.end() ? "" : comp->second.first)
                 .Number("IsPersisted", comp != computed.end() && comp->second.second);
@@ -716,6 +723,12 @@ class DetailsWriter {
 
     void WriteOtherObjects() {
         ReadIndexes();
+        {
+            // The database itself, for its collation.
+            Insert row = Other("DATABASE", "", s_.DB);
+            row.OptionalText("Definition", databaseCollation_);
+            Write(row);
+        }
         if (const ServerRows* r = Rows("sequences"))
             for (std::size_t i = 0; i < r->Count(); ++i) {
                 auto o = objects_.find(r->Int(i, "object_id"));

@@ -287,7 +287,9 @@ bool IsPlacingField(const std::string& field) {
     static const std::unordered_set<std::string> placing = {
         "ParentKind", "SchemaName",    "ObjectName",     "TableName",  "ColumnName",
         "IndexName",  "ConstraintName", "ObjectType",    "ColumnOrdinal", "MaxLengthBytes",
-        "CreateDate", "ModifyDate",    "IsSystemNamed"};
+        "CreateDate", "ModifyDate",    "IsSystemNamed", "IsDefaultSystemNamed",
+        // The declared type names these already.
+        "MaxLengthChars"};
     return placing.count(field) > 0;
 }
 
@@ -303,7 +305,9 @@ void CompareRecords(const DetailRecord& p, const DetailRecord& q, const std::str
     for (const auto& [field, after] : q.Fields) {
         if (IsPlacingField(field)) continue;
         // A system-named constraint or default is the same one under a new name.
-        if (field == "DefaultName" && p.Get("IsSystemNamed") == "1") continue;
+        if (field == "DefaultName" &&
+            (p.Get("IsDefaultSystemNamed") == "1" || q.Get("IsDefaultSystemNamed") == "1"))
+            continue;
         d.Value(part, name, FieldWords(field), FieldValue(field, p.Get(field)),
                 FieldValue(field, after));
     }

@@ -114,7 +114,9 @@ void AddTableDetails(json& j, const model::CatalogueDetails& d, const std::strin
     if (j.contains("columns"))
         for (json& col : j["columns"])
             if (const model::DetailRecord* c =
-                    d.Column(kind, schema, name, col["name"].get<std::string>()))
+                    col.contains("name")
+                        ? d.Column(kind, schema, name, col["name"].get<std::string>())
+                        : nullptr)
                 col["details"] =
                     RecordJson(*c, {"ParentKind", "SchemaName", "ObjectName", "ColumnName"});
     j["constraints"] = RecordsJson(d.ConstraintsOf(kind, schema, name),
@@ -134,6 +136,9 @@ void AddTableDetails(json& j, const model::CatalogueDetails& d, const std::strin
 // extraction could not read.
 json CatalogueJson(const model::CatalogueDetails& d) {
     json j;
+    j["collation"] = nullptr;
+    for (const model::DetailRecord* r : d.ObjectsOfType("DATABASE"))
+        if (!r->Get("Definition").empty()) j["collation"] = r->Get("Definition");
     const std::pair<const char*, const char*> kinds[] = {
         {"sequences", "SEQUENCE"},
         {"synonyms", "SYNONYM"},
