@@ -1,5 +1,5 @@
-// The catalogue details stage: after the described stages of a database on SQL Server 2005 or
-// later, what the catalog views add (column types with precision and scale, defaults, computed
+// The catalogue details stage: after the described stages of a database, what the catalog views
+// of SQL Server 2005 and later (the system tables of SQL Server 2000) add (column types with precision and scale, defaults, computed
 // columns, constraints, index details, temporal and partitioned tables, sequences, synonyms,
 // types, every extended property) in two requests: the version, then every statement at once.
 // It writes only x_ tables, quietly, and no log line: the job log is that of the described
@@ -159,8 +159,8 @@ class Insert {
 
 class DetailsWriter {
   public:
-    DetailsWriter(ExtractionSession& s, Answered& a, const std::string& collation)
-        : s_(s), a_(a), databaseCollation_(collation) {}
+    DetailsWriter(ExtractionSession& s, Answered& a, const std::string& collation, int year)
+        : s_(s), a_(a), databaseCollation_(collation), year_(year) {}
 
     void Run() {
         ReadDescribedRows();
@@ -168,8 +168,10 @@ class DetailsWriter {
         ReadTypes();
         WriteColumns();
         WriteConstraints();
-        WriteIndexes();
-        WriteTables();
+        if (year_ >= 2005) {  // SQL Server 2000 keeps none of these in a form read here
+            WriteIndexes();
+            WriteTables();
+        }
         WriteOtherObjects();
         WriteProperties();
         for (const std::string& w : a_.warnings) {
@@ -264,8 +266,10 @@ class DetailsWriter {
             t.precision = r->Int(i, "precision");
             t.scale = r->Int(i, "scale");
             t.nullable = r->Int(i, "is_nullable") != 0;
-            t.userDefined = r->Int(i, "is_user_defined") != 0;
             Id user = r->Int(i, "user_type_id");
+            // SQL Server 2000's user types come after sysname (256).
+            t.userDefined = r->HasColumn("is_user_defined") ? r->Int(i, "is_user_defined") != 0
+                                                            : user > 256;
             if (!t.userDefined && user == t.systemTypeId) systemNames_[t.systemTypeId] = t.name;
             types_[user] = t;
         }
@@ -976,10 +980,11 @@ class DetailsWriter {
     ExtractionSession& s_;
     Answered& a_;
     std::string databaseCollation_;
+    int year_ = 2005;
     std::unordered_map<std::string, long long> tables_, tableColumns_, viewColumns_, indexes_;
     std::unordered_map<Id, std::string> schemas_;
     std::map<Id, ObjectRow> objects_;
-    std::unordered_map<Id, TypeRow> types_;
+    std::map<Id, TypeRow> types_;  // by user_type_id, so the types are written in that order
     std::unordered_map<Id, std::string> systemNames_;
     std::unordered_map<Id, Id> tableTypeObjects_;  // TT object -> user_type_id
     std::set<Id> memoryTypes_;
@@ -1009,9 +1014,9 @@ void ExtractCatalogueDetails(ExtractionSession& s) {
     const int year = versionRows.Empty()
                          ? 0
                          : CatalogueVersionYear(versionRows.Text(0, "ProductVersion"));
-    if (year < 2005) return;
+    if (year < 2000) return;
     Answered answered = AskAll(s, CatalogueDetailQueries(s.DB, year));
-    DetailsWriter writer(s, answered, versionRows.Text(0, "DatabaseCollation"));
+    DetailsWriter writer(s, answered, versionRows.Text(0, "DatabaseCollation"), year);
     writer.Run();
 }
 

@@ -14,6 +14,8 @@ std::string CatalogueVersionStatement(const std::string& db) {
 int CatalogueVersionYear(const std::string& productVersion) {
     const int major = std::atoi(productVersion.c_str());
     switch (major) {
+        case 8:
+            return 2000;
         case 9:
             return 2005;
         case 10:
@@ -33,7 +35,50 @@ int CatalogueVersionYear(const std::string& productVersion) {
     }
 }
 
+namespace {
+
+// SQL Server 2000 keeps less, in its system tables: column types, defaults, computed columns,
+// check constraints and alias types. Asked under the names the catalog views give them, so one
+// reader serves both.
+std::vector<CatalogueQuery> Queries2000(const std::string& db) {
+    const std::string d = ServerStatements::Bracketed(db) + ".dbo.";
+    const std::string constraint =
+        "SELECT o.id AS object_id, o.name, o.parent_obj AS parent_object_id, k.colid AS "
+        "parent_column_id, c.text AS definition FROM " +
+        d + "sysobjects AS o INNER JOIN " + d + "sysconstraints AS k ON k.constid = o.id INNER JOIN " +
+        d + "syscomments AS c ON c.id = o.id WHERE o.xtype = ";
+    return {
+        {"objects", "sysobjects",
+         "SELECT o.id AS object_id, o.name, u.name AS schema_name, o.xtype AS type, o.parent_obj "
+         "AS parent_object_id, o.crdate AS create_date FROM " +
+             d + "sysobjects AS o INNER JOIN " + d +
+             "sysusers AS u ON u.uid = o.uid WHERE o.status >= 0"},
+        {"schemas", "sysusers", "SELECT uid AS schema_id, name FROM " + d + "sysusers"},
+        {"types", "systypes",
+         "SELECT t.xusertype AS user_type_id, t.xtype AS system_type_id, t.name, u.name AS "
+         "schema_name, t.length AS max_length, t.xprec AS [precision], t.xscale AS scale, "
+         "t.allownulls AS is_nullable FROM " +
+             d + "systypes AS t LEFT OUTER JOIN " + d + "sysusers AS u ON u.uid = t.uid"},
+        {"columns", "syscolumns",
+         "SELECT c.id AS object_id, c.colid AS column_id, c.name, c.xtype AS system_type_id, "
+         "c.xusertype AS user_type_id, c.length AS max_length, c.xprec AS [precision], c.xscale "
+         "AS scale, c.collation AS collation_name, c.isnullable AS is_nullable, c.iscomputed AS "
+         "is_computed, c.cdefault AS default_object_id FROM " +
+             d + "syscolumns AS c INNER JOIN " + d +
+             "sysobjects AS o ON o.id = c.id WHERE o.status >= 0 ORDER BY c.id, c.colid"},
+        {"defaults", "syscomments", constraint + "'D'"},
+        {"computed", "syscomments",
+         "SELECT c.id AS object_id, c.number AS column_id, c.text AS definition FROM " + d +
+             "syscomments AS c INNER JOIN " + d +
+             "sysobjects AS o ON o.id = c.id WHERE o.xtype = 'U'"},
+        {"checks", "syscomments", constraint + "'C'"},
+    };
+}
+
+}  // namespace
+
 std::vector<CatalogueQuery> CatalogueDetailQueries(const std::string& db, int year) {
+    if (year < 2005) return Queries2000(db);
     const std::string d = ServerStatements::Bracketed(db) + ".sys.";
     // User objects only: the objects SQL Server ships are no part of the documentation.
     const std::string userObjects = " INNER JOIN " + d + "objects AS o ON o.object_id = ";

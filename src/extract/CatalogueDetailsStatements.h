@@ -1,8 +1,8 @@
 #pragma once
 // The statements of the catalogue details stage: what the catalog views of SQL Server 2005 and
-// later hold beyond the system procedures' answers, asked set-based (a handful of statements
-// per database, each over a whole view) and only of the views and columns the server's version
-// has.
+// later (and the system tables of SQL Server 2000) hold beyond the system procedures' answers,
+// asked set-based (a handful of statements per database, each over a whole view) and only of
+// the views and columns the server's version has.
 
 #include <string>
 #include <vector>
@@ -22,7 +22,8 @@ std::string CatalogueVersionStatement(const std::string& db);
 // The release year of a product version ("16.0.4085.2" is 2022); 0 when it is not one.
 int CatalogueVersionYear(const std::string& productVersion);
 
-// The statements for a server of that release year (2005 and later).
+// The statements for a server of that release year: the catalog views from 2005, the system
+// tables of SQL Server 2000 before (their columns named as the views name them).
 std::vector<CatalogueQuery> CatalogueDetailQueries(const std::string& db, int year);
 
 }  // namespace vellumark

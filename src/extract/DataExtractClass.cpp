@@ -67,7 +67,7 @@ void RunStages(ExtractionSession& s) {
         if (o.DocumentViews) Stage([&] { ExtractViewDependencies(s); });
         if (o.DocumentTriggers) Stage([&] { ExtractTriggerDependencies(s); });
     }
-    if (s.Sql2005() && s.CatalogueDetails) Stage([&] { ExtractCatalogueDetails(s); });
+    if (s.CatalogueDetails) Stage([&] { ExtractCatalogueDetails(s); });
 }
 
 }  // namespace

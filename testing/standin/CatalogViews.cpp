@@ -1155,7 +1155,159 @@ int ActionCode(int odbcRule) {
     return odbcRule == 0 ? 1 : odbcRule == 1 ? 0 : odbcRule;
 }
 
+// ---------------------------------------------------------------- SQL Server 2000's tables
+
+// The owner's uid: the schema's id (dbo 1).
+int Uid(const Database& db, const std::string& owner) {
+    return SchemaId(db, owner);
+}
+
+Relation SysUsers(const Database& db, const std::string& q) {
+    Builder b(q);
+    b.Column(SmallCol("uid"));
+    b.Column(Sysname("name", false));
+    for (const auto& s : db.schemas) b.Add({I(s.id), S(s.name)});
+    return b.Take();
+}
+
+// sysobjects: the objects of sys.objects as SQL Server 2000 keeps them; what SQL Server ships
+// has the high bit of status set.
+Relation SysObjects2000(const Database& db, const std::string& q) {
+    Builder b(q);
+    b.Column(Sysname("name", false));
+    b.Column(IntCol("id"));
+    b.Column(Char2("xtype"));
+    b.Column(SmallCol("uid"));
+    b.Column(IntCol("parent_obj"));
+    b.Column(DateCol("crdate"));
+    b.Column(IntCol("status"));
+    b.Column(Char2("type"));
+    for (const ObjectRow& r : AllObjects(db)) {
+        if (r.type == "SO" || r.type == "SN" || r.type == "TT") continue;  // not in 2000
+        std::string type = r.type == "PK" || r.type == "UQ" ? "K " : r.type;
+        b.Add({S(r.name), I(r.objectId), S(r.type), I(r.schemaId), I(r.parent), Date(r.created),
+               I(r.shipped ? -1073741824LL : 0), S(type)});
+    }
+    return b.Take();
+}
+
+Relation SysColumns2000(const Database& db, const std::string& q) {
+    Builder b(q);
+    b.Column(Sysname("name"));
+    b.Column(IntCol("id"));
+    b.Column(TinyCol("xtype"));
+    b.Column(SmallCol("xusertype"));
+    b.Column(SmallCol("length"));
+    b.Column(TinyCol("xprec"));
+    b.Column(TinyCol("xscale"));
+    b.Column(SmallCol("colid"));
+    b.Column(IntCol("cdefault"));
+    b.Column(IntCol("colstat"));
+    b.Column(IntCol("iscomputed"));
+    b.Column(IntCol("isnullable"));
+    b.Column(Sysname("collation"));
+    for (const ColumnOwner& owner : ColumnOwners(db)) {
+        for (const auto& c : *owner.columns) {
+            TypeFacts f = FactsOf(c.type, db);
+            b.Add({S(c.name), I(owner.objectId), I(f.systemTypeId), I(f.userTypeId),
+                   I(f.maxLength), I(f.precision), I(f.scale), I(c.ordinal),
+                   I(c.defaultObjectId), I(c.identity && owner.identityAllowed ? 1 : 0),
+                   I(c.computed.empty() ? 0 : 1), I(c.nullable ? 1 : 0),
+                   IsCharType(c.type.base) ? S(c.collation.empty() ? db.collation : c.collation)
+                                           : kNull});
+        }
+    }
+    return b.Take();
+}
+
+Relation SysTypes2000(const Database& db, const std::string& q) {
+    Builder b(q);
+    b.Column(Sysname("name", false));
+    b.Column(TinyCol("xtype"));
+    b.Column(SmallCol("xusertype"));
+    b.Column(SmallCol("length"));
+    b.Column(TinyCol("xprec"));
+    b.Column(TinyCol("xscale"));
+    b.Column(SmallCol("uid"));
+    b.Column(BitCol("allownulls"));
+    b.Column(Sysname("collation"));
+    for (const auto& t : SystemTypes()) {
+        if ((t.systemTypeId >= 40 && t.systemTypeId <= 43) || t.systemTypeId >= 240) continue;
+        b.Add({S(t.name), I(t.systemTypeId), I(t.userTypeId), I(t.maxLength), I(t.precision),
+               I(t.scale), I(4), B(true), t.collatable ? S(db.collation) : kNull});
+    }
+    for (const auto& t : db.userTypes) {
+        if (t.isTable) continue;
+        TypeFacts f = FactsOf(t.base, db);
+        b.Add({S(t.name), I(f.systemTypeId), I(t.userTypeId), I(f.maxLength), I(f.precision),
+               I(f.scale), I(Uid(db, t.schema)), B(t.nullable),
+               f.collatable ? S(db.collation) : kNull});
+    }
+    return b.Take();
+}
+
+// syscomments: the text of constraints, defaults, computed columns (under their table, number
+// = the column) and modules, in pieces of at most 4000 characters.
+Relation SysComments2000(const Database& db, const std::string& q) {
+    Builder b(q);
+    b.Column(IntCol("id"));
+    b.Column(SmallCol("number"));
+    b.Column(SmallCol("colid"));
+    b.Column(NVar("text", 4000));
+    auto add = [&](int id, int number, const std::string& text) {
+        int colid = 0;
+        for (std::size_t at = 0; at < text.size() || colid == 0; at += 4000)
+            b.Add({I(id), I(number), I(++colid), S(Utf16Prefix(text.substr(at), 4000))});
+    };
+    for (const TableShape& t : TableShapes(db)) {
+        if (!t.table) continue;
+        for (const auto& c : *t.columns) {
+            if (c.defaultObjectId) add(c.defaultObjectId, 0, *c.defaultText);
+            if (!c.computed.empty()) add(t.objectId, c.ordinal, c.computed);
+        }
+        for (const auto& ck : *t.checks) add(ck.objectId, 0, ck.definition);
+    }
+    for (const auto& o : db.objects)
+        if (o.objectId > 0 && !o.encrypted &&
+            (o.kind == ObjectKind::View || o.IsRoutine() || o.kind == ObjectKind::Trigger))
+            add(o.objectId, o.IsRoutine() ? o.groupNumber : 0, o.source);
+    return b.Take();
+}
+
+Relation SysConstraints2000(const Database& db, const std::string& q) {
+    Builder b(q);
+    b.Column(IntCol("constid"));
+    b.Column(IntCol("id"));
+    b.Column(SmallCol("colid"));
+    b.Column(IntCol("status"));
+    for (const TableShape& t : TableShapes(db)) {
+        if (!t.table) continue;
+        for (const auto& c : *t.columns)
+            if (c.defaultObjectId) b.Add({I(c.defaultObjectId), I(t.objectId), I(c.ordinal), I(5)});
+        for (const auto& ck : *t.checks)
+            b.Add({I(ck.objectId), I(t.objectId),
+                   I(ck.column.empty() ? 0 : ColumnId(*t.columns, ck.column)), I(4)});
+        for (const auto& ix : *t.indexes)
+            if (ix.primaryKey || ix.uniqueKey)
+                b.Add({I(ix.constraintObjectId), I(t.objectId), I(0), I(ix.primaryKey ? 1 : 2)});
+        for (const auto& fk : t.table->foreignKeys)
+            b.Add({I(fk.objectId), I(t.objectId), I(0), I(3)});
+    }
+    return b.Take();
+}
+
 }  // namespace
+
+std::optional<Relation> SystemTable(const Database& db, const std::string& name,
+                                    const std::string& q) {
+    if (name == "sysobjects") return SysObjects2000(db, q);
+    if (name == "syscolumns") return SysColumns2000(db, q);
+    if (name == "systypes") return SysTypes2000(db, q);
+    if (name == "syscomments") return SysComments2000(db, q);
+    if (name == "sysconstraints") return SysConstraints2000(db, q);
+    if (name == "sysusers") return SysUsers(db, q);
+    return std::nullopt;
+}
 
 std::optional<Relation> CatalogView(int version, const Database& db, const std::string& name,
                                     const std::string& q) {

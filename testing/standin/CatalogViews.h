@@ -28,4 +28,10 @@ struct Relation {
 std::optional<Relation> CatalogView(int version, const Database& db, const std::string& name,
                                     const std::string& qualifier);
 
+// SQL Server 2000's system tables (sysobjects, syscolumns, systypes, syscomments,
+// sysconstraints, sysusers), which later versions keep as compatibility views; nothing for
+// another name.
+std::optional<Relation> SystemTable(const Database& db, const std::string& name,
+                                    const std::string& qualifier);
+
 }  // namespace vellumark::standin

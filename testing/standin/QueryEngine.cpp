@@ -204,6 +204,8 @@ Relation Source(const QueryContext& ctx, const TableSource& src) {
             return ListExtendedProperty(ctx, db, src.args, qualifier);
         Throw(208, 16, "Invalid object name '" + display + "'.");
     }
+    if (schema.empty() || schema == "dbo" || (is2005 && schema == "sys"))
+        if (auto table = SystemTable(db, last, qualifier)) return std::move(*table);
     if (is2005 && schema == "sys") {
         if (last == "schemas") return SysSchemas(db, qualifier);
         if (last == "extended_properties") return SysExtendedProperties(db, qualifier);

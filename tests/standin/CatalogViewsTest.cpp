@@ -126,6 +126,27 @@ TEST(StandinCatalogViews, EachVersionHasItsViewsAndColumns) {
     }
 }
 
+// SQL Server 2000 keeps checks, defaults and formulas in sysobjects, sysconstraints and
+// syscomments (a computed column's formula under its table, numbered by the column).
+TEST(StandinCatalogViews, Sql2000SystemTablesHoldChecksDefaultsAndFormulas) {
+    const Catalogue c = Load("2000");
+    Answer checks = Select(c,
+                           "SELECT o.name, k.colid, t.text FROM sysobjects AS o INNER JOIN "
+                           "sysconstraints AS k ON k.constid = o.id INNER JOIN syscomments AS t ON "
+                           "t.id = o.id WHERE o.xtype IN ('C', 'D') ORDER BY t.text");
+    ASSERT_EQ(checks.error, 0);
+    ASSERT_EQ(checks.rows.size(), 4u);
+    EXPECT_EQ(checks.rows[0][2], "('X')");
+    EXPECT_EQ(checks.rows[0][0], "DF_Code");
+    EXPECT_EQ(checks.rows[3][1], "2");  // the Price check is on column 2
+    Answer formula = Select(c,
+                            "SELECT c.number, c.text FROM syscomments AS c INNER JOIN sysobjects "
+                            "AS o ON o.id = c.id WHERE o.xtype = 'U' AND o.name = 'Orders'");
+    EXPECT_EQ(formula.rows, (Rows{{"4", "([Price]*(2))"}}));
+    Answer types = Select(c, "SELECT name, xusertype FROM systypes WHERE xusertype > 256");
+    EXPECT_EQ(types.rows, (Rows{{"Phone", "257"}}));
+}
+
 TEST(StandinCatalogViews, ColumnsShowTypesDefaultsFormulasAndSettings) {
     const Catalogue c = Load("2022");
     Answer a = Select(c,

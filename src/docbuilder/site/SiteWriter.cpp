@@ -1033,10 +1033,11 @@ std::string Writer::ColumnDetailsText(const DatabasePlan& p, const model::Detail
         out += "<div>masked with <code>" + E(c.Get("MaskingFunction")) + "</code></div>";
     if (!c.Get("XmlCollection").empty())
         out += "<div>xml schema collection " + E(c.Get("XmlCollection")) + "</div>";
-    for (const auto& [flag, word] : {std::pair<const char*, const char*>{"IsSparse", "sparse"},
-                                     {"IsHidden", "hidden"},
-                                     {"IsRowGuidCol", "rowguidcol"},
-                                     {"IsFileStream", "filestream"}})
+    static const std::pair<const char*, const char*> kFlags[] = {{"IsSparse", "sparse"},
+                                                                 {"IsHidden", "hidden"},
+                                                                 {"IsRowGuidCol", "rowguidcol"},
+                                                                 {"IsFileStream", "filestream"}};
+    for (const auto& [flag, word] : kFlags)
         if (c.Flag(flag)) out += Badge(word);
     return out;
 }
