@@ -299,10 +299,10 @@ int Details(const std::string& standin, const std::string& catalog, const std::s
         return 1;
     }
     const std::vector<std::string> databases = DatabaseNames(catalog);
-    std::printf("%s, %zu database(s); %d run(s) each, medians\n", catalog.c_str(),
-                databases.size(), runs);
-    std::printf("%-10s %12s %12s %10s %8s %12s %9s\n", "each way", "without s", "with s",
-                "added s", "added", "bound", "requests+");
+    std::printf("%s, %zu database(s); %d run(s) each, medians\n", catalog.c_str(), databases.size(),
+                runs);
+    std::printf("%-10s %12s %12s %10s %8s %12s %9s\n", "each way", "without s", "with s", "added s",
+                "added", "bound", "requests+");
     bool within = true;
     for (double delay : delays) {
         double median[2] = {0, 0};
@@ -328,12 +328,12 @@ int Details(const std::string& standin, const std::string& catalog, const std::s
         const double added = median[1] - median[0];
         const bool ok = delay > 0 ? added <= 1.0 : added <= 0.10 * median[0];
         within = within && ok;
-        std::printf("%-10s %12.3f %12.3f %10.3f %7.1f%% %12s %9zu\n",
-                    (std::to_string(delay).substr(0, 4) + " ms").c_str(), median[0], median[1],
-                    added, 100.0 * added / median[0],
-                    (delay > 0 ? std::string("<= 1 s") : std::string("<= 10%")) +
-                        (ok ? " ok" : " NO"),
-                    requests[1] - requests[0]);
+        std::printf(
+            "%-10s %12.3f %12.3f %10.3f %7.1f%% %12s %9zu\n",
+            (std::to_string(delay).substr(0, 4) + " ms").c_str(), median[0], median[1], added,
+            100.0 * added / median[0],
+            (delay > 0 ? std::string("<= 1 s") : std::string("<= 10%")) + (ok ? " ok" : " NO"),
+            requests[1] - requests[0]);
         std::fflush(stdout);
     }
     std::error_code ec;

@@ -1,9 +1,10 @@
 // The catalogue details stage: after the described stages of a database, what the catalog views
-// of SQL Server 2005 and later (the system tables of SQL Server 2000) add (column types with precision and scale, defaults, computed
-// columns, constraints, index details, temporal and partitioned tables, sequences, synonyms,
-// types, every extended property) in two requests: the version, then every statement at once.
-// It writes only x_ tables, quietly, and no log line: the job log is that of the described
-// stages. A view it cannot read is one warning kept with the parse.
+// of SQL Server 2005 and later (the system tables of SQL Server 2000) add (column types with
+// precision and scale, defaults, computed columns, constraints, index details, temporal and
+// partitioned tables, sequences, synonyms, types, every extended property) in two requests: the
+// version, then every statement at once (or as the extraction's batching limits cut them; one by
+// one when batching is off). It writes only x_ tables, quietly, and no log line: the job log is
+// that of the described stages. A view it cannot read is one warning kept with the parse.
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -44,8 +45,7 @@ std::string TrimType(const std::string& type) {
 std::string DeclaredType(const std::string& base, long long maxLength, long long precision,
                          long long scale) {
     if (base == "char" || base == "varchar" || base == "binary" || base == "varbinary")
-        return base + "(" + (maxLength < 0 ? std::string("max") : std::to_string(maxLength)) +
-               ")";
+        return base + "(" + (maxLength < 0 ? std::string("max") : std::to_string(maxLength)) + ")";
     if (base == "nchar" || base == "nvarchar")
         return base + "(" + (maxLength < 0 ? std::string("max") : std::to_string(maxLength / 2)) +
                ")";
@@ -82,26 +82,25 @@ std::string WarningFor(const CatalogueQuery& q, const std::vector<std::string>& 
     return "Catalogue view " + q.view + " was not read: " + all;
 }
 
-// Sends the statements in one request; a statement whose answer the request could not tell
-// runs on its own.
+// One statement's answer, as the session's own statements get theirs: through the read-ahead
+// when the extraction batches its statements, else on its own request.
+ServerConnection::Answer AskOne(ExtractionSession& s, const std::string& statement) {
+    if (s.trace) s.trace->StatementSent(statement);
+    if (s.pipeline) return s.pipeline->Ask(statement);
+    if (s.trace) s.trace->RequestSent(1);
+    return s.server.Ask(statement);
+}
+
+// Sends the statements, many to a request when the extraction batches (all of them in one with
+// the default limits), and reads their rows; a view that could not be read is a warning.
 Answered AskAll(ExtractionSession& s, const std::vector<CatalogueQuery>& queries) {
     Answered out;
     std::vector<std::string> texts;
-    for (const auto& q : queries) {
-        texts.push_back(q.sql);
-        if (s.trace) s.trace->StatementSent(q.sql);
-    }
-    if (s.trace) s.trace->RequestSent(texts.size());
-    ServerConnection::Answers got = s.server.AskAll(texts);
-    for (std::size_t i = 0; i < queries.size(); ++i) {
-        if (!s.server.IsOpen() && !(i < got.answers.size() && got.answers[i])) break;
-        ServerConnection::Answer answer;
-        if (i < got.answers.size() && got.answers[i]) {
-            answer = std::move(*got.answers[i]);
-        } else {
-            if (s.trace) s.trace->RequestSent(1);
-            answer = s.server.Ask(queries[i].sql);
-        }
+    for (const auto& q : queries) texts.push_back(q.sql);
+    if (s.pipeline) s.pipeline->Ahead(texts);
+    for (const CatalogueQuery& q : queries) {
+        if (!s.server.IsOpen() && !(s.pipeline && s.pipeline->Peek(q.sql))) break;
+        ServerConnection::Answer answer = AskOne(s, q.sql);
         std::vector<std::string> errors;
         for (const std::string& e : answer.errors)
             if (ToLowerAscii(e).find("changed database context") == std::string::npos)
@@ -112,11 +111,12 @@ Answered AskAll(ExtractionSession& s, const std::vector<CatalogueQuery>& queries
             errors = answer.rows.Errors();
         }
         if (!errors.empty()) {
-            out.warnings.push_back(WarningFor(queries[i], errors));
+            out.warnings.push_back(WarningFor(q, errors));
             continue;
         }
-        out.rows[queries[i].key] = std::move(rows);
+        out.rows[q.key] = std::move(rows);
     }
+    if (s.pipeline) s.pipeline->Forget();
     return out;
 }
 
@@ -242,15 +242,15 @@ class DetailsWriter {
                 schemas_[r->Int(i, "schema_id")] = r->Text(i, "name");
         if (const ServerRows* r = Rows("objects"))
             for (std::size_t i = 0; i < r->Count(); ++i)
-                objects_[r->Int(i, "object_id")] = {r->Text(i, "schema_name"), r->Text(i, "name"),
-                                                    TrimType(r->Text(i, "type")),
-                                                    r->Int(i, "parent_object_id"),
-                                                    r->Text(i, "create_date"),
-                                                    r->Text(i, "modify_date")};
+                objects_[r->Int(i, "object_id")] = {
+                    r->Text(i, "schema_name"),    r->Text(i, "name"),
+                    TrimType(r->Text(i, "type")), r->Int(i, "parent_object_id"),
+                    r->Text(i, "create_date"),    r->Text(i, "modify_date")};
         if (const ServerRows* r = Rows("tabletypes"))
             for (std::size_t i = 0; i < r->Count(); ++i) {
                 tableTypeObjects_[r->Int(i, "type_table_object_id")] = r->Int(i, "user_type_id");
-                if (r->Int(i, "is_memory_optimized")) memoryTypes_.insert(r->Int(i, "user_type_id"));
+                if (r->Int(i, "is_memory_optimized"))
+                    memoryTypes_.insert(r->Int(i, "user_type_id"));
             }
     }
 
@@ -268,8 +268,8 @@ class DetailsWriter {
             t.nullable = r->Int(i, "is_nullable") != 0;
             Id user = r->Int(i, "user_type_id");
             // SQL Server 2000's user types come after sysname (256).
-            t.userDefined = r->HasColumn("is_user_defined") ? r->Int(i, "is_user_defined") != 0
-                                                            : user > 256;
+            t.userDefined =
+                r->HasColumn("is_user_defined") ? r->Int(i, "is_user_defined") != 0 : user > 256;
             if (!t.userDefined && user == t.systemTypeId) systemNames_[t.systemTypeId] = t.name;
             types_[user] = t;
         }
@@ -309,10 +309,10 @@ class DetailsWriter {
         auto o = objects_.find(objectId);
         if (o == objects_.end()) return std::nullopt;
         const std::string& type = o->second.type;
-        std::string kind = type == "U"                                 ? "table"
-                           : type == "V"                               ? "view"
+        std::string kind = type == "U"                                    ? "table"
+                           : type == "V"                                  ? "view"
                            : type == "IF" || type == "TF" || type == "FN" ? "function"
-                                                                      : "";
+                                                                          : "";
         if (kind.empty()) return std::nullopt;
         return Owner{kind, o->second.schema, o->second.name};
     }
@@ -513,10 +513,9 @@ class DetailsWriter {
             auto packed = compression.find(key);
             Insert row("x_IndexDetails");
             Start(row)
-                .Number("fk_IndexID",
-                        owner->kind == "table"
-                            ? Find(indexes_, Key(owner->schema, owner->name, x.name))
-                            : 0)
+                .Number("fk_IndexID", owner->kind == "table"
+                                          ? Find(indexes_, Key(owner->schema, owner->name, x.name))
+                                          : 0)
                 .Text("ParentKind", owner->kind)
                 .Text("SchemaName", owner->schema)
                 .Text("TableName", owner->name)
@@ -561,11 +560,11 @@ class DetailsWriter {
                     .Text("TableName", owner->name)
                     .Text("ConstraintName", r->Text(i, "name"))
                     .Text("ConstraintType", primary ? "PRIMARY KEY" : "UNIQUE")
-                    .Text("ColumnNames", index == indexRows_.end() ? "" : Joined(index->second.keys))
+                    .Text("ColumnNames",
+                          index == indexRows_.end() ? "" : Joined(index->second.keys))
                     .Number("IsClustered", index != indexRows_.end() &&
                                                index->second.typeDesc.rfind("CLUSTERED", 0) == 0)
-                    .Number("IsEnabled",
-                            index == indexRows_.end() || !index->second.disabled)
+                    .Number("IsEnabled", index == indexRows_.end() || !index->second.disabled)
                     .Number("IsTrusted", 1)
                     .Number("NotForReplication", 0)
                     .Number("IsSystemNamed", r->Int(i, "is_system_named") != 0);
@@ -583,8 +582,7 @@ class DetailsWriter {
                     .Text("TableName", owner->name)
                     .Text("ConstraintName", r->Text(i, "name"))
                     .Text("ConstraintType", "CHECK")
-                    .OptionalText("ColumnNames",
-                                  ColumnName(parent, r->Int(i, "parent_column_id")))
+                    .OptionalText("ColumnNames", ColumnName(parent, r->Int(i, "parent_column_id")))
                     .Text("Definition", r->Text(i, "definition"))
                     .Number("IsEnabled", r->Int(i, "is_disabled") == 0)
                     .Number("IsTrusted", r->Int(i, "is_not_trusted") == 0)
@@ -696,7 +694,8 @@ class DetailsWriter {
                 .Text("StorageKind", storage)
                 .OptionalText("TemporalType", temporal)
                 .OptionalText("HistoryTable", f.history ? QualifiedName(f.history) : "")
-                .OptionalText("TemporalTable", of == temporalOf.end() ? "" : QualifiedName(of->second))
+                .OptionalText("TemporalTable",
+                              of == temporalOf.end() ? "" : QualifiedName(of->second))
                 .OptionalText("PeriodStartColumn",
                               period == periods.end() ? "" : ColumnName(id, period->second.first))
                 .OptionalText("PeriodEndColumn",
@@ -747,10 +746,9 @@ class DetailsWriter {
                     .Text("MinimumValue", r->Text(i, "minimum_value"))
                     .Text("MaximumValue", r->Text(i, "maximum_value"))
                     .Number("IsCycling", r->Int(i, "is_cycling") != 0)
-                    .Text("CacheSize", r->Int(i, "is_cached") == 0 ? "NO CACHE"
-                                       : r->IsNull(i, "cache_size")
-                                           ? "DEFAULT"
-                                           : r->Text(i, "cache_size"));
+                    .Text("CacheSize", r->Int(i, "is_cached") == 0  ? "NO CACHE"
+                                       : r->IsNull(i, "cache_size") ? "DEFAULT"
+                                                                    : r->Text(i, "cache_size"));
                 Write(row);
             }
         if (const ServerRows* r = Rows("synonyms"))
@@ -815,7 +813,8 @@ class DetailsWriter {
             for (std::size_t i = 0; i < r->Count(); ++i) {
                 Id id = r->Int(i, "data_space_id");
                 bool scheme = TrimType(r->Text(i, "type")) == "PS";
-                Insert row = Other(scheme ? "PARTITION SCHEME" : "FILEGROUP", "", r->Text(i, "name"));
+                Insert row =
+                    Other(scheme ? "PARTITION SCHEME" : "FILEGROUP", "", r->Text(i, "name"));
                 if (scheme) {
                     auto fn = functions_.find(schemeFunctions_[id]);
                     row.Text("Definition", fn == functions_.end() ? "" : fn->second)
@@ -861,8 +860,9 @@ class DetailsWriter {
         std::map<std::pair<Id, long long>, std::string> parameters;
         if (const ServerRows* p = Rows("parameters"))
             for (std::size_t i = 0; i < p->Count(); ++i)
-                parameters[{p->Int(i, "object_id"), p->Int(i, "parameter_id")}] = p->Text(i, "name");
-        std::unordered_map<Id, std::string> xml, functions;
+                parameters[{p->Int(i, "object_id"), p->Int(i, "parameter_id")}] =
+                    p->Text(i, "name");
+        std::unordered_map<Id, std::string> xml;
         if (const ServerRows* p = Rows("xmlcollections"))
             for (std::size_t i = 0; i < p->Count(); ++i)
                 xml[p->Int(i, "xml_collection_id")] = p->Text(i, "name");
@@ -1002,18 +1002,12 @@ class DetailsWriter {
 void ExtractCatalogueDetails(ExtractionSession& s) {
     if (!s.server.IsOpen()) return;
     QuietStatements quiet(s.ctx);
-    const std::string versionStatement = CatalogueVersionStatement(s.DB);
-    if (s.trace) {
-        s.trace->StatementSent(versionStatement);
-        s.trace->RequestSent(1);
-    }
-    ServerConnection::Answer version = s.server.Ask(versionStatement);
+    ServerConnection::Answer version = AskOne(s, CatalogueVersionStatement(s.DB));
     ServerRows versionRows;
     if (version.fault == ServerConnection::Fault::None)
         versionRows = ServerRows::ReadAll(version.rows);
-    const int year = versionRows.Empty()
-                         ? 0
-                         : CatalogueVersionYear(versionRows.Text(0, "ProductVersion"));
+    const int year =
+        versionRows.Empty() ? 0 : CatalogueVersionYear(versionRows.Text(0, "ProductVersion"));
     if (year < 2000) return;
     Answered answered = AskAll(s, CatalogueDetailQueries(s.DB, year));
     DetailsWriter writer(s, answered, versionRows.Text(0, "DatabaseCollation"), year);

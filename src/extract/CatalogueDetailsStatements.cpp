@@ -45,8 +45,9 @@ std::vector<CatalogueQuery> Queries2000(const std::string& db) {
     const std::string constraint =
         "SELECT o.id AS object_id, o.name, o.parent_obj AS parent_object_id, k.colid AS "
         "parent_column_id, c.text AS definition FROM " +
-        d + "sysobjects AS o INNER JOIN " + d + "sysconstraints AS k ON k.constid = o.id INNER JOIN " +
-        d + "syscomments AS c ON c.id = o.id WHERE o.xtype = ";
+        d + "sysobjects AS o INNER JOIN " + d +
+        "sysconstraints AS k ON k.constid = o.id INNER JOIN " + d +
+        "syscomments AS c ON c.id = o.id WHERE o.xtype = ";
     return {
         {"objects", "sysobjects",
          "SELECT o.id AS object_id, o.name, u.name AS schema_name, o.xtype AS type, o.parent_obj "
@@ -113,8 +114,7 @@ std::vector<CatalogueQuery> CatalogueDetailQueries(const std::string& db, int ye
     add("computed", "computed_columns",
         "SELECT object_id, column_id, definition, is_persisted FROM " + d + "computed_columns");
     add("identity", "identity_columns",
-        "SELECT object_id, column_id, seed_value, increment_value FROM " + d +
-            "identity_columns");
+        "SELECT object_id, column_id, seed_value, increment_value FROM " + d + "identity_columns");
     if (year >= 2016)
         add("masked", "masked_columns",
             "SELECT object_id, column_id, masking_function FROM " + d + "masked_columns");

@@ -200,18 +200,10 @@ void ObjectColumns(Builder& b) {
 }
 
 Row ObjectValues(const ObjectRow& o) {
-    return {S(o.name),
-            I(o.objectId),
-            kNull,
-            I(o.schemaId),
-            I(o.parent),
-            S(o.type),
-            S(o.typeDesc),
-            Date(o.created),
-            Date(o.modified.empty() ? o.created : o.modified),
-            B(o.shipped),
-            B(false),
-            B(false)};
+    return {S(o.name),     I(o.objectId),   kNull,
+            I(o.schemaId), I(o.parent),     S(o.type),
+            S(o.typeDesc), Date(o.created), Date(o.modified.empty() ? o.created : o.modified),
+            B(o.shipped),  B(false),        B(false)};
 }
 
 const char* KindType(ObjectKind k) {
@@ -329,19 +321,19 @@ std::vector<ObjectRow> AllObjects(const Database& db) {
                 rows.push_back({fk.name, fk.objectId, t.schemaId, t.objectId, "F ",
                                 "FOREIGN_KEY_CONSTRAINT", *t.created, "", false});
         for (const auto& ck : *t.checks)
-            rows.push_back({ck.name, ck.objectId, t.schemaId, t.objectId, "C ",
-                            "CHECK_CONSTRAINT", *t.created, "", false});
+            rows.push_back({ck.name, ck.objectId, t.schemaId, t.objectId, "C ", "CHECK_CONSTRAINT",
+                            *t.created, "", false});
         for (const auto& c : *t.columns)
             if (c.defaultObjectId)
                 rows.push_back({c.defaultName, c.defaultObjectId, t.schemaId, t.objectId, "D ",
                                 "DEFAULT_CONSTRAINT", *t.created, "", false});
     }
     for (const auto& q : db.sequences)
-        rows.push_back({q.name, q.objectId, SchemaId(db, q.schema), 0, "SO", "SEQUENCE_OBJECT",
-                        "", "", false});
+        rows.push_back({q.name, q.objectId, SchemaId(db, q.schema), 0, "SO", "SEQUENCE_OBJECT", "",
+                        "", false});
     for (const auto& y : db.synonyms)
-        rows.push_back({y.name, y.objectId, SchemaId(db, y.schema), 0, "SN", "SYNONYM", "", "",
-                        false});
+        rows.push_back(
+            {y.name, y.objectId, SchemaId(db, y.schema), 0, "SN", "SYNONYM", "", "", false});
     return rows;
 }
 
@@ -480,8 +472,7 @@ Relation ColumnsView(int version, const Database& db, const std::string& q,
                 r.push_back(B(false));
             }
             if (version >= 2016) {
-                static const char* kGenerated[] = {"NOT_APPLICABLE", "AS_ROW_START",
-                                                   "AS_ROW_END"};
+                static const char* kGenerated[] = {"NOT_APPLICABLE", "AS_ROW_START", "AS_ROW_END"};
                 r.push_back(I(c.generated));
                 r.push_back(S(kGenerated[c.generated]));
                 r.push_back(B(c.hidden));
@@ -542,8 +533,9 @@ std::vector<IndexRow> AllIndexes(const Database& db) {
             rows.push_back({t.objectId, nullptr, t.table});
         std::vector<const IndexDef*> sorted;
         for (const auto& ix : *t.indexes) sorted.push_back(&ix);
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const IndexDef* a, const IndexDef* b) { return a->indexId < b->indexId; });
+        std::stable_sort(sorted.begin(), sorted.end(), [](const IndexDef* a, const IndexDef* b) {
+            return a->indexId < b->indexId;
+        });
         for (const IndexDef* ix : sorted) rows.push_back({t.objectId, ix, t.table});
     }
     return rows;
@@ -637,12 +629,11 @@ Relation SysIndexColumns(int version, const Database& db, const std::string& q) 
         const std::vector<ColumnDef>* columns = ColumnsOfObject(db, r.objectId);
         if (!columns) continue;
         const IndexDef* ix = r.index;
-        std::string partitionColumn = ix ? ix->partitionColumn
-                                         : (r.table ? r.table->partitionColumn : std::string());
+        std::string partitionColumn =
+            ix ? ix->partitionColumn : (r.table ? r.table->partitionColumn : std::string());
         int n = 0;
         bool partitionSeen = false;
-        auto add = [&](const std::string& column, int keyOrdinal, bool descending,
-                       bool included) {
+        auto add = [&](const std::string& column, int keyOrdinal, bool descending, bool included) {
             bool partition = !partitionColumn.empty() && IEquals(column, partitionColumn);
             partitionSeen = partitionSeen || partition;
             b.Add({I(r.objectId), I(ix ? ix->indexId : 0), I(++n), I(ColumnId(*columns, column)),
@@ -705,9 +696,9 @@ Relation SysTables(int version, const Database& db, const std::string& q) {
     ObjectColumns(b);
     for (const char* c : {"lob_data_space_id", "filestream_data_space_id", "max_column_id_used"})
         b.Column(IntCol(c));
-    for (const char* c : {"lock_on_bulk_load", "uses_ansi_nulls", "is_replicated",
-                          "has_replication_filter", "is_merge_published", "is_sync_tran_subscribed",
-                          "has_unchecked_assembly_data"})
+    for (const char* c :
+         {"lock_on_bulk_load", "uses_ansi_nulls", "is_replicated", "has_replication_filter",
+          "is_merge_published", "is_sync_tran_subscribed", "has_unchecked_assembly_data"})
         b.Column(BitCol(c));
     b.Column(IntCol("text_in_row_limit"));
     b.Column(BitCol("large_value_types_out_of_row"));
@@ -731,8 +722,8 @@ Relation SysTables(int version, const Database& db, const std::string& q) {
     }
     for (const auto& o : db.objects) {
         if (o.kind != ObjectKind::Table) continue;
-        ObjectRow r{o.name, o.objectId, SchemaId(db, o.schema), 0, "U ", "USER_TABLE",
-                    o.createDate, o.modifyDate, false};
+        ObjectRow r{o.name,       o.objectId,   SchemaId(db, o.schema), 0,    "U ",
+                    "USER_TABLE", o.createDate, o.modifyDate,           false};
         Row row = ObjectValues(r);
         for (Value v : {I(0), I(0), I(static_cast<std::int64_t>(o.columns.size())), B(false),
                         B(true), B(false), B(false), B(false), B(false), B(false), I(0), B(false)})
@@ -792,8 +783,12 @@ void DataSpaceColumns(Builder& b) {
 }
 
 Row DataSpaceValues(const DataSpaceDef& d) {
-    return {S(d.name), I(d.id), S(d.isScheme ? "PS" : "FG"),
-            S(d.isScheme ? "PARTITION_SCHEME" : "ROWS_FILEGROUP"), B(d.isDefault), B(false)};
+    return {S(d.name),
+            I(d.id),
+            S(d.isScheme ? "PS" : "FG"),
+            S(d.isScheme ? "PARTITION_SCHEME" : "ROWS_FILEGROUP"),
+            B(d.isDefault),
+            B(false)};
 }
 
 const PartitionFunctionDef* FunctionOf(const Database& db, const DataSpaceDef& scheme) {
@@ -855,8 +850,12 @@ Relation SysPartitionFunctions(int version, const Database& db, const std::strin
     b.Column(DateCol("create_date"));
     b.Column(DateCol("modify_date"));
     for (const auto& f : db.partitionFunctions) {
-        Row row = {S(f.name), I(f.functionId), S("R "), S("RANGE"),
-                   I(static_cast<std::int64_t>(f.boundaries.size()) + 1), B(f.rangeRight)};
+        Row row = {S(f.name),
+                   I(f.functionId),
+                   S("R "),
+                   S("RANGE"),
+                   I(static_cast<std::int64_t>(f.boundaries.size()) + 1),
+                   B(f.rangeRight)};
         if (version >= 2012) row.push_back(B(false));
         row.push_back(Date(""));
         row.push_back(Date(""));
@@ -877,8 +876,8 @@ Relation SysPartitionParameters(const Database& db, const std::string& q) {
     b.Column(IntCol("user_type_id"));
     for (const auto& f : db.partitionFunctions) {
         TypeFacts t = FactsOf(f.type, db);
-        b.Add({I(f.functionId), I(1), I(t.systemTypeId), I(t.maxLength), I(t.precision),
-               I(t.scale), IsCharType(f.type.base) ? S(db.collation) : kNull, I(t.userTypeId)});
+        b.Add({I(f.functionId), I(1), I(t.systemTypeId), I(t.maxLength), I(t.precision), I(t.scale),
+               IsCharType(f.type.base) ? S(db.collation) : kNull, I(t.userTypeId)});
     }
     return b.Take();
 }
@@ -890,8 +889,8 @@ Relation SysPartitionRangeValues(const Database& db, const std::string& q) {
     b.Column(IntCol("parameter_id"));
     b.Column(VariantCol("value"));
     for (const auto& f : db.partitionFunctions) {
-        bool integer = f.type.base == "int" || f.type.base == "smallint" ||
-                       f.type.base == "tinyint";
+        bool integer =
+            f.type.base == "int" || f.type.base == "smallint" || f.type.base == "tinyint";
         for (std::size_t i = 0; i < f.boundaries.size(); ++i) {
             Value v = S(f.boundaries[i]);
             if (integer) {
@@ -952,10 +951,20 @@ Relation SysTypes(int version, const Database& db, const std::string& q) {
     for (const auto& t : SystemTypes()) {
         if (version < 2008 && t.systemTypeId >= 40 && t.systemTypeId <= 43) continue;
         if (version < 2008 && t.systemTypeId == 240) continue;
-        Row row = {S(t.name), I(t.systemTypeId), I(t.userTypeId), I(4),   kNull,
-                   I(t.maxLength), I(t.precision), I(t.scale),
+        Row row = {S(t.name),
+                   I(t.systemTypeId),
+                   I(t.userTypeId),
+                   I(4),
+                   kNull,
+                   I(t.maxLength),
+                   I(t.precision),
+                   I(t.scale),
                    t.collatable ? S(db.collation) : kNull,
-                   B(true),  B(false), B(t.systemTypeId == 240), I(0), I(0)};
+                   B(true),
+                   B(false),
+                   B(t.systemTypeId == 240),
+                   I(0),
+                   I(0)};
         if (version >= 2008) row.push_back(B(false));
         b.Add(std::move(row));
     }
@@ -1049,8 +1058,7 @@ Relation SysTriggerEvents(const Database& db, const std::string& q) {
         if (o.kind != ObjectKind::Trigger) continue;
         auto add = [&](bool on, int type, const char* desc) {
             if (on)
-                b.Add({I(o.objectId), I(type), S(desc), B(false), B(false), kNull, kNull,
-                       B(true)});
+                b.Add({I(o.objectId), I(type), S(desc), B(false), B(false), kNull, kNull, B(true)});
         };
         add(o.onInsert, 1, "INSERT");
         add(o.onUpdate, 2, "UPDATE");
@@ -1073,8 +1081,11 @@ Relation SysSqlModules(int version, const Database& db, const std::string& q) {
     b.Column(IntCol("execute_as_principal_id"));
     if (version >= 2014) b.Column(BitCol("uses_native_compilation"));
     auto add = [&](int id, const std::string& source, bool encrypted, bool schemaBound) {
-        Row row = {I(id),          encrypted ? kNull : S(source), B(true), B(true), B(schemaBound),
-                   B(schemaBound), B(false),                      B(false), kNull};
+        Row row = {I(id),          encrypted ? kNull : S(source),
+                   B(true),        B(true),
+                   B(schemaBound), B(schemaBound),
+                   B(false),       B(false),
+                   kNull};
         if (version >= 2014) row.push_back(B(false));
         b.Add(std::move(row));
     };
@@ -1108,9 +1119,13 @@ Relation SysParameters(int version, const Database& db, const std::string& q) {
         auto add = [&](const std::string& name, int id, const TypeSpec& type, bool output,
                        bool readOnly) {
             TypeFacts f = FactsOf(type, db);
-            Row row = {I(o.objectId), S(name), I(id),   I(f.systemTypeId), I(f.userTypeId),
-                       I(f.maxLength), I(f.precision), I(f.scale), B(output), B(false),
-                       B(false),      B(false),       kNull,      I(0)};
+            Row row = {I(o.objectId),   S(name),
+                       I(id),           I(f.systemTypeId),
+                       I(f.userTypeId), I(f.maxLength),
+                       I(f.precision),  I(f.scale),
+                       B(output),       B(false),
+                       B(false),        B(false),
+                       kNull,           I(0)};
             if (version >= 2008) row.push_back(B(readOnly));
             b.Add(std::move(row));
         };
@@ -1209,10 +1224,10 @@ Relation SysColumns2000(const Database& db, const std::string& q) {
     for (const ColumnOwner& owner : ColumnOwners(db)) {
         for (const auto& c : *owner.columns) {
             TypeFacts f = FactsOf(c.type, db);
-            b.Add({S(c.name), I(owner.objectId), I(f.systemTypeId), I(f.userTypeId),
-                   I(f.maxLength), I(f.precision), I(f.scale), I(c.ordinal),
-                   I(c.defaultObjectId), I(c.identity && owner.identityAllowed ? 1 : 0),
-                   I(c.computed.empty() ? 0 : 1), I(c.nullable ? 1 : 0),
+            b.Add({S(c.name), I(owner.objectId), I(f.systemTypeId), I(f.userTypeId), I(f.maxLength),
+                   I(f.precision), I(f.scale), I(c.ordinal), I(c.defaultObjectId),
+                   I(c.identity && owner.identityAllowed ? 1 : 0), I(c.computed.empty() ? 0 : 1),
+                   I(c.nullable ? 1 : 0),
                    IsCharType(c.type.base) ? S(c.collation.empty() ? db.collation : c.collation)
                                            : kNull});
         }
@@ -1322,7 +1337,9 @@ std::optional<Relation> CatalogView(int version, const Database& db, const std::
                 b.Column(BitCol("uses_database_collation"));
                 b.Column(BitCol("is_persisted"));
             },
-            [](const ColumnDef& c) -> Row { return {S(c.computed), B(true), B(c.persisted)}; });
+            [](const ColumnDef& c) -> Row {
+                return {S(c.computed), B(true), B(c.persisted)};
+            });
     if (name == "identity_columns") {
         // Only the columns of tables are identity columns (a view's come from one).
         std::vector<ColumnOwner> owners = ColumnOwners(db);
@@ -1437,11 +1454,16 @@ std::optional<Relation> CatalogView(int version, const Database& db, const std::
                     int keyIndex = 0;
                     for (const auto& ix : ref.indexes)
                         if (IEquals(ix.name, fk.refKeyName)) keyIndex = ix.indexId;
-                    return {I(ref.objectId),          I(keyIndex),
-                            B(fk.disabled),           B(fk.notForReplication),
-                            B(fk.notTrusted),         I(ActionCode(fk.deleteRule)),
-                            S(ActionDesc(fk.deleteRule)), I(ActionCode(fk.updateRule)),
-                            S(ActionDesc(fk.updateRule)), B(false)};
+                    return {I(ref.objectId),
+                            I(keyIndex),
+                            B(fk.disabled),
+                            B(fk.notForReplication),
+                            B(fk.notTrusted),
+                            I(ActionCode(fk.deleteRule)),
+                            S(ActionDesc(fk.deleteRule)),
+                            I(ActionCode(fk.updateRule)),
+                            S(ActionDesc(fk.updateRule)),
+                            B(false)};
                 }
                 return {};
             });

@@ -239,7 +239,8 @@ int FindColumn(const Relation& rel, const std::vector<std::string>& parts) {
         for (std::size_t i = 0; i < parts.size(); ++i) full += (i ? "." : "") + parts[i];
         // A known table or alias without that column is an invalid column, as SQL Server says.
         bool knownQualifier = false;
-        for (const auto& c : rel.columns) knownQualifier = knownQualifier || IEquals(c.qualifier, qual);
+        for (const auto& c : rel.columns)
+            knownQualifier = knownQualifier || IEquals(c.qualifier, qual);
         if (!qual.empty() && !knownQualifier)
             Throw(4104, 16, "The multi-part identifier \"" + full + "\" could not be bound.");
         Throw(207, 16, "Invalid column name '" + name + "'.");

@@ -70,10 +70,9 @@ TEST_F(DemoDetails, TheModernSiteShowsEachNewKindOfObject) {
     const Case cases[] = {
         // Types with precision and scale, a column's own collation aside; defaults by name.
         {"/tables/dbo.Products.html",
-         {"decimal(10,2)", "CK_Products_UnitPrice", "([UnitPrice]&gt;=(0))",
-          "IX_Products_Current", "includes UnitPrice, CategoryID", "where <code>([Discontinued]=(0))",
-          "fill factor 90", "page compression", "Purchasing",
-          "The product catalogue, as printed twice a year."}},
+         {"decimal(10,2)", "CK_Products_UnitPrice", "([UnitPrice]&gt;=(0))", "IX_Products_Current",
+          "includes UnitPrice, CategoryID", "where <code>([Discontinued]=(0))", "fill factor 90",
+          "page compression", "Purchasing", "The product catalogue, as printed twice a year."}},
         {"/tables/dbo.Orders.html", {"default <code>(getdate())", "DF_Orders_OrderDate"}},
         {"/tables/dbo.OrderLines.html",
          {"([Quantity]*[UnitPrice]*((1)-[Discount]))", "CK_OrderLines_Discount",
@@ -96,7 +95,8 @@ TEST_F(DemoDetails, TheModernSiteShowsEachNewKindOfObject) {
         {"/objects/partition_scheme_PS_OrderYear.html",
          {"ARCHIVE2004, ARCHIVE2005, PRIMARY", "PF_OrderYear", "dbo.OrderArchive"}},
         {"/objects/partition_function_PF_OrderYear.html", {"RANGE RIGHT", "2005-01-01"}},
-        {"/objects/ddl_trigger_trg_AuditSchemaChanges.html", {"CREATE_TABLE", "Schema change recorded."}},
+        {"/objects/ddl_trigger_trg_AuditSchemaChanges.html",
+         {"CREATE_TABLE", "Schema change recorded."}},
         {"/objects/xml_schema_collection_dbo.OrderNotesSchema.html", {"OrderNotesSchema"}},
     };
     for (const Case& c : cases) {
@@ -114,7 +114,8 @@ TEST_F(DemoDetails, TheModernSiteShowsEachNewKindOfObject) {
 
 TEST_F(DemoDetails, TheJsonExportHasEveryDetail) {
     const std::string out = home_->Path() + "/json";
-    RunResult r = RunVellumark(home_->Path(), {"export", kProject, "--format", "json", "--out", out});
+    RunResult r =
+        RunVellumark(home_->Path(), {"export", kProject, "--format", "json", "--out", out});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string file;
     for (const auto& entry : fs::directory_iterator(out)) file = entry.path().string();
@@ -146,8 +147,8 @@ TEST_F(DemoDetails, TheJsonExportHasEveryDetail) {
     EXPECT_NE(named(catalogue["ddlTriggers"], "trg_AuditSchemaChanges"), nullptr);
     bool otherProperty = false;
     for (const json& p : catalogue["extendedProperties"])
-        otherProperty = otherProperty || (p["propertyName"] == "Description" &&
-                                          p["objectName"] == "Products");
+        otherProperty =
+            otherProperty || (p["propertyName"] == "Description" && p["objectName"] == "Products");
     EXPECT_TRUE(otherProperty);
 
     const json* products = named((*sales)["tables"], "Products");
@@ -168,7 +169,8 @@ TEST_F(DemoDetails, TheJsonExportHasEveryDetail) {
     ASSERT_NE(lines, nullptr);
     const json* total = named((*lines)["columns"], "LineTotal");
     ASSERT_NE(total, nullptr);
-    EXPECT_EQ((*total)["details"]["computedDefinition"], "([Quantity]*[UnitPrice]*((1)-[Discount]))");
+    EXPECT_EQ((*total)["details"]["computedDefinition"],
+              "([Quantity]*[UnitPrice]*((1)-[Discount]))");
     const json* prices = named((*sales)["tables"], "ProductPrices");
     ASSERT_NE(prices, nullptr);
     EXPECT_EQ((*prices)["details"]["temporalType"], "SYSTEM VERSIONED");

@@ -109,8 +109,10 @@ TEST(StandinCatalogViews, EachVersionHasItsViewsAndColumns) {
         {"2005", "SELECT name FROM sys.check_constraints", 0},
         {"2005", "SELECT name FROM sys.table_types", 208},
         {"2005", "SELECT c.is_sparse FROM sys.columns AS c", 207},
-        {"2008", "SELECT c.is_sparse, i.filter_definition FROM sys.columns AS c INNER JOIN "
-                 "sys.indexes AS i ON i.object_id = c.object_id", 0},
+        {"2008",
+         "SELECT c.is_sparse, i.filter_definition FROM sys.columns AS c INNER JOIN "
+         "sys.indexes AS i ON i.object_id = c.object_id",
+         0},
         {"2008", "SELECT name FROM sys.sequences", 208},
         {"2012", "SELECT name FROM sys.sequences", 0},
         {"2012", "SELECT bucket_count FROM sys.hash_indexes", 208},
@@ -177,7 +179,8 @@ TEST(StandinCatalogViews, ColumnsShowTypesDefaultsFormulasAndSettings) {
     }
     Answer computed = Select(c, "SELECT definition, is_persisted FROM sys.computed_columns");
     EXPECT_EQ(computed.rows, (Rows{{"([Price]*(2))", "1"}}));
-    Answer identity = Select(c, "SELECT name, seed_value, increment_value FROM sys.identity_columns");
+    Answer identity =
+        Select(c, "SELECT name, seed_value, increment_value FROM sys.identity_columns");
     EXPECT_EQ(identity.rows, (Rows{{"OrderID", "1000", "1"}}));
     Answer masked = Select(c, "SELECT name, masking_function FROM sys.masked_columns");
     EXPECT_EQ(masked.rows, (Rows{{"Phone", "default()"}}));
@@ -209,26 +212,28 @@ TEST(StandinCatalogViews, ConstraintsIndexesAndStorage) {
                           "JOIN sys.data_spaces AS ds ON ds.data_space_id = i.data_space_id WHERE "
                           "i.name = 'IX_Orders_Code' ORDER BY ic.index_column_id");
     ASSERT_EQ(index.error, 0);
-    EXPECT_EQ(index.rows, (Rows{{"IX_Orders_Code", "NONCLUSTERED", "([Code] IS NOT NULL)", "80", "1",
-                                 "1", "0", "0", "Code", "PS_Year"},
-                                {"IX_Orders_Code", "NONCLUSTERED", "([Code] IS NOT NULL)", "80", "0",
-                                 "0", "1", "0", "Price", "PS_Year"},
-                                {"IX_Orders_Code", "NONCLUSTERED", "([Code] IS NOT NULL)", "80", "0",
-                                 "0", "0", "1", "Year", "PS_Year"}}));
+    EXPECT_EQ(index.rows, (Rows{{"IX_Orders_Code", "NONCLUSTERED", "([Code] IS NOT NULL)", "80",
+                                 "1", "1", "0", "0", "Code", "PS_Year"},
+                                {"IX_Orders_Code", "NONCLUSTERED", "([Code] IS NOT NULL)", "80",
+                                 "0", "0", "1", "0", "Price", "PS_Year"},
+                                {"IX_Orders_Code", "NONCLUSTERED", "([Code] IS NOT NULL)", "80",
+                                 "0", "0", "0", "1", "Year", "PS_Year"}}));
 
-    Answer temporal = Select(c,
-                             "SELECT t.name, t.temporal_type_desc, h.name AS history FROM sys.tables "
-                             "AS t LEFT OUTER JOIN sys.tables AS h ON h.object_id = "
-                             "t.history_table_id ORDER BY t.name");
+    Answer temporal =
+        Select(c,
+               "SELECT t.name, t.temporal_type_desc, h.name AS history FROM sys.tables "
+               "AS t LEFT OUTER JOIN sys.tables AS h ON h.object_id = "
+               "t.history_table_id ORDER BY t.name");
     EXPECT_EQ(temporal.rows, (Rows{{"Orders", "SYSTEM_VERSIONED_TEMPORAL_TABLE", "OrdersHistory"},
                                    {"OrdersHistory", "HISTORY_TABLE", ""}}));
     Answer period = Select(c, "SELECT name, start_column_id, end_column_id FROM sys.periods");
     EXPECT_EQ(period.rows, (Rows{{"SYSTEM_TIME", "7", "8"}}));
 
-    Answer ranges = Select(c,
-                           "SELECT f.name, f.boundary_value_on_right, v.boundary_id, v.value FROM "
-                           "sys.partition_functions AS f INNER JOIN sys.partition_range_values AS v "
-                           "ON v.function_id = f.function_id ORDER BY v.boundary_id DESC");
+    Answer ranges =
+        Select(c,
+               "SELECT f.name, f.boundary_value_on_right, v.boundary_id, v.value FROM "
+               "sys.partition_functions AS f INNER JOIN sys.partition_range_values AS v "
+               "ON v.function_id = f.function_id ORDER BY v.boundary_id DESC");
     EXPECT_EQ(ranges.rows, (Rows{{"PF_Year", "1", "2", "2006"}, {"PF_Year", "1", "1", "2005"}}));
     Answer destinations = Select(c,
                                  "SELECT d.destination_id, fg.name FROM "
@@ -253,9 +258,10 @@ TEST(StandinCatalogViews, OtherObjectsAndEveryProperty) {
                        "sys.table_types AS tt INNER JOIN sys.columns AS col ON col.object_id = "
                        "tt.type_table_object_id ORDER BY col.column_id");
     EXPECT_EQ(tt.rows, (Rows{{"LineList", "1", "ProductID"}, {"LineList", "1", "Qty"}}));
-    Answer param = Select(c,
-                          "SELECT p.name, t.name AS type_name, p.is_readonly FROM sys.parameters AS "
-                          "p INNER JOIN sys.types AS t ON t.user_type_id = p.user_type_id");
+    Answer param =
+        Select(c,
+               "SELECT p.name, t.name AS type_name, p.is_readonly FROM sys.parameters AS "
+               "p INNER JOIN sys.types AS t ON t.user_type_id = p.user_type_id");
     EXPECT_EQ(param.rows, (Rows{{"@Lines", "LineList", "1"}}));
     Answer props = Select(c,
                           "SELECT o.name, p.name AS property, p.value FROM sys.extended_properties "

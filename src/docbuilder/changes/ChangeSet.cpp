@@ -285,9 +285,9 @@ std::string FieldWords(const std::string& field) {
 // SQL Server numbers columns in, sizes in bytes that the type already tells).
 bool IsPlacingField(const std::string& field) {
     static const std::unordered_set<std::string> placing = {
-        "ParentKind", "SchemaName",    "ObjectName",     "TableName",  "ColumnName",
-        "IndexName",  "ConstraintName", "ObjectType",    "ColumnOrdinal", "MaxLengthBytes",
-        "CreateDate", "ModifyDate",    "IsSystemNamed", "IsDefaultSystemNamed",
+        "ParentKind", "SchemaName", "ObjectName", "TableName", "ColumnName", "IndexName",
+        "ConstraintName", "ObjectType", "ColumnOrdinal", "MaxLengthBytes", "CreateDate",
+        "ModifyDate", "IsSystemNamed", "IsDefaultSystemNamed",
         // The declared type names these already.
         "MaxLengthChars"};
     return placing.count(field) > 0;

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <tuple>
 #include <ostream>
 #include <sstream>
+#include <tuple>
 #include <unordered_map>
 
 #include "docbuilder/export/ExportModel.h"
@@ -369,8 +369,8 @@ void WriteDatabase(JsonWriter& w, const model::DatabaseParse& db) {
         json j = ViewJson(v, deps);
         if (details.Present)
             for (json& col : j["columns"])
-                if (const model::DetailRecord* c = details.Column(
-                        "view", v.ViewOwner, v.ViewName, col["name"].get<std::string>()))
+                if (const model::DetailRecord* c = details.Column("view", v.ViewOwner, v.ViewName,
+                                                                  col["name"].get<std::string>()))
                     col["details"] =
                         RecordJson(*c, {"ParentKind", "SchemaName", "ObjectName", "ColumnName"});
         w.Element(j);

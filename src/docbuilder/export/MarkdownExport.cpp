@@ -161,34 +161,33 @@ std::string TableDetailsText(const model::CatalogueDetails& d, const std::string
     std::string text;
     std::vector<std::vector<std::string>> rows;
     for (const model::DetailRecord* c : d.ColumnsOf(kind, schema, name))
-        rows.push_back({Cell(c->Get("ColumnName")), Cell(c->Get("TypeName")),
-                        Cell(c->Get("DefaultDefinition")), Cell(c->Get("ComputedDefinition")),
-                        FieldsText(*c, {"ParentKind", "SchemaName", "ObjectName", "ColumnName",
-                                        "ColumnOrdinal", "TypeName", "BaseTypeName",
-                                        "DefaultDefinition", "ComputedDefinition",
-                                        "MaxLengthBytes", "MaxLengthChars", "NumericPrecision",
-                                        "NumericScale", "IsNullable"})});
+        rows.push_back(
+            {Cell(c->Get("ColumnName")), Cell(c->Get("TypeName")),
+             Cell(c->Get("DefaultDefinition")), Cell(c->Get("ComputedDefinition")),
+             FieldsText(*c, {"ParentKind", "SchemaName", "ObjectName", "ColumnName",
+                             "ColumnOrdinal", "TypeName", "BaseTypeName", "DefaultDefinition",
+                             "ComputedDefinition", "MaxLengthBytes", "MaxLengthChars",
+                             "NumericPrecision", "NumericScale", "IsNullable"})});
     if (!rows.empty())
         text += "\n## Column details\n\n" +
                 Table({"Column", "Declared type", "Default", "Formula", "Other"}, rows);
     rows.clear();
     for (const model::DetailRecord* c : d.ConstraintsOf(kind, schema, name))
-        rows.push_back({Cell(c->Get("ConstraintName")), Cell(c->Get("ConstraintType")),
-                        Cell(c->Get("ColumnNames")), Cell(c->Get("Definition")),
-                        FieldsText(*c, {"ParentKind", "SchemaName", "TableName", "ConstraintName",
-                                        "ConstraintType", "ColumnNames", "Definition",
-                                        "IsSystemNamed"})});
+        rows.push_back(
+            {Cell(c->Get("ConstraintName")), Cell(c->Get("ConstraintType")),
+             Cell(c->Get("ColumnNames")), Cell(c->Get("Definition")),
+             FieldsText(*c, {"ParentKind", "SchemaName", "TableName", "ConstraintName",
+                             "ConstraintType", "ColumnNames", "Definition", "IsSystemNamed"})});
     if (!rows.empty())
         text += "\n## Constraints\n\n" +
                 Table({"Constraint", "Type", "Columns", "Definition", "Other"}, rows);
     rows.clear();
     for (const model::DetailRecord* x : d.IndexesOf(kind, schema, name))
-        rows.push_back({Cell(x->Get("IndexName")), Cell(x->Get("IndexType")),
-                        Cell(x->Get("KeyColumns")), Cell(x->Get("IncludedColumns")),
-                        Cell(x->Get("FilterDefinition")),
-                        FieldsText(*x, {"ParentKind", "SchemaName", "TableName", "IndexName",
-                                        "IndexType", "KeyColumns", "IncludedColumns",
-                                        "FilterDefinition"})});
+        rows.push_back(
+            {Cell(x->Get("IndexName")), Cell(x->Get("IndexType")), Cell(x->Get("KeyColumns")),
+             Cell(x->Get("IncludedColumns")), Cell(x->Get("FilterDefinition")),
+             FieldsText(*x, {"ParentKind", "SchemaName", "TableName", "IndexName", "IndexType",
+                             "KeyColumns", "IncludedColumns", "FilterDefinition"})});
     if (!rows.empty())
         text += "\n## Index details\n\n" +
                 Table({"Index", "Type", "Keys", "Included", "Filter", "Other"}, rows);

@@ -22,9 +22,9 @@ bool IsKeyColumn(const std::string& name) {
            name == "fk_IndexID" || name == "fk_TableID";
 }
 
-std::vector<const DetailRecord*> Pick(const std::vector<DetailRecord>& rows,
-                                      const std::unordered_map<std::string, std::vector<std::size_t>>& map,
-                                      const std::string& key) {
+std::vector<const DetailRecord*> Pick(
+    const std::vector<DetailRecord>& rows,
+    const std::unordered_map<std::string, std::vector<std::size_t>>& map, const std::string& key) {
     std::vector<const DetailRecord*> out;
     auto found = map.find(key);
     if (found != map.end())
@@ -133,7 +133,7 @@ std::vector<const DetailRecord*> CatalogueDetails::PropertiesOf(const std::strin
 }
 
 std::unordered_map<std::int32_t, CatalogueDetails> ReadCatalogueDetails(DataStoreClass& store,
-                                                                       std::int32_t parseId) {
+                                                                        std::int32_t parseId) {
     QuietStatements quiet(store.Context());
     std::unordered_map<std::int32_t, CatalogueDetails> out;
     const std::vector<std::string>& tables = CatalogueDetailsTables();

@@ -73,7 +73,7 @@ struct CatalogueDetails {
 // Reads the details of every database of a parse, by database id. Read without statement lines
 // in the job log.
 std::unordered_map<std::int32_t, CatalogueDetails> ReadCatalogueDetails(DataStoreClass& store,
-                                                                       std::int32_t parseId);
+                                                                        std::int32_t parseId);
 
 // The project's DescriptionProperties (its x_ProjectOptions row; MS_Description when it has
 // none), split at commas.

@@ -134,7 +134,8 @@ void ApplyDescriptionProperties(DatabaseParse& db, const std::vector<std::string
     for (Table& t : db.Tables) {
         t.TableDescription = DescriptionFrom(d, names, t.TableOwner, t.TableName);
         for (Column& c : t.Columns)
-            c.ColumnDescription = DescriptionFrom(d, names, t.TableOwner, t.TableName, c.ColumnName);
+            c.ColumnDescription =
+                DescriptionFrom(d, names, t.TableOwner, t.TableName, c.ColumnName);
     }
     for (View& v : db.Views) v.ViewDescription = DescriptionFrom(d, names, v.ViewOwner, v.ViewName);
     for (Routine& r : db.Routines) {
@@ -157,9 +158,9 @@ Parse LoadParse(DataStoreClass& dataStore, std::int32_t parseId) {
     std::unordered_map<std::int32_t, CatalogueDetails> details =
         ReadCatalogueDetails(dataStore, parseId);
     parse.DescriptionProperties = DescriptionPropertyNames(dataStore, parse.ProjectID);
-    const bool otherDescriptions = !(parse.DescriptionProperties.size() == 1 &&
-                                     EqualsIgnoreCase(parse.DescriptionProperties.front(),
-                                                      "MS_Description"));
+    const bool otherDescriptions =
+        !(parse.DescriptionProperties.size() == 1 &&
+          EqualsIgnoreCase(parse.DescriptionProperties.front(), "MS_Description"));
     LocalTime when{};
     if (ParseGeneralDate(parse.ParseDate, when)) parse.ParseDateIso = FormatIsoDateTime(when);
 

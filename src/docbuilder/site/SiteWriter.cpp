@@ -891,9 +891,9 @@ void Writer::RoutinePage(const DatabasePlan& p, const model::Routine& r) {
                 const std::string& kind = other->Get("ObjectType");
                 if ((kind == "TABLE TYPE" || kind == "ALIAS TYPE") &&
                     EqualsIgnoreCase(other->Get("ObjectName"), prm.TypeName))
-                    typeCell = Link(url, otherUrl, prm.TypeName) +
-                               (kind == "TABLE TYPE" ? " <span class=\"badge\">table type</span>"
-                                                     : "");
+                    typeCell =
+                        Link(url, otherUrl, prm.TypeName) +
+                        (kind == "TABLE TYPE" ? " <span class=\"badge\">table type</span>" : "");
             }
             b += "<tr id=\"" + anchor + "\"><td>" + E(prm.Name) + "</td><td>" + E(prm.ColumnType) +
                  "</td><td>" + typeCell + "</td>";
@@ -978,12 +978,18 @@ namespace {
 // "NumericPrecision" -> "numeric precision".
 std::string FieldLabel(const std::string& field) {
     static const std::unordered_map<std::string, std::string> labels = {
-        {"BaseType", "Base type"},          {"StartValue", "Start"},
-        {"IncrementValue", "Increment"},    {"MinimumValue", "Minimum"},
-        {"MaximumValue", "Maximum"},        {"IsCycling", "Cycles"},
-        {"CacheSize", "Cache"},             {"Definition", "Definition"},
-        {"Parts", "Parts"},                 {"IsNullable", "Nullable"},
-        {"IsDefault", "Default"},           {"IsDisabled", "Disabled"},
+        {"BaseType", "Base type"},
+        {"StartValue", "Start"},
+        {"IncrementValue", "Increment"},
+        {"MinimumValue", "Minimum"},
+        {"MaximumValue", "Maximum"},
+        {"IsCycling", "Cycles"},
+        {"CacheSize", "Cache"},
+        {"Definition", "Definition"},
+        {"Parts", "Parts"},
+        {"IsNullable", "Nullable"},
+        {"IsDefault", "Default"},
+        {"IsDisabled", "Disabled"},
         {"IsMemoryOptimized", "Memory optimized"}};
     auto found = labels.find(field);
     if (found != labels.end()) return found->second;
@@ -1020,8 +1026,8 @@ std::string Writer::ColumnDetailsText(const DatabasePlan& p, const model::Detail
         out += "<div>= <code>" + E(c.Get("ComputedDefinition")) + "</code>" +
                (c.Flag("IsPersisted") ? Badge("persisted") : "") + "</div>";
     if (!c.Get("IdentitySeed").empty())
-        out += "<div>identity (" + E(c.Get("IdentitySeed")) + ", " +
-               E(c.Get("IdentityIncrement")) + ")</div>";
+        out += "<div>identity (" + E(c.Get("IdentitySeed")) + ", " + E(c.Get("IdentityIncrement")) +
+               ")</div>";
     std::string database;
     for (const model::DetailRecord* r : p.Db->Details.ObjectsOfType("DATABASE"))
         database = r->Get("Definition");
@@ -1149,8 +1155,9 @@ std::string Writer::PropertiesBlock(const model::CatalogueDetails& d, const std:
         if (!shownAsDescription(&r)) rows.push_back(&r);
     }
     if (rows.empty()) return "";
-    std::string b = "<h2 id=\"properties\">Extended properties</h2>\n<div class=\"scroll\"><table>"
-                    "<thead><tr><th>Of</th><th>Name</th><th>Value</th></tr></thead><tbody>\n";
+    std::string b =
+        "<h2 id=\"properties\">Extended properties</h2>\n<div class=\"scroll\"><table>"
+        "<thead><tr><th>Of</th><th>Name</th><th>Value</th></tr></thead><tbody>\n";
     for (const model::DetailRecord* r : rows) {
         std::string of = r->Get("PartName").empty()
                              ? ToLowerAscii(r->Get("PropertyClass"))
@@ -1165,12 +1172,12 @@ void Writer::OtherObjectPage(const DatabasePlan& p, const model::DetailRecord& r
                              const std::string& url) {
     const std::string type = r.Get("ObjectType");
     std::string kind = ToLowerAscii(type);
-    if (!kind.empty()) kind[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
+    if (!kind.empty())
+        kind[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
     const std::string title = Qualified(r.Get("SchemaName"), r.Get("ObjectName"));
     const model::CatalogueDetails& d = p.Db->Details;
-    const std::string description =
-        model::DescriptionFrom(d, parse_.DescriptionProperties, r.Get("SchemaName"),
-                               r.Get("ObjectName"));
+    const std::string description = model::DescriptionFrom(
+        d, parse_.DescriptionProperties, r.Get("SchemaName"), r.Get("ObjectName"));
     const int page = search_.AddPage(url, title, p.Db->Info.DatabaseName + " on " + p.ServerTitle);
     search_.Add(SearchKind::Table, r.Get("ObjectName"), page, "", description);
     std::string b = "<h1><span class=\"kind\">" + E(kind) + "</span>" + E(title) + "</h1>\n";
@@ -1218,8 +1225,9 @@ void Writer::OtherObjectPage(const DatabasePlan& p, const model::DetailRecord& r
         if (!items.empty()) b += "<h2 id=\"tables\">Tables</h2>\n<ul>\n" + items + "</ul>\n";
     }
     if (type == "TABLE TYPE") {
-        b += "<h2 id=\"columns\">Columns</h2>\n<div class=\"scroll\"><table><thead><tr><th>Name</th>"
-             "<th>Type</th><th>Null</th><th>Default, formula, settings</th></tr></thead><tbody>\n";
+        b +=
+            "<h2 id=\"columns\">Columns</h2>\n<div class=\"scroll\"><table><thead><tr><th>Name</th>"
+            "<th>Type</th><th>Null</th><th>Default, formula, settings</th></tr></thead><tbody>\n";
         for (const model::DetailRecord* c :
              d.ColumnsOf("table type", r.Get("SchemaName"), r.Get("ObjectName")))
             b += "<tr id=\"" + AnchorId("c-", c->Get("ColumnName")) + "\"><td>" +
@@ -1344,15 +1352,15 @@ void Writer::DatabasePage(const DatabasePlan& p) {
             std::string items;
             for (const auto& [r, otherUrl] : p.Others)
                 if (r->Get("ObjectType") == type) {
-                    items += "<li>" +
-                             Link(url, otherUrl, Qualified(r->Get("SchemaName"), r->Get("ObjectName")));
+                    items += "<li>" + Link(url, otherUrl,
+                                           Qualified(r->Get("SchemaName"), r->Get("ObjectName")));
                     if (type == std::string("SYNONYM"))
                         items += " \xE2\x86\x92 " + E(r->Get("Definition"));
                     items += "</li>\n";
                 }
             if (items.empty()) continue;
-            b += "<h2 id=\"" + AnchorId("k-", type) + "\">" + title + "</h2>\n<ul class=\"objects\">\n" +
-                 items + "</ul>\n";
+            b += "<h2 id=\"" + AnchorId("k-", type) + "\">" + title +
+                 "</h2>\n<ul class=\"objects\">\n" + items + "</ul>\n";
         }
         b += PropertiesBlock(details, "", "", false);
         if (!details.Warnings.empty()) {
