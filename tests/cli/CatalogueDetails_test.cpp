@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "support/Programs.h"
+#include "support/Standin.h"
 #include "support/TestHome.h"
 
 namespace vellumark {
@@ -20,6 +22,7 @@ using json = nlohmann::json;
 using testing::ReadFile;
 using testing::RunResult;
 using testing::RunVellumark;
+using testing::Standin;
 using testing::TempFolder;
 namespace fs = std::filesystem;
 
@@ -198,6 +201,59 @@ TEST_F(DemoDetails, TheDescribedOutputsAndTheLogKnowNothingOfThem) {
         EXPECT_EQ(text.find("sys.objects"), std::string::npos) << entry.path();
         EXPECT_EQ(text.find("x_ColumnDetails"), std::string::npos) << entry.path();
     }
+}
+
+// A catalog view the login may not read is one warning kept with the parse; the rest of the
+// details are read, and the extraction ends as it would have without them.
+TEST(CatalogueDetails, AViewThatCannotBeReadIsOneWarningAndTheParseIsComplete) {
+    TempFolder home;
+    const std::string catalogue = home.Path() + "/catalogue.json";
+    std::ofstream(catalogue) << R"js({"servers": [{
+      "name": "SHOP1", "aliases": ["127.0.0.1", "localhost"], "version": "2016",
+      "logins": [{"name": "vellumark", "password": "pw"}],
+      "databases": [{"name": "Shop",
+        "tables": [{"name": "Items", "properties": {"Owner": "Stock"},
+                    "columns": ["ItemID int not null", {"name": "Price", "type": "numeric(9,3)", "default": "((1))"}],
+                    "checks": [{"name": "CK_Items_Price", "definition": "([Price]>(0))", "column": "Price"}]}]}],
+      "faults": [{"procedure": "extended_properties", "error": {"number": 229, "severity": 14,
+        "message": "The SELECT permission was denied on the object 'extended_properties', database 'mssqlsystemresource', schema 'sys'."}}]
+    }]})js";
+    Standin standin(catalogue);
+    ASSERT_EQ(standin.Problem(), "");
+    auto run = [&](std::vector<std::string> args, const std::string& input = "") {
+        return RunVellumark(home.Path(), std::move(args), testing::RunOptions().WithInput(input));
+    };
+    ASSERT_EQ(run({"init"}).status, 0);
+    RunResult conn = run({"connection", "add", "--server", standin.Server(), "--user", "vellumark",
+                          "--password-stdin", "--version", "3"},
+                         "pw\n");
+    ASSERT_EQ(conn.status, 0) << conn.err;
+    ASSERT_EQ(run({"project", "add", "Shop"}).status, 0);
+    ASSERT_EQ(run({"database", "add", "Shop", "Shop", "--connection",
+                   conn.out.substr(0, conn.out.find('\n'))})
+                  .status,
+              0);
+    RunResult extract = run({"extract", "Shop"});
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    const std::string out = home.Path() + "/json";
+    ASSERT_EQ(run({"export", "Shop", "--format", "json", "--out", out}).status, 0);
+    std::string file;
+    for (const auto& entry : fs::directory_iterator(out)) file = entry.path().string();
+    const json db = json::parse(ReadFile(file))["servers"][0]["databases"][0];
+    const json& warnings = db["catalogue"]["warnings"];
+    ASSERT_EQ(warnings.size(), 1u) << warnings.dump();
+    const std::string warning = warnings[0].get<std::string>();
+    EXPECT_NE(warning.find("sys.extended_properties"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("VIEW DEFINITION"), std::string::npos) << warning;
+    EXPECT_TRUE(db["catalogue"]["extendedProperties"].empty());
+    // What the other views hold is there.
+    const json& items = db["tables"][0];
+    EXPECT_EQ(items["constraints"][0]["constraintName"], "CK_Items_Price");
+    EXPECT_EQ(items["columns"][1]["details"]["typeName"], "numeric(9,3)");
+    EXPECT_EQ(items["columns"][1]["details"]["defaultDefinition"], "((1))");
+    // The job log says nothing of it.
+    for (const auto& entry : fs::directory_iterator(home.Path() + "/Logs"))
+        EXPECT_EQ(ReadFile(entry.path().string()).find("extended_properties'"), std::string::npos);
 }
 
 }  // namespace

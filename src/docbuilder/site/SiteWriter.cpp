@@ -411,6 +411,9 @@ void Writer::MarkChangedPages() {
                 mark(a.Url, "trigger", s.Title, db, a.Schema, a.Name);
             for (const auto& [id, a] : p.Catalogs)
                 mark(a.Url, "full-text catalog", s.Title, db, "", a.Name);
+            for (const auto& [r, url] : p.Others)
+                mark(url, ToLowerAscii(r->Get("ObjectType")).c_str(), s.Title, db,
+                     r->Get("SchemaName"), r->Get("ObjectName"));
         }
         const SiteServer& server = parse_.Servers[i];
         for (std::size_t j = 0; j < server.Jobs.size(); ++j)
