@@ -328,12 +328,11 @@ int Details(const std::string& standin, const std::string& catalog, const std::s
         const double added = median[1] - median[0];
         const bool ok = delay > 0 ? added <= 1.0 : added <= 0.10 * median[0];
         within = within && ok;
-        std::printf(
-            "%-10s %12.3f %12.3f %10.3f %7.1f%% %12s %9zu\n",
-            (std::to_string(delay).substr(0, 4) + " ms").c_str(), median[0], median[1], added,
-            100.0 * added / median[0],
-            (delay > 0 ? std::string("<= 1 s") : std::string("<= 10%")) + (ok ? " ok" : " NO"),
-            requests[1] - requests[0]);
+        const std::string bound =
+            (delay > 0 ? std::string("<= 1 s") : std::string("<= 10%")) + (ok ? " ok" : " NO");
+        std::printf("%-10s %12.3f %12.3f %10.3f %7.1f%% %12s %9zu\n",
+                    (std::to_string(delay).substr(0, 4) + " ms").c_str(), median[0], median[1],
+                    added, 100.0 * added / median[0], bound.c_str(), requests[1] - requests[0]);
         std::fflush(stdout);
     }
     std::error_code ec;
