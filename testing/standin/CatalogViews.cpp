@@ -49,6 +49,7 @@ class Builder {
   public:
     explicit Builder(std::string qualifier) : q_(std::move(qualifier)) {}
     void Column(OutColumn c) { rel_.columns.push_back({q_, std::move(c)}); }
+    std::size_t Columns() const { return rel_.columns.size(); }
     void Add(Row r) { rel_.rows.push_back(std::move(r)); }
     Relation Take() { return std::move(rel_); }
 
@@ -345,8 +346,8 @@ Relation SysObjects(const Database& db, const std::string& q) {
 }
 
 // sys.default_constraints, sys.check_constraints, sys.key_constraints, sys.foreign_keys,
-// sys.sequences, sys.synonyms: the objects of one type (its first letters; "K" for PK and UQ)
-// with the columns of their own.
+// sys.sequences, sys.synonyms: the objects of one type ("K" for PK and UQ) with the columns of
+// their own.
 Relation ObjectsOfType(const Database& db, const std::string& q, const std::string& type,
                        const std::function<void(Builder&)>& columns,
                        const std::function<Row(const ObjectRow&)>& values) {
@@ -354,11 +355,14 @@ Relation ObjectsOfType(const Database& db, const std::string& q, const std::stri
     ObjectColumns(b);
     columns(b);
     for (const auto& r : AllObjects(db)) {
-        bool key = type == "K" && (r.type == "PK" || r.type == "UQ");
-        if (!key && r.type.substr(0, type.size()) != type) continue;
+        std::string own = r.type;
+        while (!own.empty() && own.back() == ' ') own.pop_back();
+        const bool wanted = type == "K" ? (own == "PK" || own == "UQ") : own == type;
+        if (!wanted) continue;
         Row row = ObjectValues(r);
         Row more = values(r);
         row.insert(row.end(), more.begin(), more.end());
+        row.resize(b.Columns(), kNull);  // a row the view could not fill is NULL to the end
         b.Add(std::move(row));
     }
     return b.Take();
@@ -1427,7 +1431,7 @@ std::optional<Relation> CatalogView(int version, const Database& db, const std::
                     for (const auto& ix : *t->indexes)
                         if (ix.constraintObjectId == r.objectId && r.objectId)
                             return {I(ix.indexId), B(false)};
-                return {};
+                return {kNull, kNull};
             });
     }
     if (name == "foreign_keys") {
@@ -1448,6 +1452,8 @@ std::optional<Relation> CatalogView(int version, const Database& db, const std::
             },
             [&](const ObjectRow& r) -> Row {
                 const TableShape* t = ShapeOf(shapes, r.parent);
+                if (!t || !t->table)
+                    return {kNull, kNull, kNull, kNull, kNull, kNull, kNull, kNull, kNull, kNull};
                 for (const auto& fk : t->table->foreignKeys) {
                     if (fk.objectId != r.objectId) continue;
                     const DbObject& ref = db.objects[static_cast<std::size_t>(fk.refObject)];
