@@ -2,6 +2,7 @@
 // The rows of a DataStore query: read forward only, one at a time, each field by its column name
 // (without regard to letter case). A record set that is not open counts as one without rows.
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <memory>
@@ -20,13 +21,15 @@ class RecordSet {
     RecordSet() = default;  // not open
     RecordSet(std::shared_ptr<DataStoreSession> session, std::string sqlText,
               sqlite3_stmt* statement);
+    // The rows of a PostgreSQL query, read whole; the record set owns `result`.
+    RecordSet(std::shared_ptr<DataStoreSession> session, PGresult* result);
     ~RecordSet();
     RecordSet(RecordSet&& other) noexcept;
     RecordSet& operator=(RecordSet&& other) noexcept;
     RecordSet(const RecordSet&) = delete;
     RecordSet& operator=(const RecordSet&) = delete;
 
-    bool IsOpen() const { return statement_ != nullptr; }
+    bool IsOpen() const { return statement_ != nullptr || result_ != nullptr; }
     // True when there is no current row (also when not open).
     bool AtEnd() const { return !IsOpen() || !hasRow_; }
     void MoveNext();
@@ -55,6 +58,9 @@ class RecordSet {
     std::shared_ptr<DataStoreSession> session_;
     std::string sqlText_;
     sqlite3_stmt* statement_ = nullptr;
+    PGresult* result_ = nullptr;
+    int row_ = 0;
+    std::vector<int> kinds_;  // PostgreSQL: how each column reads (see ColumnValue)
     bool hasRow_ = false;
     std::vector<std::string> lowerNames_;
     std::vector<bool> yesNo_;
