@@ -1,11 +1,13 @@
 // vellumark extract PROJECT: a new parse of the project, shown with the terminal progress bar;
-// prints the new parse id.
+// prints the new parse id. With several projects, or --all: each extracted by a process of its
+// own, --jobs at a time, one line per project.
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "cli/CommandLine.h"
+#include "cli/ExtractFleet.h"
 #include "cli/TerminalJobView.h"
 #include "core/AppContext.h"
 #include "core/JobStop.h"
@@ -15,18 +17,64 @@
 namespace vellumark {
 
 void AddExtractCommand(CLI::App& app, CliState& state) {
-    auto project = std::make_shared<std::string>();
+    auto projects = std::make_shared<std::vector<std::string>>();
+    auto all = std::make_shared<bool>(false);
+    auto jobs = std::make_shared<int>(1);
     auto* cmd = app.add_subcommand(
         "extract",
         "Extract the catalogue of a project's databases into a new parse; prints its id");
-    cmd->add_option("PROJECT", *project, "Project name")->required();
-    cmd->callback([&state, project] {
+    cmd->add_option("PROJECT", *projects, "Project name (several: extracted side by side)");
+    cmd->add_flag("--all", *all, "Every project of the DataStore");
+    cmd->add_option("--jobs", *jobs, "How many projects are extracted at a time (with --all or "
+                                     "several projects)")
+        ->check(CLI::Range(1, 64));
+    cmd->callback([&state, projects, all, jobs] {
         state.prepare();
         AppContext& ctx = *state.ctx;
+        if (projects->empty() == !*all) {
+            PrintError("name the projects to extract, or --all (see: vellumark extract --help)");
+            state.exitStatus = kExitUsage;
+            return;
+        }
         if (!RequireDataStore(ctx)) {
             state.exitStatus = kExitJobErrors;
             return;
         }
+        if (*all || projects->size() > 1) {
+            std::vector<std::string> names = *all ? ListProjectNames(ctx) : *projects;
+            for (const std::string& name : names) {
+                ProjectSettings unused;
+                if (!*all && LoadProjectByName(ctx, name, unused) <= 0) {
+                    PrintNoProject(name);
+                    state.exitStatus = kExitJobErrors;
+                    return;
+                }
+            }
+            ctx.DataStore.reset();  // the runs open their own connections
+            CatchStopSignals();
+            const std::vector<FleetOutcome> outcomes = ExtractFleet(ctx, names, *jobs);
+            std::vector<std::string> failed;
+            for (const FleetOutcome& o : outcomes)
+                if (o.exitCode != 0) failed.push_back(o.project);
+            if (JobStopRequested()) {
+                PrintError("interrupted");
+                state.exitStatus = kExitInterrupted;
+                return;
+            }
+            if (!failed.empty()) {
+                PrintError(std::to_string(failed.size()) + " of " +
+                           std::to_string(outcomes.size()) +
+                           " extractions failed: " + [&] {
+                               std::string list;
+                               for (const std::string& f : failed)
+                                   list += (list.empty() ? "" : ", ") + f;
+                               return list;
+                           }());
+                state.exitStatus = kExitJobErrors;
+            }
+            return;
+        }
+        const std::string* project = &projects->front();
         ProjectSettings p;
         if (LoadProjectByName(ctx, *project, p) <= 0) {
             PrintNoProject(*project);
@@ -42,6 +90,11 @@ void AddExtractCommand(CLI::App& app, CliState& state) {
 
         auto* terminal = dynamic_cast<TerminalJobView*>(ctx.View);
         if (terminal) terminal->Finish();
+        if (!ctx.JobRefusal.empty()) {
+            PrintError(ctx.JobRefusal);
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
         if (parseId > 0) std::cout << parseId << "\n" << std::flush;
         if (JobStopRequested()) {
             PrintError(parseId > 0 ? "interrupted; parse " + std::to_string(parseId) +

@@ -116,6 +116,9 @@ struct AppContext {
     // The errors the running job met: every reported error, and each database the extraction
     // could not open. Set to 0 when a job starts.
     int JobErrorCount = 0;
+    // Why the last job did not start at all (another process extracting the same project): one
+    // line for the user; "" when it started.
+    std::string JobRefusal;
     std::string EditMode;
     std::map<int, int> DatabaseListMap;
     std::map<int, int> ConnectionListMap;

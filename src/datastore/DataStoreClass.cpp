@@ -169,6 +169,20 @@ std::string DataStoreClass::ExecuteSQLReturnSingleValue(const Sql& SQLStatement,
     return result;
 }
 
+bool DataStoreClass::HoldProject(int projectID, std::string* error) {
+    auto session = Session();
+    std::vector<std::string> errors;
+    if (!session->Open(&errors)) {
+        if (error && !errors.empty()) *error = errors.front();
+        return false;
+    }
+    return session->TryHoldProject(projectID, error);
+}
+
+void DataStoreClass::ReleaseProject(int projectID) {
+    Session()->ReleaseProject(projectID);
+}
+
 bool DataStoreClass::BeginTransaction() {
     auto session = Session();
     std::vector<std::string> errors;

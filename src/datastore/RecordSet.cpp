@@ -194,6 +194,31 @@ Value RecordSet::Field(std::string_view name) const {
     return ColumnValue(i);
 }
 
+Value RecordSet::StoredValue(int i) const {
+    if (AtEnd()) return Value::Null();
+    if (result_) {
+        if (PQgetisnull(result_, row_, i)) return Value::Null();
+        std::string text(PQgetvalue(result_, row_, i),
+                         static_cast<std::size_t>(PQgetlength(result_, row_, i)));
+        if (kinds_[i] == kPgInteger || kinds_[i] == kPgYesNo) return Value::Integer(std::stoll(text));
+        if (kinds_[i] == kPgBool) return Value::Integer(text == "t" ? 1 : 0);
+        return Value::Text(std::move(text));
+    }
+    switch (sqlite3_column_type(statement_, i)) {
+        case SQLITE_NULL:
+            return Value::Null();
+        case SQLITE_INTEGER:
+            return Value::Integer(sqlite3_column_int64(statement_, i));
+        case SQLITE_FLOAT:
+            return Value::Real(sqlite3_column_double(statement_, i));
+        default: {
+            const unsigned char* t = sqlite3_column_text(statement_, i);
+            return Value::Text(std::string(t ? reinterpret_cast<const char*>(t) : "",
+                                           static_cast<std::size_t>(sqlite3_column_bytes(statement_, i))));
+        }
+    }
+}
+
 std::vector<std::string> RecordSet::ColumnNames() const {
     std::vector<std::string> names;
     if (result_) {

@@ -45,6 +45,9 @@ class RecordSet {
     bool IsNull(std::string_view name) const { return Field(name).IsNull(); }
 
     std::vector<std::string> ColumnNames() const;
+    // The current row's value of a column as stored (by position; no Yes/No or date reading):
+    // what a copy of the table writes.
+    Value StoredValue(int column) const;
     // The step's failure after the first row, if any ("" when none).
     const std::string& Error() const { return error_; }
 
