@@ -251,7 +251,7 @@ RecordSet DataStoreSession::Query(const Sql& statement, bool storedOrder, std::s
             if (!pg_ && error) *error = "The DataStore is not open.";
             return RecordSet();
         }
-        return RecordSet(shared_from_this(), r.release());
+        return RecordSet(weak_from_this().lock(), r.release(), pg_.get());
     }
     const std::string text =
         storedOrder ? InStoredOrder(statement.Template()) : statement.Template();
@@ -261,7 +261,7 @@ RecordSet DataStoreSession::Query(const Sql& statement, bool storedOrder, std::s
         Release(text, s);
         return RecordSet();
     }
-    RecordSet rows(shared_from_this(), text, s);
+    RecordSet rows(weak_from_this().lock(), text, s);
     if (!rows.Start(error)) {
         rows.Close();
         return RecordSet();

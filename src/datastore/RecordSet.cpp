@@ -26,10 +26,10 @@ namespace {
 enum PgKind { kPgText, kPgInteger, kPgReal, kPgBool, kPgYesNo, kPgDateTime };
 }  // namespace
 
-RecordSet::RecordSet(std::shared_ptr<DataStoreSession> session, PGresult* result)
+RecordSet::RecordSet(std::shared_ptr<DataStoreSession> session, PGresult* result,
+                     const PgConnection* server)
     : session_(std::move(session)), result_(result) {
     const int n = PQnfields(result_);
-    const PgConnection* server = session_ ? session_->Server() : nullptr;
     for (int i = 0; i < n; ++i) {
         lowerNames_.push_back(ToLowerAscii(PQfname(result_, i)));
         int kind = kPgText;

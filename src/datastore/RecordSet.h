@@ -15,14 +15,17 @@
 namespace vellumark {
 
 class DataStoreSession;
+class PgConnection;
 
 class RecordSet {
   public:
     RecordSet() = default;  // not open
     RecordSet(std::shared_ptr<DataStoreSession> session, std::string sqlText,
               sqlite3_stmt* statement);
-    // The rows of a PostgreSQL query, read whole; the record set owns `result`.
-    RecordSet(std::shared_ptr<DataStoreSession> session, PGresult* result);
+    // The rows of a PostgreSQL query, read whole; the record set owns `result`. `server` tells
+    // the Yes/No and Date/Time columns.
+    RecordSet(std::shared_ptr<DataStoreSession> session, PGresult* result,
+              const PgConnection* server);
     ~RecordSet();
     RecordSet(RecordSet&& other) noexcept;
     RecordSet& operator=(RecordSet&& other) noexcept;

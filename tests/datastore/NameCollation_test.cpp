@@ -11,6 +11,7 @@
 
 #include "datastore/DataStoreClass.h"
 #include "datastore/DataStoreSession.h"
+#include "support/Postgres.h"
 #include "support/TestHome.h"
 
 namespace vellumark {
@@ -52,7 +53,7 @@ const std::vector<std::pair<std::string, std::string>> kDifferent = {
 struct CollationStore : ::testing::Test {
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(CreateDataStore(t.ctx.DataStorePath(), &error)) << error;
+        ASSERT_TRUE(testing::MakeDataStore(t.ctx, testing::TestBackend(), &error)) << error;
     }
     TestContext t;
 };
