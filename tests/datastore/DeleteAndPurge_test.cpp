@@ -150,11 +150,12 @@ class DeleteFixture : public ::testing::Test {
         return p;
     }
 
-    // `sql` with its one "?" standing for `bound`.
+    // `sql` with its one "?1" standing for `bound`.
     int Count(const std::string& sql, int bound = 0) {
-        const std::size_t mark = sql.find('?');
+        const std::size_t mark = sql.find("?1");
         Sql statement = Sql::Raw(sql.substr(0, mark));
-        if (mark != std::string::npos) statement = statement + Num(bound) + Sql::Raw(sql.substr(mark + 1));
+        if (mark != std::string::npos)
+            statement = statement + Num(bound) + Sql::Raw(sql.substr(mark + 2));
         std::string message;
         RecordSet rows = db->Query(statement, false, &message);
         EXPECT_TRUE(rows.IsOpen()) << sql << ": " << message;
