@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "docbuilder/ColourCoding.h"
+#include "colour/ColourCoding.h"
 
 namespace {
 

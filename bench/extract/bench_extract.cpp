@@ -32,10 +32,10 @@
 #include <vector>
 
 #include "DelayProxy.h"
-#include "cli/StandinProcess.h"
 #include "core/AppContext.h"
 #include "datastore/DataStoreSession.h"
 #include "datastore/ProjectStatements.h"
+#include "demo/StandinProcess.h"
 #include "extract/DataExtractClass.h"
 #include "extract/ExtractionRun.h"
 #include "extract/ServerStatementTrace.h"

@@ -9,6 +9,7 @@
 #include "core/DataStoreLocation.h"
 #include "core/FileNames.h"
 #include "datastore/DataStoreSession.h"
+#include "jobs/Projects.h"
 
 namespace vellumark {
 
@@ -25,6 +26,21 @@ bool DataStoreLocationAllowed(const AppContext& ctx) {
     PrintError("the DataStore " + ctx.DataStoreShown() +
                " carries a password; give it through PGPASSWORD, ~/.pgpass or a service file");
     return false;
+}
+
+bool OpenCommandProject(CliState& state, const std::string& name, ProjectSettings& project) {
+    state.prepare();
+    AppContext& ctx = *state.ctx;
+    if (!RequireDataStore(ctx)) {
+        state.exitStatus = kExitJobErrors;
+        return false;
+    }
+    if (!jobs::OpenProject(ctx, name, project)) {
+        PrintNoProject(name);
+        state.exitStatus = kExitJobErrors;
+        return false;
+    }
+    return true;
 }
 
 bool RequireDataStore(AppContext& ctx) {

@@ -12,6 +12,7 @@ class App;
 namespace vellumark {
 
 struct AppContext;
+struct ProjectSettings;
 
 // Exit statuses.
 constexpr int kExitOk = 0;
@@ -63,5 +64,10 @@ bool RequireDataStore(AppContext& ctx);
 // False, with one line printed, when the chosen DataStore location carries a password (those come
 // from PGPASSWORD, ~/.pgpass or a service file, never from the command line).
 bool DataStoreLocationAllowed(const AppContext& ctx);
+
+// The start of every command on a project: prepares the context, needs the DataStore and opens
+// the project by its stored name (jobs::OpenProject). False, with the reason printed and the
+// exit status set, when either is missing.
+bool OpenCommandProject(CliState& state, const std::string& name, ProjectSettings& project);
 
 }  // namespace vellumark

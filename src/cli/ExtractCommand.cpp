@@ -2,33 +2,34 @@
 // prints the new parse id. With several projects, or --all: each extracted by a process of its
 // own, --jobs at a time, one line per project.
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "cli/CommandLine.h"
-#include "cli/ExtractFleet.h"
 #include "cli/TerminalJobView.h"
 #include "core/AppContext.h"
 #include "core/JobStop.h"
 #include "datastore/ProjectStatements.h"
-#include "extract/ExtractionRun.h"
+#include "jobs/Extraction.h"
+#include "jobs/Fleet.h"
 
 namespace vellumark {
 
 void AddExtractCommand(CLI::App& app, CliState& state) {
     auto projects = std::make_shared<std::vector<std::string>>();
     auto all = std::make_shared<bool>(false);
-    auto jobs = std::make_shared<int>(1);
+    auto parallel = std::make_shared<int>(1);
     auto* cmd = app.add_subcommand(
         "extract",
         "Extract the catalogue of a project's databases into a new parse; prints its id");
     cmd->add_option("PROJECT", *projects, "Project name (several: extracted side by side)");
     cmd->add_flag("--all", *all, "Every project of the DataStore");
-    cmd->add_option("--jobs", *jobs, "How many projects are extracted at a time (with --all or "
+    cmd->add_option("--jobs", *parallel, "How many projects are extracted at a time (with --all or "
                                      "several projects)")
         ->check(CLI::Range(1, 64));
-    cmd->callback([&state, projects, all, jobs] {
+    cmd->callback([&state, projects, all, parallel] {
         state.prepare();
         AppContext& ctx = *state.ctx;
         if (projects->empty() == !*all) {
@@ -52,9 +53,15 @@ void AddExtractCommand(CLI::App& app, CliState& state) {
             }
             ctx.DataStore.reset();  // the runs open their own connections
             CatchStopSignals();
-            const std::vector<FleetOutcome> outcomes = ExtractFleet(ctx, names, *jobs);
+            std::error_code ec;
+            const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+            const std::vector<jobs::FleetOutcome> outcomes = jobs::ExtractFleet(
+                ctx, ec ? std::string("vellumark") : self, names, *parallel,
+                [](const jobs::FleetOutcome& o) {
+                    std::cout << jobs::DescribeFleetOutcome(o) << "\n" << std::flush;
+                });
             std::vector<std::string> failed;
-            for (const FleetOutcome& o : outcomes)
+            for (const jobs::FleetOutcome& o : outcomes)
                 if (o.exitCode != 0) failed.push_back(o.project);
             if (JobStopRequested()) {
                 PrintError("interrupted");
@@ -76,17 +83,10 @@ void AddExtractCommand(CLI::App& app, CliState& state) {
         }
         const std::string* project = &projects->front();
         ProjectSettings p;
-        if (LoadProjectByName(ctx, *project, p) <= 0) {
-            PrintNoProject(*project);
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
-        p.ProjectName = *project;
-        ctx.CurrentProject = p;
-        ctx.CurrentParseID = 0;
+        if (!OpenCommandProject(state, *project, p)) return;
 
         CatchStopSignals();
-        const int parseId = RunExtraction(ctx);
+        const int parseId = jobs::Extract(ctx, p);
 
         auto* terminal = dynamic_cast<TerminalJobView*>(ctx.View);
         if (terminal) terminal->Finish();
