@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
         servers.push_back(std::make_unique<StandinProcess>());
         std::string problem;
         if (!servers.back()->Start(standin, catalog, &problem, 300)) {
-            std::cerr << "bench_fleet: the stand-in did not start on " << catalog << ": "
-                      << problem << "\n";
+            std::cerr << "bench_fleet: the stand-in did not start on " << catalog << ": " << problem
+                      << "\n";
             return 1;
         }
         proxies.push_back(std::make_unique<bench::DelayProxy>(servers.back()->Port(), delay));
@@ -166,8 +166,9 @@ int main(int argc, char** argv) {
                              work + "/fleet.out");
     double serial = 0;
     for (std::size_t i = 0; i < catalogs.size() && serial >= 0; ++i) {
-        const double s = Run({vellumark, "--home", liteHome, "extract", "Fleet" + std::to_string(i + 1)},
-                             work + "/serial" + std::to_string(i + 1) + ".out");
+        const double s =
+            Run({vellumark, "--home", liteHome, "extract", "Fleet" + std::to_string(i + 1)},
+                work + "/serial" + std::to_string(i + 1) + ".out");
         serial = s < 0 ? -1 : serial + s;
     }
     if (fleet < 0 || serial < 0) return 1;
@@ -177,9 +178,9 @@ int main(int argc, char** argv) {
 
     const double docLite =
         Run({vellumark, "--home", liteHome, "document", "Fleet1"}, work + "/doc-sqlite.out");
-    const double docPg = Run({vellumark, "--home", pgHome, "--datastore", postgres, "document",
-                              "Fleet1"},
-                             work + "/doc-pg.out");
+    const double docPg =
+        Run({vellumark, "--home", pgHome, "--datastore", postgres, "document", "Fleet1"},
+            work + "/doc-pg.out");
     if (docLite < 0 || docPg < 0) return 1;
     std::printf("document Fleet1 from SQLite             %8.2f s\n", docLite);
     std::printf("document Fleet1 from PostgreSQL         %8.2f s\n", docPg);

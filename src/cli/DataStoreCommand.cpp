@@ -32,9 +32,10 @@ void AddDataStoreCommand(CLI::App& app, CliState& state) {
                 return;
             }
         }
-        const CopyReport report = CopyDataStore(*from, *to, [](const std::string& table, long long rows) {
-            std::cout << table << " " << rows << "\n" << std::flush;
-        });
+        const CopyReport report =
+            CopyDataStore(*from, *to, [](const std::string& table, long long rows) {
+                std::cout << table << " " << rows << "\n" << std::flush;
+            });
         if (!report.ok) {
             PrintError("copy of " + MaskDataStoreLocation(*from) + " to " +
                        MaskDataStoreLocation(*to) + " failed: " + report.error);

@@ -26,8 +26,9 @@ void AddExtractCommand(CLI::App& app, CliState& state) {
         "Extract the catalogue of a project's databases into a new parse; prints its id");
     cmd->add_option("PROJECT", *projects, "Project name (several: extracted side by side)");
     cmd->add_flag("--all", *all, "Every project of the DataStore");
-    cmd->add_option("--jobs", *parallel, "How many projects are extracted at a time (with --all or "
-                                     "several projects)")
+    cmd->add_option("--jobs", *parallel,
+                    "How many projects are extracted at a time (with --all or "
+                    "several projects)")
         ->check(CLI::Range(1, 64));
     cmd->callback([&state, projects, all, parallel] {
         state.prepare();
@@ -70,8 +71,7 @@ void AddExtractCommand(CLI::App& app, CliState& state) {
             }
             if (!failed.empty()) {
                 PrintError(std::to_string(failed.size()) + " of " +
-                           std::to_string(outcomes.size()) +
-                           " extractions failed: " + [&] {
+                           std::to_string(outcomes.size()) + " extractions failed: " + [&] {
                                std::string list;
                                for (const std::string& f : failed)
                                    list += (list.empty() ? "" : ", ") + f;

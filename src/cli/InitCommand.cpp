@@ -10,7 +10,9 @@
 namespace vellumark {
 
 void AddInitCommand(CLI::App& app, CliState& state) {
-    auto* cmd = app.add_subcommand("init", "Create a new, empty DataStore (in the program folder, the --datastore file, or the empty "
+    auto* cmd = app.add_subcommand(
+        "init",
+        "Create a new, empty DataStore (in the program folder, the --datastore file, or the empty "
         "PostgreSQL database --datastore names)");
     auto ifMissing = std::make_shared<bool>(false);
     cmd->add_flag("--if-missing", *ifMissing, "Do nothing when a DataStore already exists");

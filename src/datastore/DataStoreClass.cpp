@@ -8,7 +8,6 @@
 
 namespace vellumark {
 
-
 DataStoreClass::DataStoreClass(AppContext& ctx) : ctx_(ctx) {
     connectionString_ = ctx.DataStoreConnectionString;
 }

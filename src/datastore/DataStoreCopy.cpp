@@ -35,10 +35,9 @@ void Rollback(DataStoreSession& s) {
 // After rows came in with their ids, the next id PostgreSQL hands out follows the highest.
 bool RestartIdentities(DataStoreSession& s, const std::string& table, std::string* error) {
     const std::string column = PgOrderColumn(table);
-    PgResult r = s.Server()->Exec(
-        "SELECT pg_get_serial_sequence('" + ToLowerAscii(table) + "', '" + ToLowerAscii(column) +
-            "')",
-        error);
+    PgResult r = s.Server()->Exec("SELECT pg_get_serial_sequence('" + ToLowerAscii(table) + "', '" +
+                                      ToLowerAscii(column) + "')",
+                                  error);
     if (!r) return false;
     if (PQgetisnull(r.get(), 0, 0)) return true;  // a key given by the program (no identity)
     const std::string sequence = PQgetvalue(r.get(), 0, 0);

@@ -72,7 +72,8 @@ std::string Upsert(const std::string& text) {
         set += (set.empty() ? "" : ", ") + c + " = EXCLUDED." + c;
     }
     while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
-    return out + " ON CONFLICT (" + keys + ") " + (set.empty() ? "DO NOTHING" : "DO UPDATE SET " + set);
+    return out + " ON CONFLICT (" + keys + ") " +
+           (set.empty() ? "DO NOTHING" : "DO UPDATE SET " + set);
 }
 
 // True when the select list (between SELECT and FROM, outside parentheses) calls a function:
@@ -116,7 +117,8 @@ std::string PgOrderColumn(const std::string& table) {
 
 std::string PgStatementText(const std::string& sqliteTemplate, bool appendStoredOrder) {
     std::string text = sqliteTemplate;
-    if (EqualsIgnoreCase(Trim(text).substr(0, 23), "INSERT OR REPLACE INTO ")) text = Upsert(Trim(text));
+    if (EqualsIgnoreCase(Trim(text).substr(0, 23), "INSERT OR REPLACE INTO "))
+        text = Upsert(Trim(text));
     std::string out;
     out.reserve(text.size() + 16);
     int parameter = 0;
@@ -136,7 +138,8 @@ std::string PgStatementText(const std::string& sqliteTemplate, bool appendStored
             std::size_t e = i;
             while (e < text.size() && IsWordChar(text[e])) ++e;
             const std::string word = text.substr(i, e - i);
-            const bool qualified = (i > 0 && text[i - 1] == '.') || (e < text.size() && text[e] == '.');
+            const bool qualified =
+                (i > 0 && text[i - 1] == '.') || (e < text.size() && text[e] == '.');
             if (!qualified && EqualsIgnoreCase(word, "True"))
                 out += "1";
             else if (!qualified && EqualsIgnoreCase(word, "False"))
@@ -152,7 +155,8 @@ std::string PgStatementText(const std::string& sqliteTemplate, bool appendStored
     if (appendStoredOrder && !SelectListCallsFunction(out)) {
         const std::string table = StoredOrderTable(sqliteTemplate);
         if (!table.empty()) {
-            while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
+            while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back())))
+                out.pop_back();
             out += " ORDER BY " + PgOrderColumn(table);
         }
     }
@@ -170,7 +174,8 @@ const std::vector<std::string>& PgSchemaStatements() {
             "CREATE DOMAIN datetime AS text",
         };
         auto replaceAll = [](std::string& s, const std::string& from, const std::string& to) {
-            for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+            for (std::size_t p = s.find(from); p != std::string::npos;
+                 p = s.find(from, p + to.size()))
                 s.replace(p, from.size(), to);
         };
         for (std::string s : DataStoreSchemaStatements()) {

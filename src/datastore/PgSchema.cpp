@@ -48,9 +48,8 @@ bool ApplyServerAdditions(PgConnection& c, std::string* error) {
         for (const std::string& statement : addition.postgres)
             if (!(ok = c.ExecOk(statement, error))) break;
         if (ok)
-            ok = c.ExecOk("UPDATE x_SchemaVersion SET Version = " +
-                              std::to_string(addition.version),
-                          error);
+            ok = c.ExecOk(
+                "UPDATE x_SchemaVersion SET Version = " + std::to_string(addition.version), error);
     }
     if (!ok) {
         c.ExecOk("ROLLBACK");
@@ -99,9 +98,10 @@ bool CreateServerDataStore(const std::string& location, std::string* error) {
     PgConnection c;
     if (!c.Connect(location, error)) return false;
     std::string why;
-    PgResult encoding = c.Exec("SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE "
-                               "datname = current_database()",
-                               &why);
+    PgResult encoding = c.Exec(
+        "SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE "
+        "datname = current_database()",
+        &why);
     if (encoding && std::string(PQgetvalue(encoding.get(), 0, 0)) != "UTF8") {
         if (error)
             *error = "The database " + std::string(PQdb(c.Raw())) +

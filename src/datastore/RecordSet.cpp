@@ -200,7 +200,8 @@ Value RecordSet::StoredValue(int i) const {
         if (PQgetisnull(result_, row_, i)) return Value::Null();
         std::string text(PQgetvalue(result_, row_, i),
                          static_cast<std::size_t>(PQgetlength(result_, row_, i)));
-        if (kinds_[i] == kPgInteger || kinds_[i] == kPgYesNo) return Value::Integer(std::stoll(text));
+        if (kinds_[i] == kPgInteger || kinds_[i] == kPgYesNo)
+            return Value::Integer(std::stoll(text));
         if (kinds_[i] == kPgBool) return Value::Integer(text == "t" ? 1 : 0);
         return Value::Text(std::move(text));
     }
@@ -213,8 +214,9 @@ Value RecordSet::StoredValue(int i) const {
             return Value::Real(sqlite3_column_double(statement_, i));
         default: {
             const unsigned char* t = sqlite3_column_text(statement_, i);
-            return Value::Text(std::string(t ? reinterpret_cast<const char*>(t) : "",
-                                           static_cast<std::size_t>(sqlite3_column_bytes(statement_, i))));
+            return Value::Text(
+                std::string(t ? reinterpret_cast<const char*>(t) : "",
+                            static_cast<std::size_t>(sqlite3_column_bytes(statement_, i))));
         }
     }
 }

@@ -128,12 +128,11 @@ DemoResult RunDemo(AppContext& ctx, const DemoOptions& options, const DemoHooks&
         return result;
     }
     // The DataStore chosen (a file, or a PostgreSQL database), made when it is not there yet.
-    const bool present = ctx.DataStoreOnServer()
-                             ? DataStoreSession(ctx.DataStoreLocation).Open()
-                             : FileExists(ctx.DataStorePath());
-    if (!present && !CreateDataStore(ctx.DataStoreOnServer() ? ctx.DataStoreLocation
-                                                             : ctx.DataStorePath(),
-                                     &result.Error))
+    const bool present = ctx.DataStoreOnServer() ? DataStoreSession(ctx.DataStoreLocation).Open()
+                                                 : FileExists(ctx.DataStorePath());
+    if (!present &&
+        !CreateDataStore(ctx.DataStoreOnServer() ? ctx.DataStoreLocation : ctx.DataStorePath(),
+                         &result.Error))
         return result;
 
     // Encrypted: the stand-in makes a certificate, writes it beside the DataStore and forces

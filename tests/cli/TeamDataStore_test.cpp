@@ -144,9 +144,11 @@ TEST_F(Team, ManyWritersAtOnceLoseAndMixNoRows) {
     ASSERT_EQ(alone.status, 0) << alone.err;
     const std::string aloneParse = Trim(alone.out);
     auto rowsOf = [&](const std::string& parse) {
-        return Single("SELECT count(*) FROM t_TableColumns WHERE fk_TableID IN (SELECT TableID "
-                      "FROM t_Tables WHERE fk_ParseID = " + parse + ")") + "/" +
-               Single("SELECT count(*) FROM t_Tables WHERE fk_ParseID = " + parse) + "/" +
+        return Single(
+                   "SELECT count(*) FROM t_TableColumns WHERE fk_TableID IN (SELECT TableID "
+                   "FROM t_Tables WHERE fk_ParseID = " +
+                   parse + ")") +
+               "/" + Single("SELECT count(*) FROM t_Tables WHERE fk_ParseID = " + parse) + "/" +
                Single("SELECT count(*) FROM t_Dependencies WHERE fk_ParseID = " + parse) + "/" +
                Single("SELECT count(*) FROM t_StoredProcedures WHERE fk_ParseID = " + parse);
     };
@@ -155,9 +157,9 @@ TEST_F(Team, ManyWritersAtOnceLoseAndMixNoRows) {
 
     std::vector<std::unique_ptr<testing::StartedProgram>> runs;
     for (const char* project : {"North", "South", "East", "West"})
-        runs.push_back(std::make_unique<testing::StartedProgram>(std::vector<std::string>{
-            testing::VellumarkPath(), "--home", home_.Path(), "--datastore", location_,
-            "extract", project}));
+        runs.push_back(std::make_unique<testing::StartedProgram>(
+            std::vector<std::string>{testing::VellumarkPath(), "--home", home_.Path(),
+                                     "--datastore", location_, "extract", project}));
     std::set<std::string> parses;
     for (auto& run : runs) {
         RunResult r = run->Wait(300);
@@ -230,16 +232,16 @@ TEST_F(Team, AFleetSideBySide) {
         EXPECT_NE(fleet.out.find(project), std::string::npos) << fleet.out;
     EXPECT_EQ(std::count(fleet.out.begin(), fleet.out.end(), '\n'), 3) << fleet.out;
     for (const char* project : {"North", "South", "East"})
-        EXPECT_TRUE(fs::exists(home_.Path() + "/Logs/" + std::string(project) +
-                               "_DataExtraction_Log.txt"))
+        EXPECT_TRUE(
+            fs::exists(home_.Path() + "/Logs/" + std::string(project) + "_DataExtraction_Log.txt"))
             << project;
 
     // A project whose server does not answer fails; the others do not.
-    ASSERT_EQ(Cli({"connection", "add", "--server", "127.0.0.1,1", "--user", "reader", "--version",
-                   "3"},
-                  {"VELLUMARK_PASSWORD=x"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        Cli({"connection", "add", "--server", "127.0.0.1,1", "--user", "reader", "--version", "3"},
+            {"VELLUMARK_PASSWORD=x"})
+            .status,
+        0);
     ASSERT_EQ(Cli({"project", "add", "Gone"}).status, 0);
     ASSERT_EQ(Cli({"database", "add", "Gone", "Nowhere", "--connection", "2"}).status, 0);
     RunResult some = Cli({"extract", "North", "Gone", "South", "--jobs", "2"});

@@ -1,9 +1,10 @@
 // The one statement text the program writes, as PostgreSQL runs it; and where a DataStore is,
 // with its password masked.
+#include "datastore/PgDialect.h"
+
 #include <gtest/gtest.h>
 
 #include "core/DataStoreLocation.h"
-#include "datastore/PgDialect.h"
 
 namespace vellumark {
 namespace {
@@ -98,8 +99,7 @@ TEST(DataStoreLocation, ServersAreToldFromFilesAndPasswordsMasked) {
     for (const Case& c : cases) {
         EXPECT_EQ(IsServerDataStore(c.location), c.server) << c.location;
         EXPECT_EQ(MaskDataStoreLocation(c.location), c.shown) << c.location;
-        EXPECT_EQ(DataStoreLocationHasPassword(c.location),
-                  std::string(c.location) != c.shown)
+        EXPECT_EQ(DataStoreLocationHasPassword(c.location), std::string(c.location) != c.shown)
             << c.location;
     }
 }

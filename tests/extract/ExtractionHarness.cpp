@@ -7,10 +7,10 @@
 
 #include "core/Text.h"
 #include "datastore/DataStoreSession.h"
-#include "datastore/RecordSet.h"
-#include "support/Postgres.h"
 #include "datastore/ProjectStatements.h"
+#include "datastore/RecordSet.h"
 #include "extract/ExtractionRun.h"
+#include "support/Postgres.h"
 
 namespace vellumark::extract_test {
 

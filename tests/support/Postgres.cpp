@@ -87,8 +87,7 @@ bool PostgresServer::Start(std::string* error) {
         *error = "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb)";
         return false;
     }
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vellumark-pg-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "vellumark-pg-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
         *error = "cannot make a temporary folder";
         return false;
@@ -144,7 +143,8 @@ std::string PostgresServer::AdminConnection() const {
 }
 
 std::string PostgresServer::NewDatabase(std::string* error) {
-    const std::string name = "store_" + std::to_string(::getpid()) + "_" + std::to_string(++databases_);
+    const std::string name =
+        "store_" + std::to_string(::getpid()) + "_" + std::to_string(++databases_);
     PGconn* c = PQconnectdb(AdminConnection().c_str());
     std::string why;
     if (PQstatus(c) == CONNECTION_OK) {
@@ -180,14 +180,16 @@ bool RunOnDataStore(AppContext& ctx, const std::string& sqliteText, const std::s
     if (session.OnServer()) {
         PGconn* c = PQconnectdb(ctx.DataStoreLocation.c_str());
         PGresult* r = PQexec(c, postgresText.c_str());
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        const bool ok =
+            PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
         if (!ok && error) *error = PQresultErrorMessage(r);
         PQclear(r);
         PQfinish(c);
         return ok;
     }
     char* message = nullptr;
-    const bool ok = sqlite3_exec(session.Handle(), sqliteText.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+    const bool ok =
+        sqlite3_exec(session.Handle(), sqliteText.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
     if (!ok && error) *error = message ? message : "";
     sqlite3_free(message);
     return ok;

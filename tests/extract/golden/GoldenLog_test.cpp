@@ -41,8 +41,8 @@ TEST(GoldenLog, ASmallRunLogsExactlyTheGoldenFile) {
         for (std::size_t at = log.find(named); at != std::string::npos; at = log.find(named, at))
             log.replace(at, named.size(), "Data Source=golden-extract-home/DataStore.db;");
     }
-    EXPECT_TRUE(testing::MatchesGoldenFile(
-        "extract_log", "Harbour's documentation_DataExtraction_Log.txt", log));
+    EXPECT_TRUE(testing::MatchesGoldenFile("extract_log",
+                                           "Harbour's documentation_DataExtraction_Log.txt", log));
 }
 
 }  // namespace
