@@ -1,5 +1,6 @@
 #include "datastore/DataStoreClass.h"
 
+#include "core/DataStoreLocation.h"
 #include "core/ErrorReporter.h"
 #include "core/LogFile.h"
 #include "core/Progress.h"
@@ -15,8 +16,8 @@ DataStoreClass::DataStoreClass(AppContext& ctx) : ctx_(ctx) {
 void DataStoreClass::SetConnectionString(const std::string& ConnectionString) {
     connectionString_ = ConnectionString;
     if (ctx_.EnhancedLogging)
-        Log(ctx_, std::string("\tDATASTORE: SetConnectionString(\"") + ConnectionString +
-                      "\") => COMMAND SUCCEEDED" + kCrLf);
+        Log(ctx_, std::string("\tDATASTORE: SetConnectionString(\"") +
+                      MaskDataStoreLocation(ConnectionString) + "\") => COMMAND SUCCEEDED" + kCrLf);
 }
 
 std::shared_ptr<DataStoreSession> DataStoreClass::Session() {
