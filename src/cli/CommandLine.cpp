@@ -70,6 +70,7 @@ int RunCommandLine(int argc, char** argv) {
     AddDemoCommand(app, state);
     AddChangesCommand(app, state);
     AddExportCommand(app, state);
+    AddLintCommand(app, state);
 
     try {
         app.parse(argc, argv);
