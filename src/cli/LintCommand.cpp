@@ -22,7 +22,7 @@ namespace vellumark {
 namespace {
 
 struct LintOptions {
-    std::string project, rules, format = "text", out, failOn = "error";
+    std::string project, rules, format = "text", out, failOn = "error", overlay;
     int parse = 0;
 };
 
@@ -57,7 +57,7 @@ void RunLint(CliState& state, const LintOptions& o) {
     const int parseId = TakeParse(state, project, o.project, o.parse);
     if (parseId == 0) return;
     const jobs::LintOutcome outcome =
-        jobs::Lint(*state.ctx, parseId, o.rules, project.OverlayFolder);
+        jobs::Lint(*state.ctx, parseId, o.rules, o.overlay);
     if (!outcome.Error.empty()) {
         PrintError(outcome.Error);
         state.exitStatus = kExitJobErrors;
@@ -77,7 +77,7 @@ void RunLint(CliState& state, const LintOptions& o) {
 }
 
 struct OverlayOptions {
-    std::string project, out;
+    std::string project, out, overlay;
     int parse = 0;
     bool undocumented = false;
 };
@@ -103,17 +103,10 @@ void RunOverlayInit(CliState& state, const OverlayOptions& o) {
 void RunOverlayScript(CliState& state, const OverlayOptions& o) {
     ProjectSettings project;
     if (!OpenCommandProject(state, o.project, project)) return;
-    if (project.OverlayFolder.empty()) {
-        PrintError("project \"" + o.project +
-                   "\" names no overlay folder (set it: vellumark project set \"" + o.project +
-                   "\" --set OverlayFolder=DIR)");
-        state.exitStatus = kExitJobErrors;
-        return;
-    }
     const int parseId = TakeParse(state, project, o.project, o.parse);
     if (parseId == 0) return;
     const jobs::OverlayOutcome outcome =
-        jobs::WriteOverlayScript(*state.ctx, parseId, project.OverlayFolder, o.out);
+        jobs::WriteOverlayScript(*state.ctx, parseId, o.overlay, o.out);
     if (!outcome.Error.empty()) {
         PrintError(outcome.Error);
         state.exitStatus = kExitJobErrors;
@@ -138,6 +131,9 @@ void AddLintCommand(CLI::App& app, CliState& state) {
     cmd->add_option("--format", o->format, "text, json or sarif")
         ->check(CLI::IsMember({"text", "json", "sarif"}));
     cmd->add_option("--out", o->out, "File to write (default: standard output)");
+    cmd->add_option("--overlay", o->overlay,
+                    "An overlay folder (<database>/<schema>.<name>.yml): its descriptions count "
+                    "where the server has none");
     cmd->add_option("--fail-on", o->failOn, "The least severity that fails: error, warning, note")
         ->check(CLI::IsMember({"error", "warning", "note"}));
     cmd->callback([&state, o] { RunLint(state, *o); });
@@ -159,6 +155,7 @@ void AddLintCommand(CLI::App& app, CliState& state) {
     scriptCmd->add_option("PROJECT", script->project, "Project name")->required();
     scriptCmd->add_option("--parse", script->parse, "Parse id")->check(CLI::PositiveNumber);
     scriptCmd->add_option("--out", script->out, "The script file to write")->required();
+    scriptCmd->add_option("--overlay", script->overlay, "The overlay folder")->required();
     scriptCmd->callback([&state, script] { RunOverlayScript(state, *script); });
 }
 

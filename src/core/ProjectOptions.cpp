@@ -329,14 +329,6 @@ const ProjectOption kOptions[] = {
      .caption = "Modern HTML Site",
      .tooltip = "Whether a modern HTML site (the site folder beside the classic pages) should be "
                 "created"},
-    {.name = "OverlayFolder",
-     .kind = K::LongText,
-     .store = S::OptionsTable,
-     .text = &P::OverlayFolder,
-     .newText = "",
-     .help = "a folder of YAML files with descriptions kept in Git (<database>/<schema>.<name>.yml), "
-             "shown by the modern site, the exports and lint where the server has none",
-     .frame = F::None},
 };
 
 }  // namespace

@@ -26,8 +26,8 @@ enum class OptionKind {
 // existed has no row: it reads as off or empty.
 enum class OptionStore { ProjectsColumn, OptionsTable };
 
-// The frame of the project editor that shows the option; None: set from the command line only.
-enum class EditorFrame { Documentation, Html, Output, None };
+// The frame of the project editor that shows the option.
+enum class EditorFrame { Documentation, Html, Output };
 
 struct ProjectOption {
     // The t_Projects column or the OptionName, the ProjectSettings member and the command

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "export/ExportModel.h"
+#include "parse/Coverage.h"
 
 namespace vellumark::exporting {
 
@@ -210,6 +211,38 @@ class JsonWriter {
     std::vector<Level> levels_;
 };
 
+json CountsJson(const model::CoverageCounts& c) {
+    json out;
+    const std::pair<const char*, const model::CoverageCount*> kinds[] = {
+        {"tables", &c.Tables},
+        {"columns", &c.Columns},
+        {"views", &c.Views},
+        {"routines", &c.Routines},
+        {"parameters", &c.Parameters}};
+    for (const auto& [name, count] : kinds)
+        out[name] = json{{"documented", count->Documented}, {"total", count->Total}};
+    return out;
+}
+
+// The database's documentation coverage: its counts and each schema's, with the schema's
+// undocumented objects, columns and parameters.
+json CoverageJson(const model::DatabaseParse& db) {
+    const model::DatabaseCoverage coverage = model::CoverageOf("", db);
+    json schemas = json::array();
+    for (const model::SchemaCoverage& s : coverage.Schemas) {
+        json undocumented = json::array();
+        for (const model::UndocumentedItem& u : s.Undocumented) {
+            json item{{"kind", u.Kind}, {"name", u.Name}};
+            if (!u.Part.empty()) item["part"] = u.Part;
+            undocumented.push_back(std::move(item));
+        }
+        schemas.push_back(json{{"schema", s.Schema},
+                               {"counts", CountsJson(s.Counts)},
+                               {"undocumented", std::move(undocumented)}});
+    }
+    return json{{"counts", CountsJson(coverage.Counts)}, {"schemas", std::move(schemas)}};
+}
+
 void WriteDatabase(JsonWriter& w, const model::DatabaseParse& db) {
     const DependencyIndex deps(db);
     std::unordered_map<std::int64_t, ColumnPlace> columns;
@@ -242,6 +275,7 @@ void WriteDatabase(JsonWriter& w, const model::DatabaseParse& db) {
         w.Element(json{{"name", c.Name}, {"tables", ts}});
     }
     w.End();
+    w.Member("coverage", CoverageJson(db));
     w.End();
 }
 

@@ -35,8 +35,10 @@ LoadedParse LoadParseWithOverlay(AppContext& ctx, int parseId, const std::string
     try {
         loaded.Parse = ReadParse(ctx, parseId);
         if (!overlayFolder.empty()) {
-            for (const std::string& file :
-                 overlay::ApplyOverlay(loaded.Parse, overlay::ReadOverlay(overlayFolder)))
+            const overlay::Applied applied =
+                overlay::ApplyOverlay(loaded.Parse, overlay::ReadOverlay(overlayFolder));
+            loaded.Marks = applied.Marks;
+            for (const std::string& file : applied.Unmatched)
                 loaded.Warnings.push_back("overlay file " + file +
                                           " names no object of parse " + std::to_string(parseId));
         }

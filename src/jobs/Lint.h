@@ -9,12 +9,14 @@
 #include "core/AppContext.h"
 #include "lint/Lint.h"
 #include "parse/Coverage.h"
+#include "parse/DescriptionMarks.h"
 #include "parse/ParseLoad.h"
 
 namespace vellumark::jobs {
 
 struct LoadedParse {
     model::Parse Parse;
+    model::DescriptionMarks Marks;      // what the overlay gave or differs in
     std::vector<std::string> Warnings;  // overlay files that name no object of the parse
     std::string Error;
 };

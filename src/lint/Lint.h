@@ -77,6 +77,31 @@ LintSettings ReadLintSettings(const std::string& path);
 // The same from text; `source` names it in the errors.
 LintSettings ParseLintSettings(const std::string& yaml, const std::string& source);
 
+// A check or foreign-key constraint's state, where the catalogue gives it.
+struct ConstraintState {
+    std::string Name;
+    std::string Kind;  // "foreign key" or "check"
+    bool IsDisabled = false, IsNotTrusted = false;
+};
+
+// Facts that only some parses hold (those read with the catalogue of SQL Server 2005 and
+// later). Each answer is nullopt where the parse does not say; the rules that need a fact are
+// then skipped with a note. The default knows nothing.
+class CatalogueFacts {
+  public:
+    virtual ~CatalogueFacts() = default;
+    // Whether the index is its table's clustered one.
+    virtual std::optional<bool> IsClustered(const model::DatabaseParse&, const model::Table&,
+                                            const model::Index&) const {
+        return std::nullopt;
+    }
+    // The table's check and foreign-key constraints with their states.
+    virtual std::optional<std::vector<ConstraintState>> Constraints(const model::DatabaseParse&,
+                                                                    const model::Table&) const {
+        return std::nullopt;
+    }
+};
+
 struct LintResult {
     std::vector<Finding> Findings;  // by server, database, schema, object, part, then rule order
     std::vector<SkipNote> Skipped;
@@ -84,7 +109,8 @@ struct LintResult {
     int CountAtLeast(Severity s) const;
 };
 
-LintResult RunLint(const model::Parse& parse, const LintSettings& settings);
+LintResult RunLint(const model::Parse& parse, const LintSettings& settings,
+                   const CatalogueFacts& facts = CatalogueFacts());
 
 // Glob match with * and ?, letter case ignored (the object patterns of the rules file).
 bool GlobMatch(const std::string& pattern, const std::string& text);

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "lint/Lint.h"
+#include "parse/Coverage.h"
 
 namespace vellumark::lint {
 
@@ -132,8 +133,9 @@ bool LeadsIndex(const std::vector<std::string>& columns, const model::Index& ind
     return want == lead;
 }
 
-void TableRules(Emitter& e, const std::string& server, const model::DatabaseParse& db,
-                const model::Table& t, int& heapsUnknown, int& constraintsUnknown) {
+void TableRules(Emitter& e, const CatalogueFacts& facts, const std::string& server,
+                const model::DatabaseParse& db, const model::Table& t, int& heapsUnknown,
+                int& constraintsUnknown) {
     const Place table = ObjectPlace(server, db, t.TableOwner, t.TableName, "table");
     if (t.PrimaryKeyName.empty())
         e.Add("no-primary-key", table, "table " + Quoted(table) + " has no primary key");
@@ -142,14 +144,19 @@ void TableRules(Emitter& e, const std::string& server, const model::DatabasePars
     // knowing which index is clustered.
     if (t.Indexes.empty()) {
         e.Add("heap", table, "table " + Quoted(table) + " is a heap (it has no index at all)");
-    } else if (std::all_of(t.Indexes.begin(), t.Indexes.end(),
-                           [](const model::Index& i) { return i.IsClustered.has_value(); })) {
-        if (std::none_of(t.Indexes.begin(), t.Indexes.end(),
-                         [](const model::Index& i) { return *i.IsClustered; }))
+    } else {
+        bool known = true, clustered = false;
+        for (const model::Index& i : t.Indexes) {
+            const std::optional<bool> c = facts.IsClustered(db, t, i);
+            known = known && c.has_value();
+            clustered = clustered || c.value_or(false);
+        }
+        // One clustered index settles it; without one, every index must be known.
+        if (!clustered && known)
             e.Add("heap", table,
                   "table " + Quoted(table) + " is a heap (none of its indexes is clustered)");
-    } else {
-        ++heapsUnknown;
+        else if (!clustered)
+            ++heapsUnknown;
     }
 
     for (const auto& [name, columns] : ForeignKeys(t)) {
@@ -200,10 +207,11 @@ void TableRules(Emitter& e, const std::string& server, const model::DatabasePars
                       " and allows NULL");
     }
 
-    if (!t.Constraints) {
+    const std::optional<std::vector<ConstraintState>> constraints = facts.Constraints(db, t);
+    if (!constraints) {
         ++constraintsUnknown;
     } else {
-        for (const model::ConstraintState& c : *t.Constraints) {
+        for (const ConstraintState& c : *constraints) {
             const Place where = PartPlace(table, c.Name, "constraint");
             if (c.IsDisabled)
                 e.Add("disabled-constraint", where,
@@ -259,7 +267,7 @@ void NameRules(Emitter& e, const LintSettings& s, const CompiledPatterns& patter
         const Place p = ObjectPlace(server, db, r.Owner, r.Name, kind);
         check(p, kind, r.Name, std::string(kind) + " " + Quoted(p));
         for (const model::Parameter& prm : r.Parameters)
-            if (!prm.Name.empty())
+            if (model::IsArgument(prm))
                 check(PartPlace(p, prm.Name, "parameter"), "parameter", prm.Name,
                       "parameter " + prm.Name + " of " + kind + " " + Quoted(p));
     }
@@ -347,7 +355,8 @@ int LintResult::CountAtLeast(Severity s) const {
                                           [s](const Finding& f) { return f.Level >= s; }));
 }
 
-LintResult RunLint(const model::Parse& parse, const LintSettings& settings) {
+LintResult RunLint(const model::Parse& parse, const LintSettings& settings,
+                   const CatalogueFacts& facts) {
     LintResult result;
     Emitter e(settings, result);
     const CompiledPatterns patterns(settings);
@@ -355,7 +364,8 @@ LintResult RunLint(const model::Parse& parse, const LintSettings& settings) {
     for (const model::ServerParse& server : parse.Servers)
         for (const model::DatabaseParse& db : server.Databases) {
             for (const model::Table& t : db.Tables)
-                TableRules(e, server.DatabaseServer, db, t, heapsUnknown, constraintsUnknown);
+                TableRules(e, facts, server.DatabaseServer, db, t, heapsUnknown,
+                           constraintsUnknown);
             for (const model::View& v : db.Views) {
                 const Place p = ObjectPlace(server.DatabaseServer, db, v.ViewOwner, v.ViewName,
                                             "view");
@@ -369,7 +379,7 @@ LintResult RunLint(const model::Parse& parse, const LintSettings& settings) {
                     e.Add(r.IsFunction ? "undocumented-function" : "undocumented-procedure", p,
                           std::string(kind) + " " + Quoted(p) + " has no description");
                 for (const model::Parameter& prm : r.Parameters) {
-                    if (prm.Name.empty()) continue;  // a function's return value
+                    if (!model::IsArgument(prm)) continue;
                     const Place part = PartPlace(p, prm.Name, "parameter");
                     if (prm.Description.find_first_not_of(" \t\r\n") == std::string::npos)
                         e.Add("undocumented-parameter", part,

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <yaml-cpp/yaml.h>
 
+#include "parse/Coverage.h"
 #include "parse/OverlayPaths.h"
 
 namespace vellumark::overlay {
@@ -48,7 +49,7 @@ std::map<std::string, std::string> TextMap(const YAML::Node& node, const std::st
 
 // The description an overlay text gives: applied where the server's is empty, marked where
 // both have one and they differ.
-void Merge(model::Parse& parse, std::string& serverText, const std::string& overlayText,
+void Merge(model::DescriptionMarks& marks, std::string& serverText, const std::string& overlayText,
            model::DescriptionMark mark) {
     if (!HasText(overlayText) || overlayText == serverText) return;
     mark.ServerText = serverText;
@@ -59,11 +60,11 @@ void Merge(model::Parse& parse, std::string& serverText, const std::string& over
     } else {
         mark.MarkKind = model::DescriptionMark::Kind::Differs;
     }
-    parse.OverlayMarks.push_back(std::move(mark));
+    marks.push_back(std::move(mark));
 }
 
 template <typename Part, typename NameOf, typename TextOf>
-void MergeParts(model::Parse& parse, std::vector<Part>& parts,
+void MergeParts(model::DescriptionMarks& marks, std::vector<Part>& parts,
                 const std::map<std::string, std::string>& texts, const model::DescriptionMark& base,
                 const char* kind, NameOf nameOf, TextOf textOf) {
     for (const auto& [name, text] : texts)
@@ -72,7 +73,7 @@ void MergeParts(model::Parse& parse, std::vector<Part>& parts,
                 model::DescriptionMark mark = base;
                 mark.PartKind = kind;
                 mark.Part = nameOf(p);
-                Merge(parse, textOf(p), text, mark);
+                Merge(marks, textOf(p), text, mark);
             }
 }
 
@@ -164,8 +165,9 @@ Overlay ReadOverlay(const std::string& folder) {
     return overlay;
 }
 
-std::vector<std::string> ApplyOverlay(model::Parse& parse, const Overlay& overlay) {
-    std::vector<std::string> unmatched;
+Applied ApplyOverlay(model::Parse& parse, const Overlay& overlay) {
+    Applied applied;
+    model::DescriptionMarks& marks = applied.Marks;
     for (const OverlayEntry& e : overlay.Entries) {
         bool found = false;
         model::DescriptionMark base;
@@ -178,30 +180,30 @@ std::vector<std::string> ApplyOverlay(model::Parse& parse, const Overlay& overla
                 for (model::Table& t : db.Tables)
                     if (SameName(t.TableOwner, e.Schema) && SameName(t.TableName, e.Name)) {
                         found = true;
-                        Merge(parse, t.TableDescription, e.Description, base);
+                        Merge(marks, t.TableDescription, e.Description, base);
                         MergeParts(
-                            parse, t.Columns, e.Columns, base, "column",
+                            marks, t.Columns, e.Columns, base, "column",
                             [](const model::Column& c) { return c.ColumnName; },
                             [](model::Column& c) -> std::string& { return c.ColumnDescription; });
                     }
                 for (model::View& v : db.Views)
                     if (SameName(v.ViewOwner, e.Schema) && SameName(v.ViewName, e.Name)) {
                         found = true;
-                        Merge(parse, v.ViewDescription, e.Description, base);
+                        Merge(marks, v.ViewDescription, e.Description, base);
                     }
                 for (model::Routine& r : db.Routines)
                     if (SameName(r.Owner, e.Schema) && SameName(r.Name, e.Name)) {
                         found = true;
-                        Merge(parse, r.Description, e.Description, base);
+                        Merge(marks, r.Description, e.Description, base);
                         MergeParts(
-                            parse, r.Parameters, e.Parameters, base, "parameter",
+                            marks, r.Parameters, e.Parameters, base, "parameter",
                             [](const model::Parameter& p) { return p.Name; },
                             [](model::Parameter& p) -> std::string& { return p.Description; });
                     }
             }
-        if (!found) unmatched.push_back(e.File);
+        if (!found) applied.Unmatched.push_back(e.File);
     }
-    return unmatched;
+    return applied;
 }
 
 std::map<std::string, std::string> OverlaySkeleton(const model::Parse& parse,
@@ -245,7 +247,7 @@ std::map<std::string, std::string> OverlaySkeleton(const model::Parse& parse,
             for (const model::Routine& r : db.Routines) {
                 std::vector<std::pair<std::string, std::string>> params;
                 for (const model::Parameter& p : r.Parameters)
-                    if (!p.Name.empty()) params.push_back({p.Name, p.Description});
+                    if (model::IsArgument(p)) params.push_back({p.Name, p.Description});
                 write(dbName, r.Owner, r.Name, r.IsFunction ? "function" : "procedure",
                       r.Description, "parameters", params);
             }
@@ -305,7 +307,7 @@ std::string OverlayScript(const model::Parse& parse, const Overlay& overlay,
                     change(statements, r.Description, e.Description, routine);
                     for (const auto& [name, text] : e.Parameters)
                         for (const model::Parameter& p : r.Parameters)
-                            if (!p.Name.empty() && SameName(p.Name, name)) {
+                            if (model::IsArgument(p) && SameName(p.Name, name)) {
                                 auto levels = routine;
                                 levels.push_back({"PARAMETER", p.Name});
                                 change(statements, p.Description, text, levels);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "parse/DescriptionMarks.h"
 #include "parse/ParseLoad.h"
 
 namespace vellumark::overlay {
@@ -40,9 +41,14 @@ Overlay ReadOverlay(const std::string& folder);
 // One file's text; `file` is its path under the folder ("Shop/dbo.Orders.yml").
 OverlayEntry ParseOverlayFile(const std::string& file, const std::string& yaml);
 
-// Puts the overlay's texts into the parse and records its marks (Parse::OverlayMarks). An
-// entry that names no object of the parse is returned (as its file path) so callers can warn.
-std::vector<std::string> ApplyOverlay(model::Parse& parse, const Overlay& overlay);
+struct Applied {
+    model::DescriptionMarks Marks;
+    std::vector<std::string> Unmatched;  // files that name no object of the parse
+};
+
+// Puts the overlay's texts into the parse where the server has none and marks every place the
+// overlay gave or differs from.
+Applied ApplyOverlay(model::Parse& parse, const Overlay& overlay);
 
 // The skeleton of an overlay from a parse: one file per table, view and routine with the
 // server's texts; `undocumentedOnly` keeps the objects with something undocumented and only

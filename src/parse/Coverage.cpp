@@ -14,6 +14,10 @@ bool Documented(const std::string& text) {
 
 }  // namespace
 
+bool IsArgument(const Parameter& p) {
+    return !p.Name.empty() && p.ColumnType != "Return Value" && p.ColumnType != "Result Column";
+}
+
 CoverageCount CoverageCounts::All() const {
     CoverageCount all;
     for (const CoverageCount* c : {&Tables, &Columns, &Views, &Routines, &Parameters}) {
@@ -67,8 +71,7 @@ DatabaseCoverage CoverageOf(const std::string& server, const DatabaseParse& db) 
         s.Counts.Routines.Add(d);
         note(s, d, r.IsFunction ? "function" : "procedure", r.Name);
         for (const Parameter& p : r.Parameters) {
-            // The return value of a function is listed as a parameter without a name.
-            if (p.Name.empty()) continue;
+            if (!IsArgument(p)) continue;
             const bool pd = Documented(p.Description);
             s.Counts.Parameters.Add(pd);
             note(s, pd, "parameter", r.Name, p.Name);

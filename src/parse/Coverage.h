@@ -10,6 +10,10 @@
 
 namespace vellumark::model {
 
+// True for a parameter a caller passes (input or output); false for the return value and the
+// result columns that the server lists among a routine's parameters.
+bool IsArgument(const Parameter& p);
+
 struct CoverageCount {
     int Documented = 0, Total = 0;
     void Add(bool documented) {

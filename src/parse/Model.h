@@ -5,7 +5,6 @@
 // DataStore or an output format.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -123,16 +122,6 @@ struct Index {
     std::string IndexName, IndexDescription;
     std::string TableName;  // read with the index list of a database
     std::vector<IndexKey> Keys;
-    // Whether the index is the table's clustered one; unset where the parse does not say (a
-    // parse read without the catalogue of SQL Server 2005 and later).
-    std::optional<bool> IsClustered;
-};
-
-// A check or foreign-key constraint's state, where the catalogue gives it.
-struct ConstraintState {
-    std::string Name;
-    std::string Kind;  // "foreign key" or "check"
-    bool IsDisabled = false, IsNotTrusted = false;
 };
 
 struct Table {
@@ -143,9 +132,6 @@ struct Table {
     std::vector<TableTrigger> Triggers;  // in trigger order
     std::vector<Index> Indexes;          // in index order, with their keys
     std::vector<Dependency> Dependents;  // the rows naming this table as depended on
-    // The table's check and foreign-key constraints with their states; unset where the parse
-    // does not hold them (then the rules on them are skipped, never guessed).
-    std::optional<std::vector<ConstraintState>> Constraints;
 };
 
 // ------------------------------------------------------------------ views

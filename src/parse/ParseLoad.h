@@ -49,17 +49,6 @@ struct ServerParse {
     std::vector<Package> Packages;
 };
 
-// Where an overlay (descriptions kept in Git) gave a description the server has not, or one
-// that differs from the server's. Object, part kind and part as the overlay file names them.
-struct DescriptionMark {
-    enum class Kind { FromOverlay, Differs };
-    Kind MarkKind = Kind::FromOverlay;
-    std::string Database, Schema, Object;
-    std::string PartKind;  // "", "column", "parameter" or "index"
-    std::string Part;
-    std::string ServerText, OverlayText;
-};
-
 struct Parse {
     std::int32_t ParseID = 0;
     std::int64_t ProjectID = 0;
@@ -67,7 +56,6 @@ struct Parse {
     std::string ParseDate;             // as the DataStore gives it ("30/11/2026 16:45:00")
     std::string ParseDateIso;          // the same, "2026-11-30 16:45:00" ("" when unreadable)
     std::vector<ServerParse> Servers;  // by server name
-    std::vector<DescriptionMark> OverlayMarks;  // empty unless an overlay was applied
 };
 
 // Reads a parse whole, each kind of object and part with one statement per database (or per

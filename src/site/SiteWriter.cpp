@@ -1,5 +1,7 @@
 #include "site/SiteWriter.h"
 
+#include "site/CoveragePage.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +117,9 @@ class Writer {
     SiteSummary Run();
 
   private:
+    // The page of an undocumented object, for the Coverage page (CoveragePage.h).
+    std::string CoverageUrl(const model::DatabaseCoverage& d,
+                            const model::UndocumentedItem& u) const;
     // ---- files
     void WriteFile(const std::string& url, const std::string& text);
     void WritePage(const std::string& url, const std::string& title,
@@ -342,7 +347,8 @@ DatabasePlan Writer::PlanDatabase(const SiteDatabase& d, const std::string& dir,
 
 void Writer::Plan() {
     FolderNames top;
-    for (const char* reserved : {"assets", "index.html", "search.html", kChangesPage})
+    for (const char* reserved :
+         {"assets", "index.html", "search.html", kChangesPage, kCoveragePage})
         top.Take(reserved, "");
     for (const SiteServer& server : parse_.Servers) {
         ServerPlan s;
@@ -1144,6 +1150,22 @@ void Writer::SearchPage() {
     WritePage("search.html", "Search", {{parse_.ProjectName, "index.html"}, {"Search", ""}}, b);
 }
 
+std::string Writer::CoverageUrl(const model::DatabaseCoverage& d,
+                                const model::UndocumentedItem& u) const {
+    for (const ServerPlan& s : servers_)
+        for (const DatabasePlan& p : s.Databases) {
+            if (p.ServerTitle != d.Server || p.Db->Info.DatabaseName != d.Database) continue;
+            for (const model::Table& t : p.Db->Tables)
+                if (t.TableOwner == u.Schema && t.TableName == u.Name)
+                    return p.Tables.at(t.TableID).Url;
+            for (const model::View& v : p.Db->Views)
+                if (v.ViewOwner == u.Schema && v.ViewName == u.Name) return p.Views.at(v.ViewID).Url;
+            for (const model::Routine& r : p.Db->Routines)
+                if (r.Owner == u.Schema && r.Name == u.Name) return p.Routines.at(r.RoutineID).Url;
+        }
+    return "";
+}
+
 SiteSummary Writer::Run() {
     Plan();
     WriteFile("assets/style.css", parse_.Changes
@@ -1152,6 +1174,12 @@ SiteSummary Writer::Run() {
     WriteFile("assets/site.js", std::string(SiteScript()));
     IndexPage();
     SearchPage();
+    WritePage(kCoveragePage, kCoverageTitle,
+              {{parse_.ProjectName, "index.html"}, {kCoverageTitle, ""}},
+              CoverageBody(parse_.Coverage, [this](const model::DatabaseCoverage& d,
+                                                   const model::UndocumentedItem& u) {
+                  return CoverageUrl(d, u);
+              }));
     if (parse_.Changes)
         WritePage(kChangesPage, parse_.Changes->Title,
                   {{parse_.ProjectName, "index.html"}, {parse_.Changes->Title, ""}},
