@@ -56,8 +56,7 @@ void RunLint(CliState& state, const LintOptions& o) {
     if (!OpenCommandProject(state, o.project, project)) return;
     const int parseId = TakeParse(state, project, o.project, o.parse);
     if (parseId == 0) return;
-    const jobs::LintOutcome outcome =
-        jobs::Lint(*state.ctx, parseId, o.rules, o.overlay);
+    const jobs::LintOutcome outcome = jobs::Lint(*state.ctx, parseId, o.rules, o.overlay);
     if (!outcome.Error.empty()) {
         PrintError(outcome.Error);
         state.exitStatus = kExitJobErrors;
@@ -126,8 +125,9 @@ void AddLintCommand(CLI::App& app, CliState& state) {
     cmd->add_option("PROJECT", o->project, "Project name")->required();
     cmd->add_option("--parse", o->parse, "Parse id (see: vellumark parses PROJECT)")
         ->check(CLI::PositiveNumber);
-    cmd->add_option("--rules", o->rules, "A rules file (YAML): rules on and off, severities, "
-                                         "name patterns, exclusions");
+    cmd->add_option("--rules", o->rules,
+                    "A rules file (YAML): rules on and off, severities, "
+                    "name patterns, exclusions");
     cmd->add_option("--format", o->format, "text, json or sarif")
         ->check(CLI::IsMember({"text", "json", "sarif"}));
     cmd->add_option("--out", o->out, "File to write (default: standard output)");

@@ -1,5 +1,7 @@
 #include "export/JsonExport.h"
 
+#include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -243,7 +245,32 @@ json CoverageJson(const model::DatabaseParse& db) {
     return json{{"counts", CountsJson(coverage.Counts)}, {"schemas", std::move(schemas)}};
 }
 
-void WriteDatabase(JsonWriter& w, const model::DatabaseParse& db) {
+json OverlayJson(const model::DescriptionMarks& marks, const std::string& database) {
+    json out = json::array();
+    for (const model::DescriptionMark& m : marks) {
+        if (m.Database.size() != database.size() ||
+            !std::equal(m.Database.begin(), m.Database.end(), database.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            continue;
+        json j{{"mark", m.MarkKind == model::DescriptionMark::Kind::FromOverlay ? "from overlay"
+                                                                                : "differs"},
+               {"schema", m.Schema},
+               {"object", m.Object}};
+        if (!m.Part.empty()) {
+            j["partKind"] = m.PartKind;
+            j["part"] = m.Part;
+        }
+        j["serverText"] = m.ServerText;
+        j["overlayText"] = m.OverlayText;
+        out.push_back(std::move(j));
+    }
+    return out;
+}
+
+void WriteDatabase(JsonWriter& w, const model::DatabaseParse& db,
+                   const model::DescriptionMarks* overlay) {
     const DependencyIndex deps(db);
     std::unordered_map<std::int64_t, ColumnPlace> columns;
     for (const model::Table& t : db.Tables)
@@ -276,6 +303,7 @@ void WriteDatabase(JsonWriter& w, const model::DatabaseParse& db) {
     }
     w.End();
     w.Member("coverage", CoverageJson(db));
+    if (overlay) w.Member("overlay", OverlayJson(*overlay, db.Info.DatabaseName));
     w.End();
 }
 
@@ -302,7 +330,8 @@ json JobJson(const model::Job& job) {
 
 }  // namespace
 
-void WriteParseJson(model::Parse unsorted, std::ostream& out) {
+void WriteParseJson(model::Parse unsorted, std::ostream& out,
+                    const model::DescriptionMarks* overlay) {
     const model::Parse parse = Sorted(std::move(unsorted));
     JsonWriter w(out);
     w.BeginObject();
@@ -314,7 +343,7 @@ void WriteParseJson(model::Parse unsorted, std::ostream& out) {
         w.BeginObject();
         w.Member("name", s.DatabaseServer);
         w.BeginArray("databases");
-        for (const model::DatabaseParse& db : s.Databases) WriteDatabase(w, db);
+        for (const model::DatabaseParse& db : s.Databases) WriteDatabase(w, db, overlay);
         w.End();
         w.BeginArray("jobs");
         for (const model::Job& job : s.Jobs) w.Element(JobJson(job));

@@ -39,8 +39,8 @@ LoadedParse LoadParseWithOverlay(AppContext& ctx, int parseId, const std::string
                 overlay::ApplyOverlay(loaded.Parse, overlay::ReadOverlay(overlayFolder));
             loaded.Marks = applied.Marks;
             for (const std::string& file : applied.Unmatched)
-                loaded.Warnings.push_back("overlay file " + file +
-                                          " names no object of parse " + std::to_string(parseId));
+                loaded.Warnings.push_back("overlay file " + file + " names no object of parse " +
+                                          std::to_string(parseId));
         }
     } catch (const std::exception& e) {
         loaded.Error = e.what();

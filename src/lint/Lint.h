@@ -32,8 +32,8 @@ const RuleInfo* FindRule(const std::string& id);
 // Where a finding points: the object and, for a column, parameter, index or constraint, the part.
 struct Place {
     std::string Server, Database, Schema, Object;
-    std::string Kind;  // table, view, procedure, function
-    std::string Part;  // "" for the object itself
+    std::string Kind;      // table, view, procedure, function
+    std::string Part;      // "" for the object itself
     std::string PartKind;  // column, parameter, index, constraint
 
     // "Shop.dbo.Orders" or "Shop.dbo.Orders.CustomerID".
@@ -61,9 +61,9 @@ struct RuleSetting {
 };
 
 struct LintSettings {
-    std::map<std::string, RuleSetting> Rules;      // by rule id
-    std::map<std::string, std::string> Patterns;   // name-pattern: kind -> regular expression
-    std::vector<std::string> Exclude;              // object patterns, every rule
+    std::map<std::string, RuleSetting> Rules;     // by rule id
+    std::map<std::string, std::string> Patterns;  // name-pattern: kind -> regular expression
+    std::vector<std::string> Exclude;             // object patterns, every rule
 
     bool Enabled(const std::string& ruleId) const;
     Severity LevelOf(const std::string& ruleId) const;

@@ -54,16 +54,14 @@ std::string LintText(const LintReportInput& in) {
         out += "\nDocumentation coverage (tables, columns, views, routines, parameters)\n";
         for (const model::DatabaseCoverage& d : *in.Coverage) {
             auto line = [](const std::string& label, const model::CoverageCounts& c) {
-                return label + ": " + model::CoverageText(c.All()) +
-                       " - tables " + model::CoverageText(c.Tables) + ", columns " +
-                       model::CoverageText(c.Columns) + ", views " +
-                       model::CoverageText(c.Views) + ", routines " +
-                       model::CoverageText(c.Routines) + ", parameters " +
+                return label + ": " + model::CoverageText(c.All()) + " - tables " +
+                       model::CoverageText(c.Tables) + ", columns " +
+                       model::CoverageText(c.Columns) + ", views " + model::CoverageText(c.Views) +
+                       ", routines " + model::CoverageText(c.Routines) + ", parameters " +
                        model::CoverageText(c.Parameters) + "\n";
             };
             out += line(d.Server + "." + d.Database, d.Counts);
-            for (const model::SchemaCoverage& s : d.Schemas)
-                out += line("  " + s.Schema, s.Counts);
+            for (const model::SchemaCoverage& s : d.Schemas) out += line("  " + s.Schema, s.Counts);
         }
     }
     return out;
@@ -94,18 +92,15 @@ std::string LintJson(const LintReportInput& in) {
         for (const model::DatabaseCoverage& d : *in.Coverage) {
             json schemas = json::array();
             for (const model::SchemaCoverage& s : d.Schemas)
-                schemas.push_back(json{{"schema", s.Schema}, {"counts", CoverageCountsJson(s.Counts)}});
+                schemas.push_back(
+                    json{{"schema", s.Schema}, {"counts", CoverageCountsJson(s.Counts)}});
             coverage.push_back(json{{"server", d.Server},
                                     {"database", d.Database},
                                     {"counts", CoverageCountsJson(d.Counts)},
                                     {"schemas", schemas}});
         }
-    json out{{"format", "vellumark-lint"},
-             {"version", 1},
-             {"project", in.Project},
-             {"parse", in.ParseID},
-             {"findings", findings},
-             {"skipped", skipped},
+    json out{{"format", "vellumark-lint"}, {"version", 1},         {"project", in.Project},
+             {"parse", in.ParseID},        {"findings", findings}, {"skipped", skipped},
              {"coverage", coverage}};
     return out.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
@@ -113,10 +108,10 @@ std::string LintJson(const LintReportInput& in) {
 std::string LintSarif(const LintReportInput& in) {
     json rules = json::array();
     for (const RuleInfo& r : Rules())
-        rules.push_back(json{
-            {"id", r.Id},
-            {"shortDescription", json{{"text", r.Summary}}},
-            {"defaultConfiguration", json{{"level", SeverityName(r.DefaultSeverity)}}}});
+        rules.push_back(
+            json{{"id", r.Id},
+                 {"shortDescription", json{{"text", r.Summary}}},
+                 {"defaultConfiguration", json{{"level", SeverityName(r.DefaultSeverity)}}}});
     json results = json::array();
     for (const Finding& f : in.Result->Findings) {
         std::size_t index = 0;
@@ -131,29 +126,27 @@ std::string LintSarif(const LintReportInput& in) {
             {"message", json{{"text", f.Message}}},
             {"locations",
              json::array({json{{"physicalLocation",
-                                json{{"artifactLocation",
-                                      json{{"uri", OverlayFileOf(f.Where)},
-                                           {"uriBaseId", "OVERLAY"}}},
+                                json{{"artifactLocation", json{{"uri", OverlayFileOf(f.Where)},
+                                                               {"uriBaseId", "OVERLAY"}}},
                                      {"region", json{{"startLine", 1}}}}},
                                {"logicalLocations", json::array({logical})}}})},
-            {"partialFingerprints",
-             json{{"vellumarkObject/v1", f.RuleId + ":" + f.Where.Server + "." +
-                                             f.Where.Qualified()}}}});
+            {"partialFingerprints", json{{"vellumarkObject/v1", f.RuleId + ":" + f.Where.Server +
+                                                                    "." + f.Where.Qualified()}}}});
     }
     json notes = json::array();
     for (const SkipNote& s : in.Result->Skipped)
         notes.push_back(json{{"level", "note"},
                              {"message", json{{"text", s.RuleId + " " + s.Message}}},
                              {"descriptor", json{{"id", s.RuleId}}}});
-    json run{{"tool", json{{"driver", json{{"name", "vellumark"},
-                                           {"informationUri", "https://vellumark.example/"},
-                                           {"rules", rules}}}}},
-             {"invocations", json::array({json{{"executionSuccessful", true},
-                                               {"toolExecutionNotifications", notes}}})},
-             {"originalUriBaseIds",
-              json{{"OVERLAY", json{{"description",
-                                     json{{"text", "the project's overlay folder"}}}}}}},
-             {"results", results}};
+    json run{
+        {"tool", json{{"driver", json{{"name", "vellumark"},
+                                      {"informationUri", "https://vellumark.example/"},
+                                      {"rules", rules}}}}},
+        {"invocations",
+         json::array({json{{"executionSuccessful", true}, {"toolExecutionNotifications", notes}}})},
+        {"originalUriBaseIds",
+         json{{"OVERLAY", json{{"description", json{{"text", "the project's overlay folder"}}}}}}},
+        {"results", results}};
     json log{{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
              {"version", "2.1.0"},
              {"runs", json::array({run})}};

@@ -12,11 +12,12 @@
 // Object patterns are globs (* and ?) matched, letter case ignored, against
 // database.schema.object and schema.object (and with the column, parameter, index or
 // constraint appended for a part).
+#include <yaml-cpp/yaml.h>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
-#include <yaml-cpp/yaml.h>
 
 #include "lint/Lint.h"
 
@@ -24,7 +25,7 @@ namespace vellumark::lint {
 
 namespace {
 
-const char* const kKinds[] = {"table",  "column",    "view",      "procedure",
+const char* const kKinds[] = {"table",    "column",    "view",  "procedure",
                               "function", "parameter", "index", "trigger"};
 
 [[noreturn]] void Fail(const std::string& source, const std::string& what) {
@@ -91,7 +92,9 @@ bool LintSettings::Excluded(const std::string& ruleId, const Place& where) const
 }
 
 bool GlobMatch(const std::string& pattern, const std::string& text) {
-    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    auto lower = [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    };
     std::size_t p = 0, t = 0, star = std::string::npos, mark = 0;
     while (t < text.size()) {
         if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(text[t]))) {
@@ -174,8 +177,8 @@ LintSettings ParseLintSettings(const std::string& yaml, const std::string& sourc
                 try {
                     std::regex check(pattern, std::regex::ECMAScript);
                 } catch (const std::regex_error&) {
-                    Fail(source, "patterns: " + kind + ": \"" + pattern +
-                                     "\" is not a regular expression");
+                    Fail(source,
+                         "patterns: " + kind + ": \"" + pattern + "\" is not a regular expression");
                 }
                 settings.Patterns[kind] = pattern;
             }

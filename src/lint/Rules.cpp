@@ -202,9 +202,8 @@ void TableRules(Emitter& e, const CatalogueFacts& facts, const std::string& serv
                       " is of the deprecated type " + c.TypeName);
         if (!c.References.empty() && c.IsNullable)
             e.Add("nullable-fk-column", column,
-                  "column " + c.ColumnName + " of table " + Quoted(table) +
-                      " is in foreign key " + c.References.front().ForeignKeyName +
-                      " and allows NULL");
+                  "column " + c.ColumnName + " of table " + Quoted(table) + " is in foreign key " +
+                      c.References.front().ForeignKeyName + " and allows NULL");
     }
 
     const std::optional<std::vector<ConstraintState>> constraints = facts.Constraints(db, t);
@@ -281,7 +280,7 @@ const char* KindWord(model::ObjectKind k) {
     switch (k) {
         case model::ObjectKind::View:
             return "view";
-        case model::ObjectKind::Procedure:
+        case model::ObjectKind::StoredProcedure:
             return "procedure";
         case model::ObjectKind::Function:
             return "function";
@@ -304,7 +303,8 @@ void DependencyRules(Emitter& e, const std::string& server, const model::Databas
         if (!seen.insert({link.User.Owner, link.User.Name, row.DependsOnObjectID}).second) continue;
         const Place p = ObjectPlace(server, db, link.User.Owner, link.User.Name, kind);
         e.Add("missing-dependency", p,
-              std::string(kind) + " " + Quoted(p) + " depends on an object that no longer exists (" +
+              std::string(kind) + " " + Quoted(p) +
+                  " depends on an object that no longer exists (" +
                   (row.DependencyObjectType.empty() ? "object" : row.DependencyObjectType) +
                   " id " + std::to_string(row.DependsOnObjectID) + ")");
     }
@@ -367,8 +367,8 @@ LintResult RunLint(const model::Parse& parse, const LintSettings& settings,
                 TableRules(e, facts, server.DatabaseServer, db, t, heapsUnknown,
                            constraintsUnknown);
             for (const model::View& v : db.Views) {
-                const Place p = ObjectPlace(server.DatabaseServer, db, v.ViewOwner, v.ViewName,
-                                            "view");
+                const Place p =
+                    ObjectPlace(server.DatabaseServer, db, v.ViewOwner, v.ViewName, "view");
                 if (v.ViewDescription.find_first_not_of(" \t\r\n") == std::string::npos)
                     e.Add("undocumented-view", p, "view " + Quoted(p) + " has no description");
             }

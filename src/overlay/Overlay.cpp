@@ -1,11 +1,12 @@
 #include "overlay/Overlay.h"
 
+#include <yaml-cpp/yaml.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <yaml-cpp/yaml.h>
 
 #include "parse/Coverage.h"
 #include "parse/OverlayPaths.h"
@@ -17,8 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });

@@ -33,8 +33,7 @@ std::string CoverageBody(const std::vector<model::DatabaseCoverage>& coverage,
     if (coverage.empty()) return b + "<p>The parse holds no database.</p>\n";
     b += "<h2>Databases</h2>\n<table class=\"coverage\">\n" + std::string(kHead) + "<tbody>\n";
     for (const model::DatabaseCoverage& d : coverage)
-        b += Row(E(d.Database) + " <span class=\"server\">on " + E(d.Server) + "</span>",
-                 d.Counts);
+        b += Row(E(d.Database) + " <span class=\"server\">on " + E(d.Server) + "</span>", d.Counts);
     b += "</tbody></table>\n<h2>Schemas, least documented first</h2>\n<table "
          "class=\"coverage\">\n" +
          std::string(kHead) + "<tbody>\n";
@@ -50,9 +49,9 @@ std::string CoverageBody(const std::vector<model::DatabaseCoverage>& coverage,
             const std::string name = u.Part.empty() ? u.Name : u.Name + "." + u.Part;
             const std::string url = linkOf ? linkOf(*r.Database, u) : std::string();
             const std::string shown =
-                url.empty() ? E(name)
-                            : "<a href=\"" + E(RelativeHref(kCoveragePage, url)) + "\">" +
-                                  E(name) + "</a>";
+                url.empty()
+                    ? E(name)
+                    : "<a href=\"" + E(RelativeHref(kCoveragePage, url)) + "\">" + E(name) + "</a>";
             b += "<li>" + E(u.Kind) + " " + shown + "</li>\n";
         }
         b += "</ul></section>\n";

@@ -15,8 +15,8 @@ constexpr const char* kCoveragePage = "coverage.html";
 constexpr const char* kCoverageTitle = "Documentation coverage";
 
 // The page address of an undocumented object of a database ("" when it has no page).
-using CoverageLink = std::function<std::string(const model::DatabaseCoverage&,
-                                               const model::UndocumentedItem&)>;
+using CoverageLink =
+    std::function<std::string(const model::DatabaseCoverage&, const model::UndocumentedItem&)>;
 
 // The page's body (HTML), links made relative to kCoveragePage.
 std::string CoverageBody(const std::vector<model::DatabaseCoverage>& coverage,

@@ -1,7 +1,5 @@
 #include "site/SiteWriter.h"
 
-#include "site/CoveragePage.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include "colour/ColourCoding.h"
 #include "core/Text.h"
 #include "parse/ParseLoad.h"
+#include "site/CoveragePage.h"
 #include "site/SearchIndex.h"
 #include "site/SiteAssets.h"
 #include "site/SitePaths.h"
@@ -1159,7 +1158,8 @@ std::string Writer::CoverageUrl(const model::DatabaseCoverage& d,
                 if (t.TableOwner == u.Schema && t.TableName == u.Name)
                     return p.Tables.at(t.TableID).Url;
             for (const model::View& v : p.Db->Views)
-                if (v.ViewOwner == u.Schema && v.ViewName == u.Name) return p.Views.at(v.ViewID).Url;
+                if (v.ViewOwner == u.Schema && v.ViewName == u.Name)
+                    return p.Views.at(v.ViewID).Url;
             for (const model::Routine& r : p.Db->Routines)
                 if (r.Owner == u.Schema && r.Name == u.Name) return p.Routines.at(r.RoutineID).Url;
         }
@@ -1176,10 +1176,9 @@ SiteSummary Writer::Run() {
     SearchPage();
     WritePage(kCoveragePage, kCoverageTitle,
               {{parse_.ProjectName, "index.html"}, {kCoverageTitle, ""}},
-              CoverageBody(parse_.Coverage, [this](const model::DatabaseCoverage& d,
-                                                   const model::UndocumentedItem& u) {
-                  return CoverageUrl(d, u);
-              }));
+              CoverageBody(parse_.Coverage,
+                           [this](const model::DatabaseCoverage& d,
+                                  const model::UndocumentedItem& u) { return CoverageUrl(d, u); }));
     if (parse_.Changes)
         WritePage(kChangesPage, parse_.Changes->Title,
                   {{parse_.ProjectName, "index.html"}, {parse_.Changes->Title, ""}},

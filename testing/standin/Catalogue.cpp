@@ -1262,8 +1262,7 @@ void BuildExtendedPropertyList(Database& db) {
     for (const auto& s : db.schemas) add(3, "SCHEMA", s.id, 0, s.props);
     for (const auto& o : db.objects) {
         add(1, "OBJECT_OR_COLUMN", o.objectId, 0, o.props);
-        for (const auto& c : o.columns)
-            add(1, "OBJECT_OR_COLUMN", o.objectId, c.ordinal, c.props);
+        for (const auto& c : o.columns) add(1, "OBJECT_OR_COLUMN", o.objectId, c.ordinal, c.props);
         for (std::size_t i = 0; i < o.params.size(); ++i)
             add(2, "PARAMETER", o.objectId, static_cast<int>(i) + 1, o.params[i].props);
         for (std::size_t i = 0; i < o.indexes.size(); ++i)

@@ -67,8 +67,9 @@ CallOutput RunExtendedPropertyProcedure(const Server& server, Database& db,
             at = static_cast<std::size_t>(it - names.begin());
         }
         if (at >= names.size()) {
-            out.Add(Error(8144, lowerName,
-                          "Procedure or function " + lowerName + " has too many arguments specified."));
+            out.Add(
+                Error(8144, lowerName,
+                      "Procedure or function " + lowerName + " has too many arguments specified."));
             out.returnStatus = 1;
             return out;
         }
@@ -81,9 +82,9 @@ CallOutput RunExtendedPropertyProcedure(const Server& server, Database& db,
     };
     const std::optional<std::string> name = get("@name");
     if (!name || name->empty()) {
-        out.Add(Error(15600, lowerName,
-                      "An invalid parameter or option was specified for procedure '" + lowerName +
-                          "'."));
+        out.Add(Error(
+            15600, lowerName,
+            "An invalid parameter or option was specified for procedure '" + lowerName + "'."));
         out.returnStatus = 1;
         return out;
     }
@@ -101,9 +102,9 @@ CallOutput RunExtendedPropertyProcedure(const Server& server, Database& db,
         const std::string level0 = Upper(*l0t);
         const bool schemaLevel = level0 == "SCHEMA" && server.Is2005Class();
         if ((level0 != "USER" && !schemaLevel) || !l0n) {
-            out.Add(Error(15600, lowerName,
-                          "An invalid parameter or option was specified for procedure '" +
-                              lowerName + "'."));
+            out.Add(Error(
+                15600, lowerName,
+                "An invalid parameter or option was specified for procedure '" + lowerName + "'."));
             out.returnStatus = 1;
             return out;
         }

@@ -1,7 +1,5 @@
 #include "Session.h"
 
-#include "ExtendedProperties.h"
-
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 
 #include "Bytes.h"
 #include "CatalogueCalls.h"
+#include "ExtendedProperties.h"
 #include "QueryEngine.h"
 
 namespace vellumark::standin {

@@ -159,7 +159,8 @@ TEST_F(Lint, SarifFollowsTheSarifSchemaAndCarriesEveryFinding) {
          "import json, sys, jsonschema\n"
          "schema = json.load(open(sys.argv[1]))\n"
          "jsonschema.Draft4Validator.check_schema(schema)\n"
-         "errors = list(jsonschema.Draft4Validator(schema).iter_errors(json.load(open(sys.argv[2]))))\n"
+         "errors = "
+         "list(jsonschema.Draft4Validator(schema).iter_errors(json.load(open(sys.argv[2]))))\n"
          "print('\\n'.join(e.message + ' at ' + '/'.join(map(str, e.absolute_path)) for e in "
          "errors))\n"
          "sys.exit(1 if errors else 0)\n",
@@ -170,13 +171,11 @@ TEST_F(Lint, SarifFollowsTheSarifSchemaAndCarriesEveryFinding) {
     const json& run = sarif.at("runs").at(0);
     std::set<Found> found;
     for (const json& result : run.at("results")) {
-        const json& rule = run.at("tool").at("driver").at("rules").at(result.at("ruleIndex").get<int>());
+        const json& rule =
+            run.at("tool").at("driver").at("rules").at(result.at("ruleIndex").get<int>());
         EXPECT_EQ(rule.at("id"), result.at("ruleId"));
-        std::string name = result.at("locations")
-                               .at(0)
-                               .at("logicalLocations")
-                               .at(0)
-                               .at("fullyQualifiedName");
+        std::string name =
+            result.at("locations").at(0).at("logicalLocations").at(0).at("fullyQualifiedName");
         ASSERT_EQ(name.rfind("LINT1.", 0), 0u) << name;
         found.insert({result.at("ruleId"), result.at("level"), name.substr(6)});
     }
@@ -268,7 +267,6 @@ TEST_F(Lint, CoverageCountsEveryKindPerDatabaseAndSchema) {
         << text.out;
 }
 
-
 TEST_F(Lint, AnOverlayFillsGapsMarksNothingElseAndItsScriptReachesTheServer) {
     const std::string folder = home_->Path() + "/overlay";
     RunResult init = Run({"overlay", "init", "Lint", "--out", folder, "--undocumented"});
@@ -283,7 +281,8 @@ TEST_F(Lint, AnOverlayFillsGapsMarksNothingElseAndItsScriptReachesTheServer) {
 
     // The team writes two descriptions, one with quotes that must reach the server intact.
     std::ofstream(folder + "/Lint/dbo.Undoc.yml", std::ios::trunc)
-        << "kind: table\ndescription: '" << "Rows nobody documented; it''s \"quoted\" ]] here"
+        << "kind: table\ndescription: '"
+        << "Rows nobody documented; it''s \"quoted\" ]] here"
         << "'\n";
     std::ofstream(folder + "/Lint/dbo.usp_Param.yml", std::ios::trunc)
         << "parameters:\n  \"@Bare\": The bare one\n";
@@ -295,6 +294,20 @@ TEST_F(Lint, AnOverlayFillsGapsMarksNothingElseAndItsScriptReachesTheServer) {
     EXPECT_EQ(found.size(), DefaultFindings().size() - 2) << Describe(found);
     const json tables = json::parse(lint.out).at("coverage")[0].at("counts").at("tables");
     EXPECT_EQ(tables.at("documented"), 10);
+
+    // The export shows the overlay's text and marks where it came from.
+    RunResult exported = Run({"export", "Lint", "--format", "json", "--out",
+                              home_->Path() + "/export", "--overlay", folder});
+    ASSERT_EQ(exported.status, 0) << exported.Describe();
+    const json db = json::parse(ReadFile(home_->Path() + "/export/Lint.json"))
+                        .at("servers")[0]
+                        .at("databases")[0];
+    for (const json& t : db.at("tables"))
+        if (t.at("name") == "Undoc")
+            EXPECT_EQ(t.at("description"), "Rows nobody documented; it's \"quoted\" ]] here");
+    ASSERT_EQ(db.at("overlay").size(), 2u) << db.at("overlay").dump();
+    EXPECT_EQ(db.at("overlay")[0].at("mark"), "from overlay");
+    EXPECT_EQ(db.at("coverage").at("counts").at("tables").at("documented"), 10);
 
     const std::string script = home_->Path() + "/overlay.sql";
     RunResult written = Run({"overlay", "script", "Lint", "--overlay", folder, "--out", script});
@@ -318,8 +331,8 @@ TEST_F(Lint, AnOverlayFillsGapsMarksNothingElseAndItsScriptReachesTheServer) {
     ASSERT_EQ(ran.status, 0) << ran.Describe();
     EXPECT_EQ((ran.out + ran.err).find("Msg "), std::string::npos) << ran.out << ran.err;
     // Run twice, the add fails as SQL Server's does: the property is there now.
-    RunResult again = RunProgram({"tsql", "-H", "127.0.0.1", "-p",
-                                  std::to_string(standin_->Port()), "-U", "vellumark", "-P", "pw"},
+    RunResult again = RunProgram({"tsql", "-H", "127.0.0.1", "-p", std::to_string(standin_->Port()),
+                                  "-U", "vellumark", "-P", "pw"},
                                  testing::RunOptions().WithInput(sql + "exit\n"));
     EXPECT_NE((again.out + again.err).find("15233"), std::string::npos) << again.out << again.err;
 
@@ -331,8 +344,8 @@ TEST_F(Lint, AnOverlayFillsGapsMarksNothingElseAndItsScriptReachesTheServer) {
     EXPECT_EQ(now.count({"undocumented-parameter", "note", "Lint.dbo.usp_Param.@Bare"}), 0u);
     // The newest parse has the table Gone again, so nothing depends on a missing object.
     EXPECT_EQ(now.count({"missing-dependency", "error", "Lint.dbo.vGone"}), 0u);
-    RunResult exported = Run({"overlay", "init", "Lint", "--out", home_->Path() + "/fresh"});
-    ASSERT_EQ(exported.status, 0);
+    RunResult fresh_init = Run({"overlay", "init", "Lint", "--out", home_->Path() + "/fresh"});
+    ASSERT_EQ(fresh_init.status, 0);
     const std::string fresh = ReadFile(home_->Path() + "/fresh/Lint/dbo.Undoc.yml");
     EXPECT_NE(fresh.find("it's \\\"quoted\\\" ]] here"), std::string::npos) << fresh;
 }
