@@ -281,8 +281,15 @@ class Comparer {
 
     void Database(const DatabaseParse* a, const DatabaseParse* b) {
         database_ = (b ? b : a)->Info.DatabaseName;
-        const ColumnNames columnsA = ColumnsOf(a), columnsB = ColumnsOf(b);
+        Tables(a, b);
+        Views(a, b);
+        Routines(a, b);
+        Triggers(a, b);
+        FullTextCatalogs(a, b);
+    }
 
+    void Tables(const DatabaseParse* a, const DatabaseParse* b) {
+        const ColumnNames columnsA = ColumnsOf(a), columnsB = ColumnsOf(b);
         Pair(
             a ? &a->Tables : nullptr, b ? &b->Tables : nullptr,
             [](const Table& t) { return Key(t.TableOwner, t.TableName); },
@@ -321,7 +328,9 @@ class Comparer {
                             });
                     });
             });
+    }
 
+    void Views(const DatabaseParse* a, const DatabaseParse* b) {
         Pair(
             a ? &a->Views : nullptr, b ? &b->Views : nullptr,
             [](const View& v) { return Key(v.ViewOwner, v.ViewName); },
@@ -333,7 +342,9 @@ class Comparer {
                     },
                     [](const View& p, const View& q, Details& d) { CompareView(p, q, d); });
             });
+    }
 
+    void Routines(const DatabaseParse* a, const DatabaseParse* b) {
         Pair(
             a ? &a->Routines : nullptr, b ? &b->Routines : nullptr,
             [](const Routine& r) { return Key(r.Owner, r.Name); },
@@ -348,7 +359,9 @@ class Comparer {
                         CompareRoutine(p, q, d);
                     });
             });
+    }
 
+    void Triggers(const DatabaseParse* a, const DatabaseParse* b) {
         Pair(
             a ? &a->Triggers : nullptr, b ? &b->Triggers : nullptr,
             [](const Trigger& t) { return Key(t.TriggerOwner, t.TriggerName); },
@@ -368,7 +381,9 @@ class Comparer {
                                "trigger " + q.TriggerName);
                     });
             });
+    }
 
+    void FullTextCatalogs(const DatabaseParse* a, const DatabaseParse* b) {
         Pair(
             a ? &a->FullTextCatalogs : nullptr, b ? &b->FullTextCatalogs : nullptr,
             [](const FullTextCatalog& c) { return c.Name; },

@@ -451,6 +451,52 @@ enum class Format { HTML, RTF };
 std::string RtfEscapeCharacters(std::string_view text);
 void RtfEscapeControls(std::string& text);
 
+// Steps 1 and 2 of a line: the appended space, then the encoding (HTML) or the escaping (RTF).
+void PrepareLine(std::string_view raw, Format format, std::string& line, std::string& spaced) {
+    line.clear();
+    if (format == Format::HTML) {
+        spaced.assign(raw);
+        spaced += ' ';
+        AppendEncoded(line, spaced, false);
+    } else {
+        line = RtfEscapeCharacters(raw);
+        line += ' ';
+    }
+}
+
+// Steps 7 to 10 of a styled line: the comment markup.
+void StyleComments(const Patterns& p, const Markup& markup, Format format, bool lineComment,
+                   bool blockOpen, RegExpState& state, std::string& line, std::string& scratch) {
+    bool done = false;  // step 7 goes straight to step 11
+    if (RegexTest(p.lineComment, line)) {
+        // 7
+        line.insert(0, markup.commentStart);
+        line += markup.commentEnd;
+        done = true;
+    } else if (lineComment) {
+        // 8
+        line.insert(0, markup.commentStart);
+        line += markup.commentEnd;
+    } else if (Contains(line, "--")) {
+        // 9
+        if (format == Format::HTML) {
+            // A pass that removes nothing leaves the line as it was, and so would
+            // every pass after it.
+            for (int i = 0; i < 16; ++i)
+                if (!RegexReplace(state, p.tagAfterComment, p.tagRemoval, line, scratch)) break;
+        } else {
+            StripRtfKeywordColoursAfterComment(line);
+        }
+        LiteralReplace(state, line, "--", markup.trailingStart, scratch);
+        line += markup.commentEnd;
+    }
+    // 10
+    if (!done && blockOpen) {
+        line.insert(0, markup.commentStart);
+        line += markup.commentEnd;
+    }
+}
+
 std::string ColourCode(std::string_view source, Format format, bool colour, bool fullScans) {
     const Patterns& p = GetPatterns();
     const Markup markup =
@@ -474,15 +520,7 @@ std::string ColourCode(std::string_view source, Format format, bool colour, bool
             source.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
 
         // 1 and 2: the appended space, then the encoding (HTML) or the escaping (RTF).
-        line.clear();
-        if (format == Format::HTML) {
-            spaced.assign(raw);
-            spaced += ' ';
-            AppendEncoded(line, spaced, false);
-        } else {
-            line = RtfEscapeCharacters(raw);
-            line += ' ';
-        }
+        PrepareLine(raw, format, line, spaced);
 
         // 3: a line comment?
         const bool lineComment = RegexTest(p.lineComment, line);
@@ -512,37 +550,7 @@ std::string ColourCode(std::string_view source, Format format, bool colour, bool
             blockOpen = false;
         }
 
-        bool done = false;  // step 7 goes straight to step 11
-        if (styled) {
-            if (RegexTest(p.lineComment, line)) {
-                // 7
-                line.insert(0, markup.commentStart);
-                line += markup.commentEnd;
-                done = true;
-            } else if (lineComment) {
-                // 8
-                line.insert(0, markup.commentStart);
-                line += markup.commentEnd;
-            } else if (Contains(line, "--")) {
-                // 9
-                if (format == Format::HTML) {
-                    // A pass that removes nothing leaves the line as it was, and so would
-                    // every pass after it.
-                    for (int i = 0; i < 16; ++i)
-                        if (!RegexReplace(state, p.tagAfterComment, p.tagRemoval, line, scratch))
-                            break;
-                } else {
-                    StripRtfKeywordColoursAfterComment(line);
-                }
-                LiteralReplace(state, line, "--", markup.trailingStart, scratch);
-                line += markup.commentEnd;
-            }
-            // 10
-            if (!done && blockOpen) {
-                line.insert(0, markup.commentStart);
-                line += markup.commentEnd;
-            }
-        }
+        if (styled) StyleComments(p, markup, format, lineComment, blockOpen, state, line, scratch);
         // 11
         if (format == Format::RTF) RtfEscapeControls(line);
         result += line;

@@ -23,7 +23,6 @@ const char* const kDemoProject = "Harbour Lights Demo";
 
 namespace {
 
-
 // What the demo needs to know of the sample catalogue: its first server's login and databases.
 struct SampleServer {
     std::string user;
@@ -143,13 +142,12 @@ DemoResult RunDemo(AppContext& ctx, const DemoOptions& options, const DemoHooks&
         ::setenv("VELLUMARK_TLS_CA_FILE", certificate.c_str(), 1);
     }
     StandinProcess standin;
-    if (!standin.Start(options.StandinProgram, options.Catalogue, &result.Error, 30,
-                       standinArgs))
+    if (!standin.Start(options.StandinProgram, options.Catalogue, &result.Error, 30, standinArgs))
         return result;
     if (hooks.Listening)
-        hooks.Listening("SQL Server stand-in listening on 127.0.0.1:" +
-                        std::to_string(standin.Port()) +
-                        (options.Encrypted ? " (encryption required)" : ""));
+        hooks.Listening(
+            "SQL Server stand-in listening on 127.0.0.1:" + std::to_string(standin.Port()) +
+            (options.Encrypted ? " (encryption required)" : ""));
 
     const int connectionId = PrepareConnection(ctx, sample, standin.Port(), encryption);
     ProjectSettings project;

@@ -10,17 +10,17 @@
 namespace vellumark::demo {
 
 struct DemoOptions {
-    std::string Catalogue;        // the catalogue file the stand-in serves
-    std::string StandinProgram;   // the stand-in executable
-    bool Encrypted = false;       // the stand-in forces TLS; the connection requires it
+    std::string Catalogue;       // the catalogue file the stand-in serves
+    std::string StandinProgram;  // the stand-in executable
+    bool Encrypted = false;      // the stand-in forces TLS; the connection requires it
 };
 
 struct DemoResult {
     // Set when the demo could not run to its end; UsageError: the catalogue is not usable.
     std::string Error;
     bool UsageError = false;
-    std::string DefaultPage;   // Default.htm of the classic site
-    std::string SiteIndex;     // the modern site's index.html, when written
+    std::string DefaultPage;  // Default.htm of the classic site
+    std::string SiteIndex;    // the modern site's index.html, when written
 };
 
 // The name of the demo project.

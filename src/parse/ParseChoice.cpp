@@ -44,11 +44,11 @@ ParseChoice ChooseParse(AppContext& ctx, int projectId, const std::string& proje
     if (requested != 0) {
         const int owner = ParseProjectID(ctx, requested);
         if (owner == 0) {
-            choice.Error = "no parse " + std::to_string(requested) +
-                           " (see: vellumark parses " + quoted + ")";
+            choice.Error =
+                "no parse " + std::to_string(requested) + " (see: vellumark parses " + quoted + ")";
         } else if (owner != projectId) {
-            choice.Error = "parse " + std::to_string(requested) +
-                           " belongs to another project than " + quoted;
+            choice.Error =
+                "parse " + std::to_string(requested) + " belongs to another project than " + quoted;
         } else {
             choice.ParseID = requested;
             const ParseOutcomeRecord outcome = ReadParseOutcome(ctx, requested);
@@ -61,8 +61,8 @@ ParseChoice ChooseParse(AppContext& ctx, int projectId, const std::string& proje
     }
     const std::vector<ParseRow> parses = ListParses(ctx, projectId);
     if (parses.empty()) {
-        choice.Error = "project " + quoted + " has no parse yet (run: vellumark extract " +
-                       quoted + ")";
+        choice.Error =
+            "project " + quoted + " has no parse yet (run: vellumark extract " + quoted + ")";
         return choice;
     }
     const std::map<int, ParseOutcomeRecord> outcomes = ReadParseOutcomes(ctx, projectId);
