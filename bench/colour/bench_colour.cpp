@@ -1,10 +1,11 @@
 // bench_colour [LINES]: MB/s through ColorCodeHTML (and, for comparison, CodeHTML) on one long
-// generated stored procedure body, as a procedure page converts it.
-#include <chrono>
+// generated stored procedure body, as a procedure page converts it. Wall and CPU seconds of each,
+// and each one's ratio to its floor: copying the body's bytes once (reading every character and
+// appending it to an output text), which no conversion can beat.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "BenchCommon.h"
 #include "docbuilder/ColourCoding.h"
 
 namespace {
@@ -31,28 +32,55 @@ std::string ProcedureBody(int lines) {
     return body;
 }
 
+constexpr const char* kUsage =
+    "usage: bench_colour [LINES]\n"
+    "  Converts a generated procedure body of LINES lines (default 100000) five times with\n"
+    "  ColorCodeHTML and with CodeHTML: MB/s, wall and CPU seconds, ratio to a plain copy.\n"
+    "  -h, --help  this text\n";
+
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+
 template <typename Convert>
-void Measure(const char* name, const std::string& body, Convert convert) {
+Timing Measure(const char* name, const std::string& body, Convert convert, const Timing* floor) {
     const int rounds = 5;
     std::size_t out = 0;
-    auto start = std::chrono::steady_clock::now();
+    vellumark::bench::Stopwatch watch;
     for (int r = 0; r < rounds; ++r) out += convert(body).size();
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Timing t{watch.Wall(), watch.Cpu()};
     double mb = static_cast<double>(body.size()) * rounds / (1024.0 * 1024.0);
-    std::printf("%-13s %8.2f MB in %7.3f s: %7.2f MB/s (output %.1f MB per round)\n", name, mb,
-                seconds, mb / seconds, static_cast<double>(out) / rounds / (1024.0 * 1024.0));
+    std::printf("%-13s %8.2f MB in %7.3f s (CPU %7.3f s): %7.2f MB/s (output %.1f MB per round)",
+                name, mb, t.wall, t.cpu, mb / t.wall,
+                static_cast<double>(out) / rounds / (1024.0 * 1024.0));
+    if (floor)
+        std::printf("; %.1fx the copy (CPU %.1fx)", t.wall / floor->wall, t.cpu / floor->cpu);
+    std::printf("\n");
+    return t;
+}
+
+// The floor: every character read and appended to a fresh output text.
+std::string Copy(const std::string& body) {
+    std::string out;
+    out.reserve(body.size());
+    for (char c : body) out.push_back(c);
+    return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int lines = argc > 1 ? std::atoi(argv[1]) : 100000;
+    using namespace vellumark::bench;
+    AnswerHelp(argc, argv, kUsage);
+    RefuseOptions(argc, argv, 1, 1, kUsage);
+    const int lines = argc > 1 ? NumberArgument(argv[1], kUsage, "LINES") : 100000;
     const std::string body = ProcedureBody(lines);
     std::printf("procedure body: %d lines, %.2f MB\n", lines + 4,
                 static_cast<double>(body.size()) / (1024.0 * 1024.0));
+    const Timing floor = Measure("copy (floor)", body, Copy, nullptr);
     Measure("ColorCodeHTML", body,
-            [](const std::string& s) { return vellumark::ColorCodeHTML(s); });
-    Measure("CodeHTML", body, [](const std::string& s) { return vellumark::CodeHTML(s); });
+            [](const std::string& s) { return vellumark::ColorCodeHTML(s); }, &floor);
+    Measure("CodeHTML", body, [](const std::string& s) { return vellumark::CodeHTML(s); },
+            &floor);
     return 0;
 }

@@ -1,30 +1,39 @@
 // Inserts catalogue rows (tables and their columns) through
 // DataStoreClass::ExecuteSQLReturnIdentity with Enhanced Logging off, then the same rows through a
 // bare SQLite loop (one prepared statement per table, one transaction), and prints rows per second
-// for both and the ratio.
+// for both, wall and CPU seconds, and the ratio to the bare loop (the floor).
 //
 //   bench_datastore [rows]     default 200000 rows (1 table row for every 9 column rows)
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "BenchCommon.h"
 #include "core/AppContext.h"
 #include "datastore/DataStoreClass.h"
 #include "datastore/DataStoreSession.h"
 
 using namespace vellumark;
-using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr int kColumnsPerTable = 9;
 
-double ThroughDataStoreClass(const std::string& folder, int rows) {
+constexpr const char* kUsage =
+    "usage: bench_datastore [ROWS]\n"
+    "  Inserts ROWS catalogue rows (default 200000) through DataStoreClass and through a bare\n"
+    "  SQLite loop: rows per second, wall and CPU seconds, and the ratio of the two.\n"
+    "  -h, --help  this text\n";
+
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+
+Timing ThroughDataStoreClass(const std::string& folder, int rows) {
     AppContext ctx;
     InitialiseSettings(ctx, folder);
     ctx.EnhancedLogging = false;
@@ -34,7 +43,7 @@ double ThroughDataStoreClass(const std::string& folder, int rows) {
         std::exit(1);
     }
     DataStoreClass ds(ctx);
-    auto start = SteadyClock::now();
+    vellumark::bench::Stopwatch watch;
     ds.BeginTransaction();
     int written = 0;
     for (int t = 0; written < rows; ++t) {
@@ -57,10 +66,10 @@ double ThroughDataStoreClass(const std::string& folder, int rows) {
         }
     }
     ds.CommitTransaction();
-    return std::chrono::duration<double>(SteadyClock::now() - start).count();
+    return {watch.Wall(), watch.Cpu()};
 }
 
-double BareLoop(const std::string& folder, int rows) {
+Timing BareLoop(const std::string& folder, int rows) {
     std::string path = folder + "/DataStore.db";
     std::string error;
     if (!CreateDataStore(path, &error)) {
@@ -82,7 +91,7 @@ double BareLoop(const std::string& folder, int rows) {
                        "IsPrimaryKey, PrimaryKeySequence, Length, TypeName, ColumnName, "
                        "ColumnDescription) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        -1, &column, nullptr);
-    auto start = SteadyClock::now();
+    vellumark::bench::Stopwatch watch;
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     int written = 0;
     for (int t = 0; written < rows; ++t) {
@@ -114,32 +123,34 @@ double BareLoop(const std::string& folder, int rows) {
         }
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+    const Timing t{watch.Wall(), watch.Cpu()};
     sqlite3_finalize(table);
     sqlite3_finalize(column);
     sqlite3_close(db);
-    return seconds;
+    return t;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rows = argc > 1 ? std::atoi(argv[1]) : 200000;
+    vellumark::bench::AnswerHelp(argc, argv, kUsage);
+    vellumark::bench::RefuseOptions(argc, argv, 1, 1, kUsage);
+    int rows = argc > 1 ? vellumark::bench::NumberArgument(argv[1], kUsage, "ROWS") : 200000;
     std::string base = (std::filesystem::temp_directory_path() / "vellumark-bench-XXXXXX").string();
     if (!::mkdtemp(base.data())) return 1;
     std::filesystem::create_directories(base + "/class");
     std::filesystem::create_directories(base + "/bare");
 
-    double classSeconds = ThroughDataStoreClass(base + "/class", rows);
-    double bareSeconds = BareLoop(base + "/bare", rows);
+    const Timing viaClass = ThroughDataStoreClass(base + "/class", rows);
+    const Timing bare = BareLoop(base + "/bare", rows);
     std::filesystem::remove_all(base);
 
     std::printf("rows: %d\n", rows);
-    std::printf("DataStoreClass::ExecuteSQLReturnIdentity: %.3f s, %.0f rows/s\n", classSeconds,
-                rows / classSeconds);
-    std::printf("bare SQLite loop:                         %.3f s, %.0f rows/s\n", bareSeconds,
-                rows / bareSeconds);
-    std::printf("ratio (DataStoreClass / bare): %.2fx (target: at most 3x)\n",
-                classSeconds / bareSeconds);
+    std::printf("DataStoreClass::ExecuteSQLReturnIdentity: %.3f s (CPU %.3f s), %.0f rows/s\n",
+                viaClass.wall, viaClass.cpu, rows / viaClass.wall);
+    std::printf("bare SQLite loop (floor):                 %.3f s (CPU %.3f s), %.0f rows/s\n",
+                bare.wall, bare.cpu, rows / bare.wall);
+    std::printf("ratio to the floor (DataStoreClass / bare): %.2fx, CPU %.2fx (target: at most 3x)\n",
+                viaClass.wall / bare.wall, viaClass.cpu / bare.cpu);
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchCommon.h"
 #include "ParseGenerator.h"
 #include "core/AppContext.h"
 #include "datastore/DataStoreClass.h"
@@ -204,9 +205,21 @@ void Print(const char* label, int tables, int views, const Result& r) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_document [TABLES VIEWS]\n"
+    "  Documents a generated parse (default 2000 tables, 500 views), then one four times larger,\n"
+    "  with every output on (HTML Help and the modern site too): wall and CPU seconds of the run,\n"
+    "  of the site and of the help compile, the ratio to copying the output (cp -r, the floor)\n"
+    "  and the growth from the small parse to the large one.\n"
+    "  -h, --help  this text\n";
+
 int main(int argc, char** argv) {
-    const int tables = argc > 2 ? std::atoi(argv[1]) : 2000;
-    const int views = argc > 2 ? std::atoi(argv[2]) : 500;
+    using namespace vellumark::bench;
+    AnswerHelp(argc, argv, kUsage);
+    RefuseOptions(argc, argv, 1, 2, kUsage);
+    if (argc == 2) RefuseArguments(kUsage, "bench_document: give both TABLES and VIEWS");
+    const int tables = argc > 2 ? NumberArgument(argv[1], kUsage, "TABLES") : 2000;
+    const int views = argc > 2 ? NumberArgument(argv[2], kUsage, "VIEWS", 0) : 500;
     Result small, large;
     if (!RunOnce(tables, views, small)) return 1;
     Print("parse", tables, views, small);

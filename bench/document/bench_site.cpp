@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchCommon.h"
 #include "ParseGenerator.h"
 #include "core/AppContext.h"
 #include "datastore/DataStoreClass.h"
@@ -88,11 +89,24 @@ void Print(const char* label, int tables, int views, const Result& r) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_site [TABLES VIEWS]\n"
+    "       bench_site --once TABLES VIEWS\n"
+    "  Writes the modern site of a generated parse (default 2000 tables, 500 views), then of one\n"
+    "  four times larger: wall and CPU seconds and their growth. --once: one size only.\n"
+    "  -h, --help  this text\n";
+
 int main(int argc, char** argv) {
+    using namespace vellumark::bench;
+    AnswerHelp(argc, argv, kUsage);
     const bool once = argc > 1 && std::strcmp(argv[1], "--once") == 0;
     const int first = once ? 2 : 1;
-    const int tables = argc > first + 1 ? std::atoi(argv[first]) : 2000;
-    const int views = argc > first + 1 ? std::atoi(argv[first + 1]) : 500;
+    RefuseOptions(argc, argv, first, 2, kUsage);
+    if (argc - first == 1 || (once && argc - first != 2))
+        RefuseArguments(kUsage, "bench_site: give both TABLES and VIEWS");
+    const int tables = argc > first + 1 ? NumberArgument(argv[first], kUsage, "TABLES", 0) : 2000;
+    const int views =
+        argc > first + 1 ? NumberArgument(argv[first + 1], kUsage, "VIEWS", 0) : 500;
     Result small, large;
     if (!RunOnce(tables, views, small)) return 1;
     Print("parse", tables, views, small);

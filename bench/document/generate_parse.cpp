@@ -1,20 +1,30 @@
 // generate_parse FILE [TABLES [VIEWS]]: writes a new DataStore with one generated parse.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "BenchCommon.h"
 #include "ParseGenerator.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: generate_parse FILE [TABLES [VIEWS]]\n"
+    "  Writes a new DataStore FILE (which must not exist) holding one project and one generated\n"
+    "  parse of TABLES tables (default 2000) and VIEWS views (default 500).\n"
+    "  -h, --help  this text\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: generate_parse FILE [TABLES [VIEWS]]\n");
-        return 2;
-    }
-    const int tables = argc > 2 ? std::atoi(argv[2]) : 2000;
-    const int views = argc > 3 ? std::atoi(argv[3]) : 500;
-    vellumark::bench::GeneratedParse parse;
+    using namespace vellumark::bench;
+    AnswerHelp(argc, argv, kUsage);
+    RefuseOptions(argc, argv, 1, 3, kUsage);
+    if (argc < 2) RefuseArguments(kUsage, "generate_parse: FILE is missing");
+    const int tables = argc > 2 ? NumberArgument(argv[2], kUsage, "TABLES", 0) : 2000;
+    const int views = argc > 3 ? NumberArgument(argv[3], kUsage, "VIEWS", 0) : 500;
+    GeneratedParse parse;
     std::string error;
-    if (!vellumark::bench::GenerateParse(argv[1], tables, views, parse, error)) {
+    if (!GenerateParse(argv[1], tables, views, parse, error)) {
         std::fprintf(stderr, "generate_parse: %s\n", error.c_str());
         return 1;
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,23 @@ constexpr const char* kCrLf2 = "\r\n";
 // The error number reported when the compiler had to be stopped ("Timeout").
 constexpr int kCompilerStopped = 3121;
 
+// The compiler built beside this program from chmcmd's sources (tools/helpcompiler): the same
+// compiler, with a compress step and a full-text index that grow linearly with the project.
+constexpr const char* kBuiltCompiler = "vellumark-chmcmd";
+
+// chmcmd, or the compiler built from its sources: both take the same arguments and write the
+// same directory.
 bool IsChmcmd(const std::string& program) {
     std::size_t slash = program.find_last_of('/');
-    return program.substr(slash == std::string::npos ? 0 : slash + 1) == "chmcmd";
+    const std::string name = program.substr(slash == std::string::npos ? 0 : slash + 1);
+    return name == "chmcmd" || name == kBuiltCompiler;
+}
+
+// The folder of the running program's own executable ("" when it cannot be told).
+std::string ExecutableFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
 }
 
 // chmcmd follows the links of the pages by default and then tries to pack the .chm it is
@@ -108,8 +123,14 @@ std::string DocBuilderClass::GetHTMLHelpTableOfContentsFile() {
 }
 
 std::string DocBuilderClass::FindHTMLHelpCompiler() const {
-    return FindProgramOnPath(ctx_.HTMLHelpCompiler.empty() ? std::string("chmcmd")
-                                                           : ctx_.HTMLHelpCompiler);
+    if (!ctx_.HTMLHelpCompiler.empty()) return FindProgramOnPath(ctx_.HTMLHelpCompiler);
+    const std::string folder = ExecutableFolder();
+    if (!folder.empty()) {
+        std::string built = FindProgramOnPath(folder + "/" + kBuiltCompiler);
+        if (!built.empty()) return built;
+    }
+    std::string built = FindProgramOnPath(kBuiltCompiler);
+    return built.empty() ? FindProgramOnPath("chmcmd") : built;
 }
 
 DocBuilderClass::HTMLHelpCompile DocBuilderClass::GetHTMLHelpCompile() {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "core/FileNames.h"
@@ -234,6 +235,89 @@ TEST(HtmlHelp, ProjectNamedOutsideAsciiGivesReadableTitleAndContents) {
              {"\xC3\x84rzte & Co", "Arzte & Co"}})
         EXPECT_EQ(HelpFileStem(name), stem) << name;
     EXPECT_EQ(ToWindows1252("\xC3\x84 \xE2\x82\xAC \xD0\x96"), "\xC4 \x80 ?");
+}
+
+// Every file chmlib unpacks from a compiled help file, by name, with its bytes.
+std::map<std::string, std::string> Unpacked(DocTestBed& bed, const std::string& chm,
+                                            const std::string& into) {
+    ProcessOptions quiet;
+    quiet.OutputFile = bed.ctx().ProgramFolder + "/extract.log";
+    quiet.TimeLimitSeconds = 300;
+    ProcessResult r = RunProcess({"extract_chmLib", chm, into}, quiet);
+    EXPECT_TRUE(r.Started && r.ExitCode == 0) << testing::ReadFile(quiet.OutputFile);
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(into))
+        if (e.is_regular_file())
+            files[fs::relative(e.path(), into).string()] = testing::ReadFile(e.path().string());
+    return files;
+}
+
+// The compiler built from chmcmd's sources with a faster match finder and full-text index
+// (tools/helpcompiler) is the one a run picks, and the help it writes holds what chmcmd's holds:
+// every page, the contents and index files, the binary index, the full-text search files and
+// the topic tables, byte for byte once unpacked. The pages are many and alike, so that the
+// compressor crosses its window and frame boundaries with long matches, and a word found on
+// every page (the full-text index's worst case) is there too.
+TEST(HtmlHelp, BuiltCompilerWritesWhatChmcmdWrites) {
+    DocTestBed bed;
+    DocBuilderClass builder(bed.ctx());
+    const std::string built = builder.FindHTMLHelpCompiler();
+    if (!built.ends_with("/vellumark-chmcmd") || FindProgramOnPath("chmcmd").empty() ||
+        FindProgramOnPath("extract_chmLib").empty())
+        GTEST_SKIP() << "vellumark-chmcmd (fp-compiler, fpc-source), chmcmd (fp-utils) and "
+                        "extract_chmLib (libchm-bin) are needed";
+    const std::string folder = bed.ctx().ProgramFolder + "/alike";
+    fs::create_directories(folder);
+    std::string project =
+        "[OPTIONS]\r\nCompiled file=Alike.chm\r\nContents File = Alike.hhc\r\n"
+        "Index File = Alike.hhk\r\nFull-text search=Yes\r\nDefault topic = Page_1.htm\r\n"
+        "Title=Alike Help\r\n[FILES]\r\n";
+    std::string index = "<HTML><BODY><UL>\r\n", contents = index;
+    for (int i = 1; i <= 700; ++i) {
+        const std::string page = "Page_" + std::to_string(i) + ".htm";
+        std::ofstream out(folder + "/" + page);
+        out << "<html><head><title>Table T" << i << "</title></head><body><h1>T" << i
+            << "</h1><table>";
+        for (int c = 1; c <= 12; ++c)
+            out << "<tr><td><a name=\"" << c << "\">Column" << c << "</a></td><td>int</td><td>"
+                << "NOT NULL</td><td>everywhere</td><td>" << (i * 31 + c * 7) % 1000 << "</td></tr>";
+        out << "</table></body></html>\r\n";
+        project += page + "\r\n";
+        const std::string entry = "<LI> <OBJECT type=\"text/sitemap\">\r\n<param name=\"Name\" "
+                                  "value=\"T" + std::to_string(i) + ", Table\" > \r\n<param "
+                                  "name=\"Local\" value=\"" + page + "\" > \r\n</OBJECT>\r\n";
+        index += entry;
+        contents += entry;
+    }
+    std::ofstream(folder + "/Alike.hhp") << project;
+    std::ofstream(folder + "/Alike.hhk") << index << "</UL>\r\n";
+    std::ofstream(folder + "/Alike.hhc") << contents << "</UL>\r\n";
+    const std::string other = bed.ctx().ProgramFolder + "/alike-chmcmd";
+    fs::copy(folder, other);
+
+    builder.DocFolderPath = folder;
+    builder.ExecCmd(std::vector<std::string>{built, folder + "/Alike.hhp"});
+    builder.DocFolderPath = other;
+    builder.ExecCmd(std::vector<std::string>{"chmcmd", other + "/Alike.hhp"});
+    std::map<std::string, std::string> ours =
+        Unpacked(bed, folder + "/Alike.chm", bed.ctx().ProgramFolder + "/ours");
+    std::map<std::string, std::string> theirs =
+        Unpacked(bed, other + "/Alike.chm", bed.ctx().ProgramFolder + "/theirs");
+    // The system file holds the time of the compile, and chmcmd leaves the first two bytes of
+    // the keyword map unset: those are compared without them.
+    for (auto* files : {&ours, &theirs}) {
+        ASSERT_TRUE(files->count("#SYSTEM") && files->count("$WWKeywordLinks/Map"));
+        files->erase("#SYSTEM");
+        (*files)["$WWKeywordLinks/Map"].erase(0, 2);
+    }
+    ASSERT_GT(ours.size(), 700u);
+    EXPECT_TRUE(ours.count("$FIftiMain"));  // the full-text search
+    EXPECT_TRUE(ours.count("$WWKeywordLinks/BTree"));  // the binary index
+    EXPECT_EQ(ours.size(), theirs.size());
+    for (const auto& [name, bytes] : theirs) {
+        ASSERT_TRUE(ours.count(name)) << name;
+        EXPECT_TRUE(ours[name] == bytes) << name;
+    }
 }
 
 TEST(HtmlHelp, HungCompilerIsStoppedAndTheRunGoesOn) {
