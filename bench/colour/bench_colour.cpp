@@ -78,9 +78,10 @@ int main(int argc, char** argv) {
     std::printf("procedure body: %d lines, %.2f MB\n", lines + 4,
                 static_cast<double>(body.size()) / (1024.0 * 1024.0));
     const Timing floor = Measure("copy (floor)", body, Copy, nullptr);
-    Measure("ColorCodeHTML", body,
-            [](const std::string& s) { return vellumark::ColorCodeHTML(s); }, &floor);
-    Measure("CodeHTML", body, [](const std::string& s) { return vellumark::CodeHTML(s); },
-            &floor);
+    Measure(
+        "ColorCodeHTML", body, [](const std::string& s) { return vellumark::ColorCodeHTML(s); },
+        &floor);
+    Measure(
+        "CodeHTML", body, [](const std::string& s) { return vellumark::CodeHTML(s); }, &floor);
     return 0;
 }

@@ -5,6 +5,7 @@
 // clocks: wall seconds and the CPU seconds (user + system) of this process and, apart, of the
 // child processes it has waited for.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -64,9 +65,30 @@ inline double CpuSeconds(int who = RUSAGE_SELF) {
     return Seconds(u.ru_utime) + Seconds(u.ru_stime);
 }
 
+// CPU seconds (user + system) another running process has used so far, from /proc (0 when it
+// cannot be read): a server the bench started and talks to, whose time getrusage only gives
+// once it has ended.
+inline double ProcessCpuSeconds(int pid) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return 0;
+    char text[1024] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    // Fields after the command name (in parentheses, which may hold blanks): utime is the 14th
+    // field of the line, stime the 15th.
+    const char* p = std::strrchr(text, ')');
+    if (!p) return 0;
+    unsigned long long utime = 0, stime = 0;
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
+                    &stime) != 2)
+        return 0;
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 // Wall and CPU seconds from its making (or Restart) on.
 class Stopwatch {
-public:
+  public:
     Stopwatch() { Restart(); }
     void Restart() {
         start_ = std::chrono::steady_clock::now();
@@ -79,7 +101,7 @@ public:
     double Cpu() const { return CpuSeconds(RUSAGE_SELF) - cpu_; }
     double ChildrenCpu() const { return CpuSeconds(RUSAGE_CHILDREN) - children_; }
 
-private:
+  private:
     std::chrono::steady_clock::time_point start_;
     double cpu_ = 0, children_ = 0;
 };

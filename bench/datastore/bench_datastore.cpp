@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
                 viaClass.wall, viaClass.cpu, rows / viaClass.wall);
     std::printf("bare SQLite loop (floor):                 %.3f s (CPU %.3f s), %.0f rows/s\n",
                 bare.wall, bare.cpu, rows / bare.wall);
-    std::printf("ratio to the floor (DataStoreClass / bare): %.2fx, CPU %.2fx (target: at most 3x)\n",
-                viaClass.wall / bare.wall, viaClass.cpu / bare.cpu);
+    std::printf(
+        "ratio to the floor (DataStoreClass / bare): %.2fx, CPU %.2fx (target: at most 3x)\n",
+        viaClass.wall / bare.wall, viaClass.cpu / bare.cpu);
     return 0;
 }

@@ -105,8 +105,7 @@ int main(int argc, char** argv) {
     if (argc - first == 1 || (once && argc - first != 2))
         RefuseArguments(kUsage, "bench_site: give both TABLES and VIEWS");
     const int tables = argc > first + 1 ? NumberArgument(argv[first], kUsage, "TABLES", 0) : 2000;
-    const int views =
-        argc > first + 1 ? NumberArgument(argv[first + 1], kUsage, "VIEWS", 0) : 500;
+    const int views = argc > first + 1 ? NumberArgument(argv[first + 1], kUsage, "VIEWS", 0) : 500;
     Result small, large;
     if (!RunOnce(tables, views, small)) return 1;
     Print("parse", tables, views, small);

@@ -13,7 +13,11 @@
 // --latency: extracts the first catalogue through a loopback proxy that delays each direction
 // by each of the given milliseconds, with the statements batched and sent one by one, `runs`
 // times each, and prints the minimum, median and maximum seconds of each cell with the
-// statements sent and the requests (round trips) they took.
+// statements sent and the requests (round trips) they took; beside them the median CPU seconds
+// of this process (the client) and of the stand-in, and the two floors no run can beat: the
+// serial floor (client CPU + stand-in CPU + requests x round trip: nothing overlaps) and the
+// overlapped floor (the largest of the three: the client works while the server answers and
+// the network carries), with the median's ratio to each.
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -31,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCommon.h"
 #include "DelayProxy.h"
 #include "cli/StandinProcess.h"
 #include "core/AppContext.h"
@@ -244,34 +249,48 @@ int Latency(const std::string& standin, const std::string& catalog, const std::s
     const std::vector<std::string> databases = DatabaseNames(catalog);
     std::printf("%s, %zu database(s); %d run(s) per cell\n", catalog.c_str(), databases.size(),
                 runs);
-    std::printf("%-10s %-9s %9s %9s %9s %11s %9s %9s\n", "each way", "batching", "min s",
-                "median s", "max s", "statements", "requests", "rows");
+    std::printf("%-10s %-9s %8s %8s %8s %10s %8s %8s %9s %9s %8s %6s %8s %6s\n", "each way",
+                "batching", "min s", "median s", "max s", "statements", "requests", "rows",
+                "client s", "stand-in s", "serial", "ratio", "overlap", "ratio");
     for (double delay : delays) {
         for (bool on : batchings) {
             BatchLimits limits;
             limits.statements = on ? batchStatements : 1;
             limits.bytes = batchBytes;
-            std::vector<double> seconds;
+            std::vector<double> seconds, clientCpu, serverCpu;
             std::size_t statements = 0, requests = 0;
             long long rows = 0;
             for (int r = 0; r < runs; ++r) {
                 bench::DelayProxy proxy(server.Port(), delay);
                 Recorder trace;
+                const double serverBefore = bench::ProcessCpuSeconds(server.Pid());
                 Extraction e = Extract(work + "/home", proxy.Port(), databases, &trace, limits);
+                serverCpu.push_back(bench::ProcessCpuSeconds(server.Pid()) - serverBefore);
+                clientCpu.push_back(e.cpu);
                 seconds.push_back(e.seconds);
                 statements = trace.Statements();
                 requests = trace.requests;
                 rows = e.rows;
             }
             std::sort(seconds.begin(), seconds.end());
-            std::printf("%-10s %-9s %9.2f %9.2f %9.2f %11zu %9zu %9lld\n",
-                        (std::to_string(delay).substr(0, 4) + " ms").c_str(),
-                        on ? (std::to_string(batchStatements) + "/" +
-                              std::to_string(batchBytes / 1024) + "K")
-                                 .c_str()
-                           : "off",
-                        seconds.front(), seconds[seconds.size() / 2], seconds.back(), statements,
-                        requests, rows);
+            std::sort(clientCpu.begin(), clientCpu.end());
+            std::sort(serverCpu.begin(), serverCpu.end());
+            const double median = seconds[seconds.size() / 2];
+            const double client = clientCpu[clientCpu.size() / 2];
+            const double stand = serverCpu[serverCpu.size() / 2];
+            const double network = static_cast<double>(requests) * 2 * delay / 1000.0;
+            const double serial = client + stand + network;
+            const double overlapped = std::max({client, stand, network});
+            std::printf(
+                "%-10s %-9s %8.2f %8.2f %8.2f %10zu %8zu %8lld %9.2f %9.2f %8.2f %6.2f %8.2f "
+                "%6.2f\n",
+                (std::to_string(delay).substr(0, 4) + " ms").c_str(),
+                on ? (std::to_string(batchStatements) + "/" + std::to_string(batchBytes / 1024) +
+                      "K")
+                         .c_str()
+                   : "off",
+                seconds.front(), median, seconds.back(), statements, requests, rows, client, stand,
+                serial, median / serial, overlapped, median / overlapped);
             std::fflush(stdout);
         }
     }
@@ -279,6 +298,17 @@ int Latency(const std::string& standin, const std::string& catalog, const std::s
     fs::remove_all(work, ec);
     return 0;
 }
+
+constexpr const char* kUsage =
+    "usage: bench_extract --standin PATH --catalog FILE [--catalog FILE ...] [--work DIR]\n"
+    "                     [--rounds N] [--profile]\n"
+    "       bench_extract --standin PATH --catalog FILE --latency [--delays 0,0.5,2.5]\n"
+    "                     [--runs 3] [--batching on,off] [--batch-statements N] [--batch-kb K]\n"
+    "                     [--work DIR]\n"
+    "  Extracts the catalogues from the stand-in and compares with replaying the statements\n"
+    "  (the floor); --latency: through a proxy delaying each direction, with the serial and the\n"
+    "  overlapped floor of each cell.\n"
+    "  -h, --help  this text\n";
 
 }  // namespace
 
@@ -295,6 +325,7 @@ int main(int argc, char** argv) {
     int batchStatements = EnvironmentBatching().statements;
     std::size_t batchBytes = kDefaultBatchBytes;
     if (batchStatements <= 1) batchStatements = kDefaultBatchStatements;
+    bench::AnswerHelp(argc, argv, kUsage);
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--standin" && i + 1 < argc)
@@ -304,7 +335,7 @@ int main(int argc, char** argv) {
         else if (a == "--work" && i + 1 < argc)
             work = argv[++i];
         else if (a == "--rounds" && i + 1 < argc)
-            rounds = std::max(1, std::atoi(argv[++i]));
+            rounds = bench::NumberArgument(argv[++i], kUsage, "--rounds");
         else if (a == "--profile")
             profile = true;
         else if (a == "--latency")
@@ -312,23 +343,21 @@ int main(int argc, char** argv) {
         else if (a == "--delays" && i + 1 < argc)
             delays = NumberList(argv[++i]);
         else if (a == "--runs" && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
+            runs = bench::NumberArgument(argv[++i], kUsage, "--runs");
         else if (a == "--batch-statements" && i + 1 < argc)
-            batchStatements = std::max(2, std::atoi(argv[++i]));
+            batchStatements = bench::NumberArgument(argv[++i], kUsage, "--batch-statements", 2);
         else if (a == "--batch-kb" && i + 1 < argc)
-            batchBytes = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i]))) * 1024;
+            batchBytes =
+                static_cast<std::size_t>(bench::NumberArgument(argv[++i], kUsage, "--batch-kb")) *
+                1024;
         else if (a == "--batching" && i + 1 < argc) {
             batchings.clear();
             std::stringstream in(argv[++i]);
             std::string piece;
             while (std::getline(in, piece, ',')) batchings.push_back(piece == "on");
         } else {
-            std::cerr << "usage: bench_extract --standin PATH --catalog FILE [--catalog FILE ...] "
-                         "[--work DIR] [--rounds N] [--profile]\n"
-                         "       bench_extract --standin PATH --catalog FILE --latency "
-                         "[--delays 0,0.5,2.5] [--runs 3] [--batching on,off] "
-                         "[--batch-statements N] [--batch-kb K] [--work DIR]\n";
-            return 2;
+            bench::RefuseArguments(kUsage,
+                                   "bench_extract: unknown or incomplete argument \"" + a + "\"");
         }
     }
     if (standin.empty() || catalogs.empty()) {

@@ -24,6 +24,7 @@ class StandinProcess {
     void Stop();
 
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;

@@ -89,7 +89,7 @@ struct AppContext {
     // Where the DataStore lives: "Data Source=" + program folder + "/DataStore.db;".
     std::string DataStoreConnectionString;
     bool EnhancedLogging = true;
-    // The HTML Help compiler to run; empty: vellumark-chmcmd where built, else "chmcmd" on PATH.
+    // The HTML Help compiler to run; empty: "chmcmd" on PATH.
     std::string HTMLHelpCompiler;
     // How connections to SQL Server are made.
     OdbcSettings Odbc;

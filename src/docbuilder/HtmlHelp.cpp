@@ -122,6 +122,8 @@ std::string DocBuilderClass::GetHTMLHelpTableOfContentsFile() {
     return out.Text();
 }
 
+// ctx.HTMLHelpCompiler when set; else vellumark-chmcmd beside the running program or on PATH;
+// else chmcmd on PATH.
 std::string DocBuilderClass::FindHTMLHelpCompiler() const {
     if (!ctx_.HTMLHelpCompiler.empty()) return FindProgramOnPath(ctx_.HTMLHelpCompiler);
     const std::string folder = ExecutableFolder();

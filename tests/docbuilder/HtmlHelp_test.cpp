@@ -280,12 +280,17 @@ TEST(HtmlHelp, BuiltCompilerWritesWhatChmcmdWrites) {
             << "</h1><table>";
         for (int c = 1; c <= 12; ++c)
             out << "<tr><td><a name=\"" << c << "\">Column" << c << "</a></td><td>int</td><td>"
-                << "NOT NULL</td><td>everywhere</td><td>" << (i * 31 + c * 7) % 1000 << "</td></tr>";
+                << "NOT NULL</td><td>everywhere</td><td>" << (i * 31 + c * 7) % 1000
+                << "</td></tr>";
         out << "</table></body></html>\r\n";
         project += page + "\r\n";
-        const std::string entry = "<LI> <OBJECT type=\"text/sitemap\">\r\n<param name=\"Name\" "
-                                  "value=\"T" + std::to_string(i) + ", Table\" > \r\n<param "
-                                  "name=\"Local\" value=\"" + page + "\" > \r\n</OBJECT>\r\n";
+        const std::string entry =
+            "<LI> <OBJECT type=\"text/sitemap\">\r\n<param name=\"Name\" "
+            "value=\"T" +
+            std::to_string(i) +
+            ", Table\" > \r\n<param "
+            "name=\"Local\" value=\"" +
+            page + "\" > \r\n</OBJECT>\r\n";
         index += entry;
         contents += entry;
     }
@@ -311,7 +316,7 @@ TEST(HtmlHelp, BuiltCompilerWritesWhatChmcmdWrites) {
         (*files)["$WWKeywordLinks/Map"].erase(0, 2);
     }
     ASSERT_GT(ours.size(), 700u);
-    EXPECT_TRUE(ours.count("$FIftiMain"));  // the full-text search
+    EXPECT_TRUE(ours.count("$FIftiMain"));             // the full-text search
     EXPECT_TRUE(ours.count("$WWKeywordLinks/BTree"));  // the binary index
     EXPECT_EQ(ours.size(), theirs.size());
     for (const auto& [name, bytes] : theirs) {
