@@ -260,6 +260,7 @@ std::map<std::string, std::string> Unpacked(DocTestBed& bed, const std::string& 
 // every page (the full-text index's worst case) is there too.
 TEST(HtmlHelp, BuiltCompilerWritesWhatChmcmdWrites) {
     DocTestBed bed;
+    bed.AddProject("Alike");
     DocBuilderClass builder(bed.ctx());
     const std::string built = builder.FindHTMLHelpCompiler();
     if (!built.ends_with("/vellumark-chmcmd") || FindProgramOnPath("chmcmd").empty() ||
@@ -308,11 +309,13 @@ TEST(HtmlHelp, BuiltCompilerWritesWhatChmcmdWrites) {
         Unpacked(bed, folder + "/Alike.chm", bed.ctx().ProgramFolder + "/ours");
     std::map<std::string, std::string> theirs =
         Unpacked(bed, other + "/Alike.chm", bed.ctx().ProgramFolder + "/theirs");
-    // The system file holds the time of the compile, and chmcmd leaves the first two bytes of
-    // the keyword map unset: those are compared without them.
+    // The system file holds the time of the compile, the read-me names the compiler, and
+    // chmcmd leaves the first two bytes of the keyword map unset: those are compared without.
+    EXPECT_NE(ours["_#_README_#_"].find("vellumark-chmcmd"), std::string::npos);
     for (auto* files : {&ours, &theirs}) {
         ASSERT_TRUE(files->count("#SYSTEM") && files->count("$WWKeywordLinks/Map"));
         files->erase("#SYSTEM");
+        files->erase("_#_README_#_");
         (*files)["$WWKeywordLinks/Map"].erase(0, 2);
     }
     ASSERT_GT(ours.size(), 700u);

@@ -104,6 +104,8 @@ begin
       Project.OnProgress := @Messages.Progress;
       Project.LoadFromHhp(ProjectFile, False);
       Project.ScanHtmlContents := Scan;
+      Project.ReadmeMessage := 'Compiled by vellumark-chmcmd (CHMCmd ' + {$I %FPCVERSION%} +
+        ' with the changes of tools/helpcompiler)';
       OutputName := Project.OutputFileName;
       if OutputName = '' then
         OutputName := ChangeFileExt(ExtractFileName(ProjectFile), '.chm');
