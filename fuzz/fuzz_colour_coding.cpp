@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "docbuilder/ColourCoding.h"
+#include "colour/ColourCoding.h"
 #include "support/Utf8.h"
 
 using namespace vellumark;

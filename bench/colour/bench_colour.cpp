@@ -6,7 +6,7 @@
 #include <string>
 
 #include "BenchCommon.h"
-#include "docbuilder/ColourCoding.h"
+#include "colour/ColourCoding.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "ParseGenerator.h"
 #include "core/AppContext.h"
 #include "datastore/DataStoreClass.h"
-#include "docbuilder/DocumentationRun.h"
+#include "jobs/Documentation.h"
 
 namespace fs = std::filesystem;
 using vellumark::AppContext;
@@ -133,12 +133,14 @@ bool RunOnce(int tables, int views, Result& r) {
     TimingView view;
     ctx.SetView(&view);
     vellumark::SetOutputFolder(ctx);
-    ctx.CurrentParseID = static_cast<int>(parse.parseId);
+    vellumark::DocumentationRequest request;
+    request.Project = p;
+    request.ParseID = static_cast<int>(parse.parseId);
 
     rusage before{}, after{};
     ::getrusage(RUSAGE_SELF, &before);
     auto start = std::chrono::steady_clock::now();
-    vellumark::RunDocumentation(ctx);
+    vellumark::jobs::Document(ctx, request);
     const auto end = std::chrono::steady_clock::now();
     const double endSelf = CpuNow(RUSAGE_SELF), endChildren = CpuNow(RUSAGE_CHILDREN);
     r.seconds = Seconds(start);

@@ -20,7 +20,7 @@
 #include "ParseGenerator.h"
 #include "core/AppContext.h"
 #include "datastore/DataStoreClass.h"
-#include "docbuilder/site/ModernSiteRun.h"
+#include "site/ModernSiteRun.h"
 
 namespace fs = std::filesystem;
 using vellumark::AppContext;
@@ -68,7 +68,7 @@ bool RunOnce(int tables, int views, Result& r) {
     const double cpuBefore = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     const bool written = vellumark::BuildModernSite(
-        ctx, ds, static_cast<std::int32_t>(parse.parseId), p.OutputFolder, 100, &r.summary);
+        ctx, ds, p, static_cast<std::int32_t>(parse.parseId), p.OutputFolder, 100, &r.summary);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.cpuSeconds = CpuSeconds() - cpuBefore;
     if (!written || !view.errors.empty())

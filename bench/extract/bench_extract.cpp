@@ -37,10 +37,10 @@
 
 #include "BenchCommon.h"
 #include "DelayProxy.h"
-#include "cli/StandinProcess.h"
 #include "core/AppContext.h"
 #include "datastore/DataStoreSession.h"
 #include "datastore/ProjectStatements.h"
+#include "demo/StandinProcess.h"
 #include "extract/DataExtractClass.h"
 #include "extract/ExtractionRun.h"
 #include "extract/ServerStatementTrace.h"

@@ -6,11 +6,12 @@
 #include <iostream>
 #include <memory>
 
+#include "changes/ChangeReport.h"
+#include "changes/StoredComparison.h"
 #include "cli/CommandLine.h"
 #include "cli/HistoryCommands.h"
 #include "core/AppContext.h"
-#include "docbuilder/changes/ChangeReport.h"
-#include "docbuilder/changes/ParsePair.h"
+#include "parse/ParseChoice.h"
 
 namespace vellumark {
 
@@ -37,9 +38,9 @@ bool WriteOut(const std::string& path, const std::string& text) {
 
 void RunChanges(CliState& state, const ChangesOptions& o) {
     ProjectSettings project;
-    if (!OpenHistoryProject(state, o.project, project)) return;
+    if (!OpenCommandProject(state, o.project, project)) return;
     AppContext& ctx = *state.ctx;
-    const changes::ParsePair pair = changes::ChooseParses(ctx, project.ProjectID, o.from, o.to);
+    const ParsePair pair = ChooseParses(ctx, project.ProjectID, o.from, o.to);
     if (!pair.Error.empty()) {
         PrintError(pair.Error + " (see: vellumark parses \"" + o.project + "\")");
         state.exitStatus = kExitJobErrors;

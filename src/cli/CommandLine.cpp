@@ -7,6 +7,7 @@
 #include "cli/TerminalJobView.h"
 #include "core/AppContext.h"
 #include "core/FileNames.h"
+#include "jobs/Projects.h"
 
 namespace vellumark {
 
@@ -16,6 +17,21 @@ void PrintError(const std::string& message) {
 
 void PrintNoProject(const std::string& name) {
     PrintError("no project named \"" + name + "\" (see: vellumark project list)");
+}
+
+bool OpenCommandProject(CliState& state, const std::string& name, ProjectSettings& project) {
+    state.prepare();
+    AppContext& ctx = *state.ctx;
+    if (!RequireDataStore(ctx)) {
+        state.exitStatus = kExitJobErrors;
+        return false;
+    }
+    if (!jobs::OpenProject(ctx, name, project)) {
+        PrintNoProject(name);
+        state.exitStatus = kExitJobErrors;
+        return false;
+    }
+    return true;
 }
 
 bool RequireDataStore(AppContext& ctx) {

@@ -12,6 +12,7 @@ class App;
 namespace vellumark {
 
 struct AppContext;
+struct ProjectSettings;
 
 // Exit statuses.
 constexpr int kExitOk = 0;
@@ -55,5 +56,10 @@ void PrintNoProject(const std::string& name);
 
 // True when `ctx`'s DataStore file exists; otherwise prints which command makes one.
 bool RequireDataStore(AppContext& ctx);
+
+// The start of every command on a project: prepares the context, needs the DataStore and opens
+// the project by its stored name (jobs::OpenProject). False, with the reason printed and the
+// exit status set, when either is missing.
+bool OpenCommandProject(CliState& state, const std::string& name, ProjectSettings& project);
 
 }  // namespace vellumark

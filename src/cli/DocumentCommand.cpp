@@ -2,59 +2,16 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <iostream>
-#include <map>
 #include <memory>
 
 #include "cli/CommandLine.h"
 #include "cli/TerminalJobView.h"
 #include "core/AppContext.h"
-#include "core/FileNames.h"
 #include "core/JobStop.h"
-#include "core/Text.h"
-#include "datastore/NameCollation.h"
-#include "datastore/ProjectStatements.h"
-#include "docbuilder/DocumentationRun.h"
-#include "docbuilder/site/ModernSiteRun.h"
+#include "jobs/Documentation.h"
+#include "parse/ParseChoice.h"
 
 namespace vellumark {
-
-namespace {
-
-// The newest parse whose extraction was complete; says which one it takes and which newer
-// ones it skips. 0, with the reason printed, when there is none: a parse left empty by a
-// failure must not replace documentation made from a good one.
-int ChooseCompleteParse(AppContext& ctx, const ProjectSettings& project,
-                        const std::string& projectName) {
-    const std::vector<ParseRow> parses = ListParses(ctx, project.ProjectID);
-    if (parses.empty()) {
-        PrintError("project \"" + projectName + "\" has no parse yet (run: vellumark extract \"" +
-                   projectName + "\")");
-        return 0;
-    }
-    const std::map<int, ParseOutcomeRecord> outcomes = ReadParseOutcomes(ctx, project.ProjectID);
-    auto outcomeOf = [&](int parseId) {
-        auto found = outcomes.find(parseId);
-        return found == outcomes.end() ? ParseOutcomeRecord{} : found->second;
-    };
-    std::string skipped;
-    for (const ParseRow& row : parses) {
-        const ParseOutcomeRecord outcome = outcomeOf(row.ParseID);
-        if (outcome.outcome == ParseOutcome::Complete) {
-            std::string line = "documenting parse " + std::to_string(row.ParseID) + " of " +
-                               FormatParseEntry(row) + ", the newest complete one";
-            if (!skipped.empty()) line += "; skipped newer " + skipped;
-            std::cerr << line << "\n";
-            return row.ParseID;
-        }
-        skipped += std::string(skipped.empty() ? "" : ", ") + "parse " +
-                   std::to_string(row.ParseID) + " (" + DescribeParseOutcome(outcome) + ")";
-    }
-    PrintError("project \"" + projectName + "\" has no complete parse (" + skipped +
-               "); extract again, or name one with --parse");
-    return 0;
-}
-
-}  // namespace
 
 void AddDocumentCommand(CLI::App& app, CliState& state) {
     auto* cmd =
@@ -80,78 +37,42 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
             "SECONDS"))
         ->default_str("");
     cmd->callback([&state, projectName, parse, compileLimit] {
-        state.prepare();
+        DocumentationRequest request;
+        if (!OpenCommandProject(state, *projectName, request.Project)) return;
         AppContext& ctx = *state.ctx;
-        if (!RequireDataStore(ctx)) {
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
-        ProjectSettings project{};
-        project.ProjectName = *projectName;
-        if (LoadProjectByName(ctx, *projectName, project) <= 0) {
-            PrintNoProject(*projectName);
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
-        // The name as stored (the look-up ignores letter case): it names the output folder.
-        for (const std::string& stored : ListProjectNames(ctx))
-            if (CompareNames(stored, *projectName) == 0) project.ProjectName = stored;
-        ctx.CurrentProject = project;
-        SetOutputFolder(ctx);
-        if (*compileLimit > 0) ctx.HTMLHelpCompileTimeLimitSeconds = *compileLimit;
+        if (*compileLimit > 0) request.HelpCompileLimitSeconds = *compileLimit;
 
-        int parseId = *parse;
-        if (parseId != 0) {
-            const int owner = ParseProjectID(ctx, parseId);
-            if (owner == 0) {
-                PrintError("no parse " + std::to_string(parseId) + " (see: vellumark parses \"" +
-                           *projectName + "\")");
-                state.exitStatus = kExitJobErrors;
-                return;
-            }
-            if (owner != project.ProjectID) {
-                PrintError("parse " + std::to_string(parseId) +
-                           " belongs to another project than \"" + *projectName + "\"");
-                state.exitStatus = kExitJobErrors;
-                return;
-            }
-            const ParseOutcomeRecord outcome = ReadParseOutcome(ctx, parseId);
-            if (outcome.outcome != ParseOutcome::Complete)
-                PrintError("warning: parse " + std::to_string(parseId) + " " +
-                           DescribeParseOutcome(outcome) +
-                           "; its documentation may leave out what its extraction missed");
-        } else {
-            parseId = ChooseCompleteParse(ctx, project, *projectName);
-            if (parseId == 0) {
-                state.exitStatus = kExitJobErrors;
-                return;
-            }
+        const ParseChoice choice =
+            ChooseParse(ctx, request.Project.ProjectID, *projectName, *parse);
+        if (!choice.Error.empty()) {
+            PrintError(choice.Error);
+            state.exitStatus = kExitJobErrors;
+            return;
         }
-        ctx.CurrentParseID = parseId;
+        if (!choice.Warning.empty()) PrintError(choice.Warning);
+        if (!choice.Notice.empty()) std::cerr << choice.Notice << "\n";
+        request.ParseID = choice.ParseID;
 
         CatchStopSignals();
-        const bool built = RunDocumentation(ctx);
+        const jobs::DocumentationOutcome outcome = jobs::Document(ctx, request);
         if (auto* terminal = dynamic_cast<TerminalJobView*>(ctx.View)) {
             terminal->Finish();
             if (!terminal->Errors().empty()) state.exitStatus = kExitJobErrors;
         }
-        if (JobStopRequested()) {
-            PrintError("interrupted; the documentation in " + ctx.CurrentProject.OutputFolder +
+        if (outcome.Interrupted) {
+            PrintError("interrupted; the documentation in " + request.Project.OutputFolder +
                        " is incomplete");
             state.exitStatus = kExitInterrupted;
             return;
         }
         // The page's path only when there is a page (an output folder that cannot be written
-        // to gives none).
-        const std::string page = ctx.CurrentProject.OutputFolder + "/Default.htm";
-        if (built && FileExists(page)) {
-            std::cout << page << "\n";
-            // Then the modern site's index page, when the project writes one.
-            const std::string site = ModernSiteIndexPath(ctx.CurrentProject.OutputFolder);
-            if (ctx.CurrentProject.ModernSite && FileExists(site)) std::cout << site << "\n";
-        } else {
+        // to gives none), then the modern site's index page, when the project writes one.
+        if (outcome.DefaultPage.empty()) {
             state.exitStatus = kExitJobErrors;
+            return;
         }
+        std::cout << outcome.DefaultPage << "\n";
+        if (!outcome.SiteIndex.empty()) std::cout << outcome.SiteIndex << "\n";
     });
 }
 

@@ -10,7 +10,7 @@
 #include "core/AppContext.h"
 #include "core/JobStop.h"
 #include "datastore/ProjectStatements.h"
-#include "extract/ExtractionRun.h"
+#include "jobs/Extraction.h"
 
 namespace vellumark {
 
@@ -21,24 +21,12 @@ void AddExtractCommand(CLI::App& app, CliState& state) {
         "Extract the catalogue of a project's databases into a new parse; prints its id");
     cmd->add_option("PROJECT", *project, "Project name")->required();
     cmd->callback([&state, project] {
-        state.prepare();
-        AppContext& ctx = *state.ctx;
-        if (!RequireDataStore(ctx)) {
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
         ProjectSettings p;
-        if (LoadProjectByName(ctx, *project, p) <= 0) {
-            PrintNoProject(*project);
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
-        p.ProjectName = *project;
-        ctx.CurrentProject = p;
-        ctx.CurrentParseID = 0;
+        if (!OpenCommandProject(state, *project, p)) return;
+        AppContext& ctx = *state.ctx;
 
         CatchStopSignals();
-        const int parseId = RunExtraction(ctx);
+        const int parseId = jobs::Extract(ctx, p);
 
         auto* terminal = dynamic_cast<TerminalJobView*>(ctx.View);
         if (terminal) terminal->Finish();

@@ -19,18 +19,9 @@ void AddParsesCommand(CLI::App& app, CliState& state) {
         "(complete, ended with N errors, interrupted, not finished)");
     cmd->add_option("PROJECT", *projectName, "Project name")->required();
     cmd->callback([&state, projectName] {
-        state.prepare();
-        AppContext& ctx = *state.ctx;
-        if (!RequireDataStore(ctx)) {
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
         ProjectSettings project;
-        if (LoadProjectByName(ctx, *projectName, project) <= 0) {
-            PrintNoProject(*projectName);
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
+        if (!OpenCommandProject(state, *projectName, project)) return;
+        AppContext& ctx = *state.ctx;
         const std::vector<ParseRow> parses = ListParses(ctx, project.ProjectID);
         const std::map<int, ParseOutcomeRecord> outcomes =
             ReadParseOutcomes(ctx, project.ProjectID);

@@ -150,6 +150,109 @@ struct ProjectArgs {
     bool yes = false;
 };
 
+void ProjectAdd(CliState& state, const ProjectArgs& args) {
+    state.prepare();
+    AppContext& ctx = *state.ctx;
+    if (!RequireDataStore(ctx)) {
+        state.exitStatus = kExitJobErrors;
+        return;
+    }
+    // Every setting is checked before anything is written: a bad one leaves no project.
+    ProjectSettings checked;
+    checked.ProjectName = args.name;
+    if (!ApplySettings(args.settings, checked)) {
+        state.exitStatus = kExitUsage;
+        return;
+    }
+    for (const std::string& name : {args.name, checked.ProjectName}) {
+        if (!ProjectExists(ctx, name)) continue;
+        PrintError("a project named '" + name + "' already exists");
+        state.exitStatus = kExitJobErrors;
+        return;
+    }
+    const int id = CreateProjectWithDefaults(ctx, args.name);
+    if (id <= 0) {
+        state.exitStatus = kExitJobErrors;
+        return;
+    }
+    if (!args.settings.empty()) {
+        ProjectSettings p;
+        if (LoadProjectByName(ctx, args.name, p) <= 0) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        p.ProjectName = args.name;
+        if (!ApplySettings(args.settings, p) || !SaveProjectSettings(ctx, p)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+    }
+    std::cout << id << "\n";
+}
+
+void ProjectList(CliState& state) {
+    state.prepare();
+    if (!RequireDataStore(*state.ctx)) {
+        state.exitStatus = kExitJobErrors;
+        return;
+    }
+    bool opened = false;
+    for (const std::string& name : ListProjectNames(*state.ctx, &opened)) std::cout << name << "\n";
+    if (!opened) state.exitStatus = kExitJobErrors;
+}
+
+void ProjectShow(CliState& state, const ProjectArgs& args) {
+    state.prepare();
+    if (!RequireDataStore(*state.ctx)) {
+        state.exitStatus = kExitJobErrors;
+        return;
+    }
+    ProjectSettings p;
+    if (!FindProject(state, args.name, p)) return;
+    ShowProject(p);
+    ShowDatabases(*state.ctx, p.ProjectID, "Database=");
+}
+
+void ProjectSet(CliState& state, const ProjectArgs& args) {
+    state.prepare();
+    AppContext& ctx = *state.ctx;
+    if (!RequireDataStore(ctx)) {
+        state.exitStatus = kExitJobErrors;
+        return;
+    }
+    ProjectSettings p;
+    if (!FindProject(state, args.name, p)) return;
+    if (!ApplySettings(args.settings, p)) {
+        state.exitStatus = kExitUsage;
+        return;
+    }
+    if (CompareNames(p.ProjectName, args.name) != 0 && ProjectExists(ctx, p.ProjectName)) {
+        PrintError("a project named '" + p.ProjectName + "' already exists");
+        state.exitStatus = kExitJobErrors;
+        return;
+    }
+    if (!SaveProjectSettings(ctx, p)) state.exitStatus = kExitJobErrors;
+}
+
+void ProjectRemove(CliState& state, const ProjectArgs& args) {
+    state.prepare();
+    AppContext& ctx = *state.ctx;
+    if (!RequireDataStore(ctx)) {
+        state.exitStatus = kExitJobErrors;
+        return;
+    }
+    ProjectSettings p;
+    if (!FindProject(state, args.name, p)) return;
+    if (!args.yes && !Confirm(kConfirmDeleteProject)) {
+        PrintError("nothing was removed");
+        state.exitStatus = kExitJobErrors;
+        return;
+    }
+    ctx.CurrentProject = p;
+    DeleteResult result = DeleteProject(ctx, p.ProjectID);
+    if (!result.ran || result.failedStatements > 0) state.exitStatus = kExitJobErrors;
+}
+
 void AddProjectGroup(CLI::App& app, CliState& state) {
     auto* project = app.add_subcommand("project", "Projects and their documentation options");
     project->require_subcommand(1);
@@ -159,120 +262,26 @@ void AddProjectGroup(CLI::App& app, CliState& state) {
     add->add_option("NAME", args->name, "Project name")->required();
     add->add_option("--set", args->settings, kSetHelp)->allow_extra_args(false);
     add->footer(OptionsHelp());
-    add->callback([&state, args] {
-        state.prepare();
-        AppContext& ctx = *state.ctx;
-        if (!RequireDataStore(ctx)) {
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
-        // Every setting is checked before anything is written: a bad one leaves no project.
-        ProjectSettings checked;
-        checked.ProjectName = args->name;
-        if (!ApplySettings(args->settings, checked)) {
-            state.exitStatus = kExitUsage;
-            return;
-        }
-        for (const std::string& name : {args->name, checked.ProjectName}) {
-            if (!ProjectExists(ctx, name)) continue;
-            PrintError("a project named '" + name + "' already exists");
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
-        const int id = CreateProjectWithDefaults(ctx, args->name);
-        if (id <= 0) {
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
-        if (!args->settings.empty()) {
-            ProjectSettings p;
-            if (LoadProjectByName(ctx, args->name, p) <= 0) {
-                state.exitStatus = kExitJobErrors;
-                return;
-            }
-            p.ProjectName = args->name;
-            if (!ApplySettings(args->settings, p) || !SaveProjectSettings(ctx, p)) {
-                state.exitStatus = kExitJobErrors;
-                return;
-            }
-        }
-        std::cout << id << "\n";
-    });
+    add->callback([&state, args] { ProjectAdd(state, *args); });
 
     auto* list = project->add_subcommand("list", "List the projects by name");
-    list->callback([&state] {
-        state.prepare();
-        if (!RequireDataStore(*state.ctx)) {
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
-        bool opened = false;
-        for (const std::string& name : ListProjectNames(*state.ctx, &opened))
-            std::cout << name << "\n";
-        if (!opened) state.exitStatus = kExitJobErrors;
-    });
+    list->callback([&state] { ProjectList(state); });
 
     auto* show = project->add_subcommand("show", "Show a project's options");
     show->add_option("NAME", args->name, "Project name")->required();
-    show->callback([&state, args] {
-        state.prepare();
-        if (!RequireDataStore(*state.ctx)) {
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
-        ProjectSettings p;
-        if (!FindProject(state, args->name, p)) return;
-        ShowProject(p);
-        ShowDatabases(*state.ctx, p.ProjectID, "Database=");
-    });
+    show->callback([&state, args] { ProjectShow(state, *args); });
 
     auto* set = project->add_subcommand("set", "Change a project's options");
     set->add_option("NAME", args->name, "Project name")->required();
     set->add_option("--set", args->settings, kSetHelp)->required()->allow_extra_args(false);
     set->footer(OptionsHelp());
-    set->callback([&state, args] {
-        state.prepare();
-        AppContext& ctx = *state.ctx;
-        if (!RequireDataStore(ctx)) {
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
-        ProjectSettings p;
-        if (!FindProject(state, args->name, p)) return;
-        if (!ApplySettings(args->settings, p)) {
-            state.exitStatus = kExitUsage;
-            return;
-        }
-        if (CompareNames(p.ProjectName, args->name) != 0 && ProjectExists(ctx, p.ProjectName)) {
-            PrintError("a project named '" + p.ProjectName + "' already exists");
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
-        if (!SaveProjectSettings(ctx, p)) state.exitStatus = kExitJobErrors;
-    });
+    set->callback([&state, args] { ProjectSet(state, *args); });
 
     auto* remove = project->add_subcommand(
         "remove", "Remove a project with all its parses and their extracted data");
     remove->add_option("NAME", args->name, "Project name")->required();
     remove->add_flag("--yes", args->yes, "Do not ask first");
-    remove->callback([&state, args] {
-        state.prepare();
-        AppContext& ctx = *state.ctx;
-        if (!RequireDataStore(ctx)) {
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
-        ProjectSettings p;
-        if (!FindProject(state, args->name, p)) return;
-        if (!args->yes && !Confirm(kConfirmDeleteProject)) {
-            PrintError("nothing was removed");
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
-        ctx.CurrentProject = p;
-        DeleteResult result = DeleteProject(ctx, p.ProjectID);
-        if (!result.ran || result.failedStatements > 0) state.exitStatus = kExitJobErrors;
-    });
+    remove->callback([&state, args] { ProjectRemove(state, *args); });
 }
 
 struct DatabaseArgs {

@@ -82,9 +82,12 @@ void SetServerVersion(AppContext& ctx, int index) {
     }
 }
 
+std::string OutputFolderOf(const AppContext& ctx, const ProjectSettings& project) {
+    return ctx.ReportsFolder() + "/" + MakeSafeFileName(project.ProjectName);
+}
+
 void SetOutputFolder(AppContext& ctx) {
-    ctx.CurrentProject.OutputFolder =
-        ctx.ReportsFolder() + "/" + MakeSafeFileName(ctx.CurrentProject.ProjectName);
+    ctx.CurrentProject.OutputFolder = OutputFolderOf(ctx, ctx.CurrentProject);
 }
 
 }  // namespace vellumark

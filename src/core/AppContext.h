@@ -96,8 +96,6 @@ struct AppContext {
     // How the extraction batches its catalogue statements: "" or "on" (the defaults), "off", or
     // the number of statements per request.
     std::string ExtractionBatching;
-    // How long a documentation run waits for the HTML Help compiler before stopping it.
-    double HTMLHelpCompileTimeLimitSeconds = 1800;
 
     // The folder that holds DataStore.db, Logs/, Reports/ and Error.log.
     std::string ProgramFolder;
@@ -105,7 +103,6 @@ struct AppContext {
     // ---- Shared global state ----
     ProjectSettings CurrentProject;
     int CurrentParseID = 0;
-    LocalTime CurrentParseDate{};
     DatabaseSettings CurrentDatabase;
     std::array<bool, 5> ServerVersionFlags{};
     int JobObjectCount = 0;
@@ -168,6 +165,8 @@ std::string ResolveProgramFolder(const std::string& homeOption, const char* argv
 // Clears all five flags, then sets one from the connection version index (0, 2, 3, 4; else 1).
 void SetServerVersion(AppContext& ctx, int index);
 
+// A project's output folder: Reports/ + its name made safe for the file system.
+std::string OutputFolderOf(const AppContext& ctx, const ProjectSettings& project);
 // Loads CurrentProject.OutputFolder from ProjectName.
 void SetOutputFolder(AppContext& ctx);
 

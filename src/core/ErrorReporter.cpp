@@ -39,7 +39,8 @@ std::string BuildErrorRecord(const AppContext& ctx, const ErrorInfo& e) {
 }
 
 void ReportError(AppContext& ctx, const ErrorInfo& error) {
-    // Every step is guarded: a failure while reporting is dropped and the next step runs.
+    // Every step is guarded: a failure while reporting is dropped and the next step runs (the
+    // reporter is the last place a failure can go; the count above has already been made).
     ++ctx.JobErrorCount;
     std::string message;
     try {

@@ -88,19 +88,25 @@ LogBatch::~LogBatch() {
 }
 
 std::string BuildLogHeader(const AppContext& ctx) {
+    return BuildLogHeader(ctx, ctx.CurrentProject.ProjectName);
+}
+
+std::string BuildLogHeader(const AppContext& ctx, const std::string& projectName) {
     LocalTime now = ctx.Now();
-    return "Documentation for project " + ctx.CurrentProject.ProjectName + " generated " +
-           FormatLongDate(now) + " " + "by " + ctx.AppTitle + " " +
-           std::to_string(ctx.AppVersionMajor) + "." + std::to_string(ctx.AppVersionMinor) + kCrLf +
-           kCrLf;
+    return "Documentation for project " + projectName + " generated " + FormatLongDate(now) + " " +
+           "by " + ctx.AppTitle + " " + std::to_string(ctx.AppVersionMajor) + "." +
+           std::to_string(ctx.AppVersionMinor) + kCrLf + kCrLf;
 }
 
 void MakeLogFile(AppContext& ctx, const std::string& logType) {
+    MakeLogFile(ctx, ctx.CurrentProject.ProjectName, logType);
+}
+
+void MakeLogFile(AppContext& ctx, const std::string& project, const std::string& logType) {
     EnsureFolder(ctx.LogsFolder());
-    const std::string& project = ctx.CurrentProject.ProjectName;
     ctx.CurrentLogFile =
         ctx.LogsFolder() + "/" + MakeSafeFileName(project, "_" + logType + "_Log.txt");
-    CreateLogFile(ctx, ctx.CurrentLogFile, BuildLogHeader(ctx));
+    CreateLogFile(ctx, ctx.CurrentLogFile, BuildLogHeader(ctx, project));
     // A project name that cannot name files as it is: say which name the files carry instead.
     const std::string safe = MakeSafeFileName(project);
     if (safe != project) {

@@ -38,10 +38,13 @@ class LogBatch {
 // Writes what the open batches hold so far.
 void FlushLogBatch(AppContext& ctx);
 
-// The header line of a job log, with its two line ends.
+// The header line of a job log for a project, with its two line ends (the first form: the
+// project of the running extraction, ctx.CurrentProject).
 std::string BuildLogHeader(const AppContext& ctx);
+std::string BuildLogHeader(const AppContext& ctx, const std::string& projectName);
 // Starts a job log: Logs folder, CurrentLogFile = Logs/<project>_<logType>_Log.txt, header.
-// logType is "DataExtraction" or "DocGeneration".
+// logType is "DataExtraction" or "DocGeneration". The first form takes ctx.CurrentProject.
 void MakeLogFile(AppContext& ctx, const std::string& logType);
+void MakeLogFile(AppContext& ctx, const std::string& project, const std::string& logType);
 
 }  // namespace vellumark

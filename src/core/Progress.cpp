@@ -2,6 +2,8 @@
 
 namespace vellumark {
 
+// Each step on its own: a view that fails to show progress (a window being closed) must not stop
+// the job, and there is nothing to report it to but that same view, so the failure is dropped.
 void AdvanceProgress(AppContext& ctx, int count) {
     JobView& view = *ctx.View;
     double maximum = 0, value = 0;

@@ -43,10 +43,10 @@ void DocBuilderClass::CreateDatabasePages() {
                    true);
     }
 
-    CreatePage("Introduction", DocFolderPath, PageNames::kIntroduction, "Introduction",
-               render::IntroductionBody(summaries, render::ProductCredit::Of(ctx_), ctx_.Now(),
-                                        ctx_.CurrentParseDate),
-               true);
+    CreatePage(
+        "Introduction", DocFolderPath, PageNames::kIntroduction, "Introduction",
+        render::IntroductionBody(summaries, render::ProductCredit::Of(ctx_), ctx_.Now(), ParseDate),
+        true);
 }
 
 }  // namespace vellumark

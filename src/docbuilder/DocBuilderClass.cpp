@@ -13,7 +13,8 @@
 
 namespace vellumark {
 
-DocBuilderClass::DocBuilderClass(AppContext& ctx) : DataStore(ctx), ctx_(ctx) {}
+DocBuilderClass::DocBuilderClass(AppContext& ctx, DocumentationRequest request)
+    : DataStore(ctx), DocParseID(request.ParseID), ctx_(ctx), request_(std::move(request)) {}
 
 void DocBuilderClass::SetDataStoreConnectionString(const std::string& ConnectionString) {
     DatabaseStoreConnectionString = ConnectionString;
@@ -49,15 +50,15 @@ double DocBuilderClass::ProgressMaximumFor(std::int32_t total, bool htmlHelp) {
 }
 
 std::string DocBuilderClass::ProjectFileName(const std::string& suffix) const {
-    return MakeSafeFileName(ctx_.CurrentProject.ProjectName, suffix);
+    return MakeSafeFileName(Project().ProjectName, suffix);
 }
 
 std::string DocBuilderClass::HelpFileName(const std::string& suffix) const {
-    return MakeSafeFileName(HelpFileStem(ctx_.CurrentProject.ProjectName), suffix);
+    return MakeSafeFileName(HelpFileStem(Project().ProjectName), suffix);
 }
 
 std::string DocBuilderClass::TextReportFileName(const std::string& DatabaseName) const {
-    return MakeSafeFileName(ctx_.CurrentProject.ProjectName + "_" + DatabaseName, ".txt");
+    return MakeSafeFileName(Project().ProjectName + "_" + DatabaseName, ".txt");
 }
 
 bool DocBuilderClass::LengthIsShown(const std::string& Length) {

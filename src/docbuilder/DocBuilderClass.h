@@ -5,8 +5,8 @@
 // index items for that run.
 //
 // The run is read -> model -> render -> build -> write; README.md in this folder walks it.
+// The parse as structs and its reader, the only DataStore user, are src/parse.
 // Ownership of the implementation files (one page builder per file):
-//   model/                     the parse as structs and the reader, the only DataStore user
 //   render/, PageNames         page bodies, RTF pieces, HTML Help files, links and page file
 //                              names as pure functions of the model
 //   DocBuilderClass.cpp        set-up and the helpers shared by the builders
@@ -19,10 +19,10 @@
 //   ObjectCounting.cpp         CountDatabaseSpecificObjects, CountServerSpecificObjects
 //   RtfReport.cpp              the GetRTF... pieces of the RTF report
 //   StoredProcedurePages.cpp, TriggerPages.cpp, IndexPages.cpp, FullTextPages.cpp,
-//   PackagePages.cpp, JobPages.cpp (and JobPages.h: the schedule runs text),
+//   PackagePages.cpp, JobPages.cpp,
 //   HtmlHelp.cpp (index store, .hhp/.hhk/.hhc, the compile step)
 // The T-SQL converters (ColorCodeHTML, CodeHTML, CodeHTMLBasic, ColorCodeRTF) live in
-// ColourCoding.h.
+// src/colour.
 
 #include <cstdint>
 #include <stdexcept>
@@ -31,7 +31,8 @@
 
 #include "core/AppContext.h"
 #include "datastore/DataStoreClass.h"
-#include "docbuilder/model/ParseReader.h"
+#include "docbuilder/DocumentationRequest.h"
+#include "parse/ParseReader.h"
 
 namespace vellumark {
 
@@ -41,11 +42,11 @@ using DocServerGroup = model::ServerGroup;
 
 class DocBuilderClass {
   public:
-    explicit DocBuilderClass(AppContext& ctx);
+    DocBuilderClass(AppContext& ctx, DocumentationRequest request);
 
     // ------------------------------------------------------------------ state of the run
-    // Colours, header and footer HTML and the Document... options are read from
-    // ctx.CurrentProject; the run fills empty colours with their defaults before it starts.
+    // Colours, header and footer HTML and the Document... options are read from the request's
+    // project; the run fills empty colours with their defaults before it starts.
     std::string DatabaseStoreConnectionString;
     // The connection the reader reads the parse through.
     DataStoreClass DataStore;
@@ -61,6 +62,10 @@ class DocBuilderClass {
     bool MakeHTMLHelp = false;
     bool UseColourCoding = false;
     bool UseRTFDescriptions = false;
+    // The parse's date, for the summary page's credit line.
+    LocalTime ParseDate{};
+    // Written after the described outputs when set (RunDocumentation passes it in).
+    const FollowingOutput* Following = nullptr;
 
     // ------------------------------------------------------------------ the run
     void SetDataStoreConnectionString(const std::string& ConnectionString);
@@ -162,7 +167,8 @@ class DocBuilderClass {
 
     // ------------------------------------------------------------------ shared helpers
     AppContext& Context() { return ctx_; }
-    const ProjectSettings& Project() const { return ctx_.CurrentProject; }
+    const ProjectSettings& Project() const { return request_.Project; }
+    const DocumentationRequest& Request() const { return request_; }
     // Output file names, made safe for the file system so nothing lands outside DocFolderPath:
     // project name + suffix (".rtf", ...), and project name + "_" + database + ".txt".
     std::string ProjectFileName(const std::string& suffix) const;
@@ -220,12 +226,13 @@ class DocBuilderClass {
     // The command line alone; ExecCmd(string) splits it again.
     std::string GetHTMLHelpCompileCommand();
     // Runs the compiler with an argument list (no shell) in DocFolderPath, its messages going to
-    // project name + "_HTMLHelpLog.txt", waiting at most ctx.HTMLHelpCompileTimeLimitSeconds.
+    // project name + "_HTMLHelpLog.txt", waiting at most the request's HelpCompileLimitSeconds.
     // -1 when it cannot be started.
     std::int32_t ExecCmd(const std::vector<std::string>& Arguments);
 
   private:
     AppContext& ctx_;
+    DocumentationRequest request_;
 };
 
 }  // namespace vellumark

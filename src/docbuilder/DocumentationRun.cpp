@@ -18,7 +18,6 @@
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
 #include "docbuilder/PageNames.h"
-#include "docbuilder/site/ModernSiteRun.h"
 
 namespace vellumark {
 
@@ -44,20 +43,21 @@ std::string PrepareOutputFolder(const std::string& folder) {
 }
 }  // namespace
 
-bool RunDocumentation(AppContext& ctx) {
+bool RunDocumentation(AppContext& ctx, DocumentationRequest request,
+                      const FollowingOutput& following) {
     JobView& view = *ctx.View;
     view.ClearErrors();
     view.SetProgressValue(0);
     ctx.JobObjectCount = 0;
     const JobLock lock(view);
 
-    bool built = ctx.CurrentParseID != 0;
+    ProjectSettings& project = request.Project;
+    bool built = request.ParseID != 0;
     if (built) {
-        ProjectSettings& project = ctx.CurrentProject;
         ApplyColourDefaults(project);
-        if (project.OutputFolder.empty()) SetOutputFolder(ctx);
+        if (project.OutputFolder.empty()) project.OutputFolder = OutputFolderOf(ctx, project);
         const std::string folderProblem = PrepareOutputFolder(project.OutputFolder);
-        MakeLogFile(ctx, "DocGeneration");
+        MakeLogFile(ctx, project.ProjectName, "DocGeneration");
         // Without a folder to write to, every page would fail on its own: one error instead.
         built = folderProblem.empty();
         if (!built)
@@ -69,12 +69,11 @@ bool RunDocumentation(AppContext& ctx) {
                               project.OutputFolder, "Creating Output Folder"});
     }
     if (built) {
-        ProjectSettings& project = ctx.CurrentProject;
-
-        DocBuilderClass builder(ctx);
+        DocBuilderClass builder(ctx, request);
         builder.SetDataStoreConnectionString(ctx.DataStoreConnectionString);
+        builder.Following = &following;
         Log(ctx, std::string("Calling documentation routines") + kCrLf);
-        builder.BuildDocumentation(ctx.CurrentParseID, project.OutputFolder, project.HTMLOutput,
+        builder.BuildDocumentation(request.ParseID, project.OutputFolder, project.HTMLOutput,
                                    project.HTMLHelpOutput, project.TextOutput, project.RTFOutput,
                                    project.RTFShowDescriptions, project.ColourCodeSource);
         UpdateStatus(ctx, "");
@@ -166,7 +165,7 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
                                          bool BuildTextDocumentation, bool BuildRTFDocumentation,
                                          bool UseDescriptionsInRTF, bool ColourCodeSource) {
     AppContext& ctx = ctx_;
-    const ProjectSettings& project = ctx.CurrentProject;
+    const ProjectSettings& project = Project();
 
     DataStore.SetConnectionString(DatabaseStoreConnectionString);
     DocParseID = ParseID;
@@ -182,7 +181,7 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
     const std::string parseDate = Reader().ParseDate();
     LocalTime when{};
     if (ParseGeneralDate(parseDate, when) || ParseIsoDateTime(parseDate, when))
-        ctx.CurrentParseDate = when;
+        ParseDate = when;
     else
         ReportFailure("BuildDocumentation", 13, "Type mismatch", "",
                       "ParseID As Long, FolderPath As String, BuildHTMLDocumentation As Boolean, "
@@ -196,9 +195,10 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
 
     // Progress: one step per counted object, plus the HTML Help shares.
     const std::int32_t total = CountDatabaseSpecificObjects() + CountServerSpecificObjects();
+    const bool following = Following && *Following;
     if (total > 0)
         ctx.View->SetProgressMaximum(ProgressMaximumFor(total, MakeHTMLHelp) +
-                                     (project.ModernSite ? ModernSiteShare(total) : 0));
+                                     (following ? Following->Share(total) : 0));
 
     UpdateStatus(ctx, "Building documentation for database " + ctx.CurrentDatabase.DatabaseName);
     UpdateCurrentItem(ctx, "");
@@ -235,10 +235,8 @@ bool DocBuilderClass::BuildDocumentation(std::int32_t ParseID, const std::string
 
     if (MakeHTMLHelp && !stopped()) BuildHTMLHelp(*this, ctx, total);
 
-    // Beside the described outputs: the modern site, in its own folder.
-    if (project.ModernSite)
-        BuildModernSite(ctx, DataStore, DocParseID, DocFolderPath,
-                        total > 0 ? ModernSiteShare(total) : 0);
+    // Beside the described outputs: what the caller adds (the modern site, in its own folder).
+    if (following) Following->Write(DataStore, request_, total > 0 ? Following->Share(total) : 0);
 
     Log(ctx,
         "**Documentation generation completed for project '" + project.ProjectName + "'**" + kCrLf);

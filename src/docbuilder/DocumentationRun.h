@@ -2,16 +2,19 @@
 // The "Create Documentation" job: the one entry that the main window and the command line share.
 
 #include "core/AppContext.h"
+#include "docbuilder/DocumentationRequest.h"
 
 namespace vellumark {
 
-// Documents parse ctx.CurrentParseID of ctx.CurrentProject into CurrentProject.OutputFolder:
-// takes the job lock, empties the errors box, fills empty table colours with their defaults,
-// makes the Reports and output folders, starts the "DocGeneration" log, runs a new
-// DocBuilderClass and releases the lock. False when no parse is selected, or when the output
-// folder cannot be made or written to (one error says which folder and why; nothing is built).
-// Other failures on the way are reported through ReportError and the run goes on.
-bool RunDocumentation(AppContext& ctx);
+// Documents parse request.ParseID of request.Project into its output folder: takes the job
+// lock, empties the errors box, fills empty table colours with their defaults, makes the Reports
+// and output folders, starts the "DocGeneration" log, runs a new DocBuilderClass (and after the
+// described outputs `following`, when given) and releases the lock. False when no parse is
+// given, or when the output folder cannot be made or written to (one error says which folder
+// and why; nothing is built). Other failures on the way are reported through ReportError and the
+// run goes on.
+bool RunDocumentation(AppContext& ctx, DocumentationRequest request,
+                      const FollowingOutput& following = {});
 
 // Replaces each empty table colour of the project by its default.
 void ApplyColourDefaults(ProjectSettings& project);

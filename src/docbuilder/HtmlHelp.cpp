@@ -187,8 +187,8 @@ std::int32_t DocBuilderClass::ExecCmd(const std::vector<std::string>& CommandArg
     ProcessOptions options;
     options.WorkingDirectory = DocFolderPath;  // the compiler writes the .chm where it runs
     options.OutputFile = DocFolderPath + "/" + HelpFileName("_HTMLHelpLog.txt");
-    if (ctx_.HTMLHelpCompileTimeLimitSeconds > 0)
-        options.TimeLimitSeconds = ctx_.HTMLHelpCompileTimeLimitSeconds;
+    if (request_.HelpCompileLimitSeconds > 0)
+        options.TimeLimitSeconds = request_.HelpCompileLimitSeconds;
     ProcessResult result = RunProcess(Arguments, options);
     // A compiler that cannot be started is not reported: there is simply no compiled file.
     if (!result.Started) return -1;
@@ -196,7 +196,7 @@ std::int32_t DocBuilderClass::ExecCmd(const std::vector<std::string>& CommandArg
     for (const std::string& a : Arguments) command += (command.empty() ? "" : " ") + a;
     if (result.TimedOut) {
         char limit[32];
-        std::snprintf(limit, sizeof limit, "%g", ctx_.HTMLHelpCompileTimeLimitSeconds);
+        std::snprintf(limit, sizeof limit, "%g", request_.HelpCompileLimitSeconds);
         ReportFailure("ExecCmd", kCompilerStopped,
                       std::string("The HTML Help compiler did not finish within ") + limit +
                           " seconds and was stopped (" + result.Error + ")",

@@ -12,7 +12,7 @@ std::int32_t Count(const std::vector<T>& objects) {
 }  // namespace
 
 std::int32_t DocBuilderClass::CountDatabaseSpecificObjects() {
-    const ProjectSettings& project = ctx_.CurrentProject;
+    const ProjectSettings& project = Project();
     model::ParseReader reader = Reader();
     std::int32_t total = 0;
     for (const DocDatabase& database : reader.Databases()) {
@@ -27,7 +27,7 @@ std::int32_t DocBuilderClass::CountDatabaseSpecificObjects() {
 }
 
 std::int32_t DocBuilderClass::CountServerSpecificObjects() {
-    const ProjectSettings& project = ctx_.CurrentProject;
+    const ProjectSettings& project = Project();
     model::ParseReader reader = Reader();
     std::int32_t total = 0;
     for (const DocServerGroup& group : reader.ServerGroups()) {

@@ -25,7 +25,7 @@ void DocBuilderClass::CreatePage(const std::string& PageTitle, const std::string
     Log(ctx_, "Creating file " + path + " (" + HTMLTitle + ")" + kCrLf);
     FilesCreated.push_back(FileName);
 
-    const ProjectSettings& project = ctx_.CurrentProject;
+    const ProjectSettings& project = Project();
     std::string page;
     page.reserve(HTMLBody.size() + project.ReportHeaderHTML.size() +
                  project.ReportFooterHTML.size() + PageTitle.size() + HTMLTitle.size() + 200);
@@ -121,11 +121,11 @@ std::string DocBuilderClass::GetHTMLTableRowCloser() {
 }
 
 std::string DocBuilderClass::GetHTMLTableHeaderCell(const std::string& Heading, bool NoWrap) {
-    return render::HeaderCell(render::TableColours::Of(ctx_.CurrentProject), Heading, NoWrap);
+    return render::HeaderCell(render::TableColours::Of(Project()), Heading, NoWrap);
 }
 
 std::string DocBuilderClass::GetHTMLTableBodyCell(const std::string& Heading, bool NoWrap) {
-    return render::BodyCell(render::TableColours::Of(ctx_.CurrentProject), Heading, NoWrap);
+    return render::BodyCell(render::TableColours::Of(Project()), Heading, NoWrap);
 }
 
 }  // namespace vellumark

@@ -2,7 +2,7 @@
 // render/RtfPieces with the run's description switch; the source row converts the source here
 // (a converter failure is reported and leaves the cell empty).
 
-#include "docbuilder/ColourCoding.h"
+#include "colour/ColourCoding.h"
 #include "docbuilder/DocBuilderClass.h"
 #include "docbuilder/render/RtfPieces.h"
 

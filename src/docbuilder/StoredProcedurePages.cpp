@@ -1,13 +1,14 @@
 // Stored procedure and function pages: per database two list pages, one page per object with its
 // parameters, dependencies and source, the two RTF sections and the two text report sections.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "colour/ColourCoding.h"
 #include "core/CConCat.h"
 #include "core/Progress.h"
 #include "core/Text.h"
-#include "docbuilder/ColourCoding.h"
 #include "docbuilder/DocBuilderClass.h"
 #include "docbuilder/PageNames.h"
 #include "docbuilder/TextReport.h"
@@ -82,6 +83,60 @@ std::string DocBuilderClass::SourceCopyText(const std::string& Source) {
     return "";
 }
 
+namespace {
+
+// What the pages of one database's routines share.
+struct RoutineRun {
+    DocBuilderClass& builder;
+    const DocDatabase& database;
+    const render::PageContext& page;
+    const model::DependencyRows& deps;
+    model::NameLookup& lookup;
+    bool showDescription;
+    const std::function<void(bool isFunction, const std::string& piece)>& rtf;
+};
+
+// One routine: its list entries, help index item, page, RTF rows and progress.
+void WriteRoutine(const RoutineRun& run, model::ParseReader& reader, model::Routine& routine,
+                  KindPages& kind) {
+    DocBuilderClass& b = run.builder;
+    AppContext& ctx = b.Context();
+    const ProjectSettings& project = b.Project();
+    const DocDatabase& database = run.database;
+    const bool isFunction = routine.IsFunction;
+    const std::string fileName =
+        PageNames::Routine(database.DatabaseID, routine.RoutineID, isFunction);
+
+    kind.text.AddObject(routine.Name);
+    UpdateCurrentItem(ctx, database.DatabaseName + ".." + routine.Name);
+    if (b.MakeRTFFile)
+        run.rtf(isFunction, b.GetRTFStoredProcedureHeading(routine.Name, routine.Description));
+    b.StoreHTMLHelpIndexContent(routine.Name, kind.words.kindName, fileName, "",
+                                database.DatabaseID, 0, 0);
+    reader.ReadParameters(routine);
+    kind.list << render::ObjectListEntry(fileName, routine.Name);
+
+    const std::vector<model::ObjectRef> uses =
+        run.lookup.Resolved(render::RoutineUses(run.deps, routine.RoutineID, project));
+    const std::vector<model::ObjectRef> usedBy =
+        run.lookup.Resolved(render::RoutineUsedBy(run.deps, routine.RoutineID, project));
+    const render::SourceHtml source{b.SourceDisplayHTML(routine.Source),
+                                    b.SourceCopyText(routine.Source)};
+    const std::string title = std::string(kind.words.kindName) + " " +
+                              HtmlEscape(database.DatabaseName) + ".." + HtmlEscape(routine.Name);
+    b.CreatePage(
+        title, b.DocFolderPath, fileName, title,
+        render::RoutinePageBody(run.page, routine, run.showDescription, uses, usedBy, source),
+        true);
+    if (b.MakeRTFFile)
+        run.rtf(isFunction, render::rtf::ParameterRows(routine) +
+                                b.GetRTFSourceRow(routine.Source) + b.GetRTFObjectEnd());
+    ++kind.count;
+    AdvanceProgress(ctx, 1);
+}
+
+}  // namespace
+
 void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
     AppContext& ctx = Context();
     const ProjectSettings& project = Project();
@@ -106,12 +161,13 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
             // 5. RTF section headings. The stored procedures' RTF goes to the report as it comes;
             // the functions' is held and follows it.
             std::string functionRtf;
-            auto rtf = [&](bool isFunction, const std::string& piece) {
-                if (isFunction)
-                    functionRtf += piece;
-                else
-                    AppendFile(DocFolderPath, rtfFile, piece);
-            };
+            const std::function<void(bool, const std::string&)> rtf =
+                [&](bool isFunction, const std::string& piece) {
+                    if (isFunction)
+                        functionRtf += piece;
+                    else
+                        AppendFile(DocFolderPath, rtfFile, piece);
+                };
             for (const KindPages* kind : {&procedures, &functions})
                 if (MakeRTFFile)
                     rtf(kind == &functions,
@@ -123,42 +179,11 @@ void DocBuilderClass::CreateStoredProceduresListAndTablesPages() {
                                                    : model::DependencyRows{};
 
             // 4 and 6. The objects in name order.
-            for (model::Routine& routine : reader.Routines(database.DatabaseID)) {
+            const RoutineRun run{*this, database, page, deps, lookup, showDescription, rtf};
+            for (model::Routine& routine : reader.Routines(database.DatabaseID))
                 Guarded(kProcedure, kTask, [&] {
-                    const bool isFunction = routine.IsFunction;
-                    KindPages& kind = isFunction ? functions : procedures;
-                    const std::string fileName =
-                        PageNames::Routine(database.DatabaseID, routine.RoutineID, isFunction);
-
-                    kind.text.AddObject(routine.Name);
-                    UpdateCurrentItem(ctx, database.DatabaseName + ".." + routine.Name);
-                    if (MakeRTFFile)
-                        rtf(isFunction,
-                            GetRTFStoredProcedureHeading(routine.Name, routine.Description));
-                    StoreHTMLHelpIndexContent(routine.Name, kind.words.kindName, fileName, "",
-                                              database.DatabaseID, 0, 0);
-                    reader.ReadParameters(routine);
-                    kind.list << render::ObjectListEntry(fileName, routine.Name);
-
-                    const std::vector<model::ObjectRef> uses =
-                        lookup.Resolved(render::RoutineUses(deps, routine.RoutineID, project));
-                    const std::vector<model::ObjectRef> usedBy =
-                        lookup.Resolved(render::RoutineUsedBy(deps, routine.RoutineID, project));
-                    const render::SourceHtml source{SourceDisplayHTML(routine.Source),
-                                                    SourceCopyText(routine.Source)};
-                    const std::string title = std::string(kind.words.kindName) + " " +
-                                              databaseName + ".." + HtmlEscape(routine.Name);
-                    CreatePage(title, DocFolderPath, fileName, title,
-                               render::RoutinePageBody(page, routine, showDescription, uses, usedBy,
-                                                       source),
-                               true);
-                    if (MakeRTFFile)
-                        rtf(isFunction, render::rtf::ParameterRows(routine) +
-                                            GetRTFSourceRow(routine.Source) + GetRTFObjectEnd());
-                    ++kind.count;
-                    AdvanceProgress(ctx, 1);
+                    WriteRoutine(run, reader, routine, routine.IsFunction ? functions : procedures);
                 });
-            }
 
             // 7 to 10. None found; the held function RTF; the two list pages.
             for (KindPages* kind : {&procedures, &functions}) {

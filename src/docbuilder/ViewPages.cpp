@@ -17,7 +17,7 @@
 namespace vellumark {
 
 void DocBuilderClass::CreateViewsListAndTablesPages() {
-    const ProjectSettings& project = ctx_.CurrentProject;
+    const ProjectSettings& project = Project();
     const std::string rtfFile = ProjectFileName(".rtf");
     model::ParseReader reader = Reader();
     model::NameLookup lookup = reader.Names();

@@ -231,6 +231,124 @@ const std::vector<InstalledOdbcDriver>& InstalledOdbcDrivers() {
     return drivers;
 }
 
+namespace {
+
+// What a connection string names of the server and the login, as read from the program's form.
+struct LoginParts {
+    ServerAddress address;
+    std::string database;
+    bool hasDatabase = false;
+    std::string user;
+    bool trusted = false;
+};
+
+// The keys of a FreeTDS connection after "Driver=".
+void AppendFreeTdsKeys(OdbcConnectionString& result, const OdbcDriverSetting& setting,
+                       const LoginParts& login) {
+    const ServerAddress& address = login.address;
+    const ConnectionEncryption& enc = result.encryption;
+    std::string& out = result.text;
+    const std::string& database = login.database;
+    const bool hasDatabase = login.hasDatabase;
+    const bool trusted = login.trusted;
+    const std::string& user = login.user;
+    const std::string& password = result.password;
+    std::string& problem = result.problem;
+    // A certificate to check: FreeTDS does that only for a freetds.conf section.
+    const bool check =
+        (enc.mode == EncryptionMode::Require || enc.mode == EncryptionMode::Strict) &&
+        !enc.trustServerCertificate;
+    if (check) {
+        std::string body;
+        const std::size_t slash = address.host.find('\\');
+        body += "\thost = " + address.host.substr(0, slash) + "\n";
+        if (slash != std::string::npos)
+            body += "\tinstance = " + address.host.substr(slash + 1) + "\n";
+        if (!address.port.empty()) body += "\tport = " + address.port + "\n";
+        body += "\tencryption = require\n";
+        body += "\tcheck certificate hostname = yes\n";
+        const std::string ca =
+            setting.freeTdsCaFile.empty() ? std::string("system") : setting.freeTdsCaFile;
+        if ((address.host + address.port + ca).find_first_of("[];#\r\n") != std::string::npos &&
+            problem.empty())
+            problem =
+                "The FreeTDS driver cannot check the certificate of a server whose name or "
+                "CA file path holds '[', ']', ';', '#' or a line break.";
+        body += "\tca file = " + ca + "\n";
+        result.freeTdsSectionName = "vellumark-" + HexHash(body);
+        result.freeTdsSectionBody = body;
+        AppendFreeTdsValue(out, "Servername", result.freeTdsSectionName, "server name", problem);
+    } else {
+        AppendFreeTdsValue(out, "Server", address.host, "server name", problem);
+        if (!address.port.empty()) AppendFreeTdsValue(out, "Port", address.port, "port", problem);
+    }
+    result.certificateChecked = check;
+    if (hasDatabase && !database.empty())
+        AppendFreeTdsValue(out, "Database", database, "database name", problem);
+    if (trusted) {
+        out += "Trusted_Connection=Yes;";
+    } else {
+        AppendFreeTdsValue(out, "UID", user, "user name", problem);
+        AppendFreeTdsValue(out, "PWD", password, "password", problem);
+    }
+    out += "TDS_Version=" + setting.tdsVersion + ";";
+    out += "ClientCharset=UTF-8;";
+    switch (enc.mode) {
+        case EncryptionMode::Off:
+            out += "Encryption=off;";
+            break;
+        case EncryptionMode::Request:
+            out += "Encryption=request;";
+            break;
+        case EncryptionMode::Require:
+        case EncryptionMode::Strict:
+            out += "Encryption=require;";
+            break;
+    }
+    if (problem.empty() && enc.mode == EncryptionMode::Strict) problem = kStrictNeedsDriver;
+}
+
+// The keys of a connection through Microsoft's driver (or another) after "Driver=".
+void AppendOtherDriverKeys(OdbcConnectionString& result, const LoginParts& login) {
+    const ServerAddress& address = login.address;
+    const ConnectionEncryption& enc = result.encryption;
+    std::string& out = result.text;
+    const std::string& database = login.database;
+    const bool hasDatabase = login.hasDatabase;
+    const bool trusted = login.trusted;
+    const std::string& user = login.user;
+    const std::string& password = result.password;
+    std::string host = address.host;
+    if (!address.port.empty()) host += "," + address.port;
+    out += "Server=" + BraceConnectionValue(host) + ";";
+    if (hasDatabase && !database.empty()) out += "Database=" + BraceConnectionValue(database) + ";";
+    if (trusted) {
+        out += "Trusted_Connection=yes;";
+    } else {
+        out += "UID=" + BraceConnectionValue(user) + ";";
+        out += "PWD=" + BraceConnectionValue(password) + ";";
+    }
+    // Microsoft's driver always encrypts at least the login; "no" lets the server decide.
+    switch (enc.mode) {
+        case EncryptionMode::Off:
+        case EncryptionMode::Request:
+            out += "Encrypt=no;";
+            break;
+        case EncryptionMode::Require:
+            out += "Encrypt=yes;";
+            break;
+        case EncryptionMode::Strict:
+            out += "Encrypt=strict;";
+            break;
+    }
+    out +=
+        enc.trustServerCertificate ? "TrustServerCertificate=yes;" : "TrustServerCertificate=no;";
+    result.certificateChecked = enc.mode != EncryptionMode::Off &&
+                                enc.mode != EncryptionMode::Request && !enc.trustServerCertificate;
+}
+
+}  // namespace
+
 OdbcConnectionString ToOdbcConnectionString(std::string_view programString,
                                             const OdbcDriverSetting& setting,
                                             const ConnectionEncryption& encryption) {
@@ -259,7 +377,6 @@ OdbcConnectionString ToOdbcConnectionString(std::string_view programString,
     const std::string database =
         FindConnectionStringValue(attributes, {"Database", "Initial Catalog"}, &hasDatabase);
     const std::string user = FindConnectionStringValue(attributes, {"Uid", "User Id", "User"});
-    const std::string& password = result.password;
     const bool trusted = ReadsYes(FindConnectionStringValue(attributes, {"Trusted_Connection"})) ||
                          ReadsYes(FindConnectionStringValue(attributes, {"Integrated Security"}));
     const ServerAddress address = SplitServer(server, portKey);
@@ -271,93 +388,11 @@ OdbcConnectionString ToOdbcConnectionString(std::string_view programString,
     out += IsPath(setting.driver) ? setting.driver : BraceConnectionValue(setting.driver);
     out += ";";
 
-    if (setting.freeTds) {
-        std::string& problem = result.problem;
-        // A certificate to check: FreeTDS does that only for a freetds.conf section.
-        const bool check =
-            (enc.mode == EncryptionMode::Require || enc.mode == EncryptionMode::Strict) &&
-            !enc.trustServerCertificate;
-        if (check) {
-            std::string body;
-            const std::size_t slash = address.host.find('\\');
-            body += "\thost = " + address.host.substr(0, slash) + "\n";
-            if (slash != std::string::npos)
-                body += "\tinstance = " + address.host.substr(slash + 1) + "\n";
-            if (!address.port.empty()) body += "\tport = " + address.port + "\n";
-            body += "\tencryption = require\n";
-            body += "\tcheck certificate hostname = yes\n";
-            const std::string ca =
-                setting.freeTdsCaFile.empty() ? std::string("system") : setting.freeTdsCaFile;
-            if ((address.host + address.port + ca).find_first_of("[];#\r\n") != std::string::npos &&
-                problem.empty())
-                problem =
-                    "The FreeTDS driver cannot check the certificate of a server whose name or "
-                    "CA file path holds '[', ']', ';', '#' or a line break.";
-            body += "\tca file = " + ca + "\n";
-            result.freeTdsSectionName = "vellumark-" + HexHash(body);
-            result.freeTdsSectionBody = body;
-            AppendFreeTdsValue(out, "Servername", result.freeTdsSectionName, "server name",
-                               problem);
-        } else {
-            AppendFreeTdsValue(out, "Server", address.host, "server name", problem);
-            if (!address.port.empty())
-                AppendFreeTdsValue(out, "Port", address.port, "port", problem);
-        }
-        result.certificateChecked = check;
-        if (hasDatabase && !database.empty())
-            AppendFreeTdsValue(out, "Database", database, "database name", problem);
-        if (trusted) {
-            out += "Trusted_Connection=Yes;";
-        } else {
-            AppendFreeTdsValue(out, "UID", user, "user name", problem);
-            AppendFreeTdsValue(out, "PWD", password, "password", problem);
-        }
-        out += "TDS_Version=" + setting.tdsVersion + ";";
-        out += "ClientCharset=UTF-8;";
-        switch (enc.mode) {
-            case EncryptionMode::Off:
-                out += "Encryption=off;";
-                break;
-            case EncryptionMode::Request:
-                out += "Encryption=request;";
-                break;
-            case EncryptionMode::Require:
-            case EncryptionMode::Strict:
-                out += "Encryption=require;";
-                break;
-        }
-        if (problem.empty() && enc.mode == EncryptionMode::Strict) problem = kStrictNeedsDriver;
-    } else {
-        std::string host = address.host;
-        if (!address.port.empty()) host += "," + address.port;
-        out += "Server=" + BraceConnectionValue(host) + ";";
-        if (hasDatabase && !database.empty())
-            out += "Database=" + BraceConnectionValue(database) + ";";
-        if (trusted) {
-            out += "Trusted_Connection=yes;";
-        } else {
-            out += "UID=" + BraceConnectionValue(user) + ";";
-            out += "PWD=" + BraceConnectionValue(password) + ";";
-        }
-        // Microsoft's driver always encrypts at least the login; "no" lets the server decide.
-        switch (enc.mode) {
-            case EncryptionMode::Off:
-            case EncryptionMode::Request:
-                out += "Encrypt=no;";
-                break;
-            case EncryptionMode::Require:
-                out += "Encrypt=yes;";
-                break;
-            case EncryptionMode::Strict:
-                out += "Encrypt=strict;";
-                break;
-        }
-        out += enc.trustServerCertificate ? "TrustServerCertificate=yes;"
-                                          : "TrustServerCertificate=no;";
-        result.certificateChecked = enc.mode != EncryptionMode::Off &&
-                                    enc.mode != EncryptionMode::Request &&
-                                    !enc.trustServerCertificate;
-    }
+    const LoginParts login{address, database, hasDatabase, user, trusted};
+    if (setting.freeTds)
+        AppendFreeTdsKeys(result, setting, login);
+    else
+        AppendOtherDriverKeys(result, login);
     if (!setting.extraOptions.empty()) {
         out += setting.extraOptions;
         if (out.back() != ';') out += ';';

@@ -23,15 +23,15 @@
 #include <climits>
 #include <cmath>
 
+#include "changes/StoredComparison.h"
 #include "core/ErrorReporter.h"
 #include "core/FileNames.h"
 #include "datastore/DataStoreSession.h"
 #include "datastore/DeleteAndPurge.h"
 #include "datastore/ProjectStatements.h"
-#include "docbuilder/DocumentationRun.h"
-#include "docbuilder/changes/ParsePair.h"
-#include "docbuilder/site/ModernSiteRun.h"
-#include "extract/ExtractionRun.h"
+#include "jobs/Documentation.h"
+#include "jobs/Extraction.h"
+#include "site/ModernSiteRun.h"
 #include "ui/DesktopServices.h"
 #include "ui/FormAbout.h"
 #include "ui/FormEditConnections.h"
@@ -455,7 +455,7 @@ bool FormMain::eventFilter(QObject* watched, QEvent* event) {
 
 void FormMain::CommandExtractProjectData_Click() {
     if (jobRunning_) return;
-    RunExtraction(ctx_);  // takes and releases the job lock
+    jobs::Extract(ctx_, ctx_.CurrentProject);  // takes and releases the job lock
     // The new parse is the newest: select it as if the user had clicked it.
     GetParsesInProject();
     if (ListParses->count() > 0) ListParses->setCurrentRow(0);
@@ -477,7 +477,10 @@ void FormMain::CommandDocumentProject_Click() {
                 "the documentation already in " +
                 ctx_.CurrentProject.OutputFolder + ".\r\n\r\nDocument this parse anyway?"))
         return;
-    RunDocumentation(ctx_);  // takes and releases the job lock
+    DocumentationRequest request;
+    request.Project = ctx_.CurrentProject;
+    request.ParseID = ctx_.CurrentParseID;
+    jobs::Document(ctx_, request);  // takes and releases the job lock
     RefreshMainCommands();
 }
 

@@ -1,10 +1,10 @@
 // The comparison on parses built in memory: matching by server, database, schema and name (never
 // by id), repeated names, the order of the report, and the keys outputs mark objects with.
-#include "docbuilder/changes/ChangeSet.h"
+#include "changes/ChangeSet.h"
 
 #include <gtest/gtest.h>
 
-#include "docbuilder/changes/ChangeReport.h"
+#include "changes/ChangeReport.h"
 
 namespace vellumark::changes {
 namespace {

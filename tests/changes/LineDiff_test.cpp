@@ -1,6 +1,6 @@
 // The line difference: shortest edit scripts (checked against a plain LCS table on many small
 // random texts) and the unified diff's hunks.
-#include "docbuilder/changes/LineDiff.h"
+#include "changes/LineDiff.h"
 
 #include <gtest/gtest.h>
 

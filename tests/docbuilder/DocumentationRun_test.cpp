@@ -59,8 +59,8 @@ void TablesAndViews(ProjectSettings& p) {
 TEST(DocumentationRun, GoldenTablesAndViews) {
     DocTestBed bed;
     DemoParse(bed);
-    TablesAndViews(bed.ctx().CurrentProject);
-    EXPECT_TRUE(RunDocumentation(bed.ctx()));
+    TablesAndViews(bed.project);
+    EXPECT_TRUE(RunDocumentation(bed.ctx(), bed.request()));
     EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_tables_views"));
     EXPECT_EQ(bed.view().errors, "");
 }
@@ -68,7 +68,7 @@ TEST(DocumentationRun, GoldenTablesAndViews) {
 TEST(DocumentationRun, GoldenTablesAndViewsOtherSwitches) {
     DocTestBed bed;
     DemoParse(bed);
-    ProjectSettings& p = bed.ctx().CurrentProject;
+    ProjectSettings& p = bed.project;
     TablesAndViews(p);
     p.DocumentDependencies = p.DocumentTableColumnDescriptions = false;
     p.ColourCodeSource = p.TextOutput = false;
@@ -77,7 +77,7 @@ TEST(DocumentationRun, GoldenTablesAndViewsOtherSwitches) {
     p.ReportFooterHTML = "<hr><p>Internal use only</p>";
     p.ReportTableHeaderBGColour = "navy";
     p.ReportTableHeaderFGColour = "white";
-    EXPECT_TRUE(RunDocumentation(bed.ctx()));
+    EXPECT_TRUE(RunDocumentation(bed.ctx(), bed.request()));
     EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_tables_views_switches"));
     EXPECT_EQ(bed.view().errors, "");
 }
@@ -87,7 +87,7 @@ TEST(DocumentationRun, GoldenTablesAndViewsOtherSwitches) {
 std::string LogWithEveryStatement(DocTestBed& bed) {
     bed.ctx().EnhancedLogging = true;
     bed.ctx().HTMLHelpCompiler = "no-such-help-compiler";  // the compile step finds nothing
-    EXPECT_TRUE(RunDocumentation(bed.ctx()));
+    EXPECT_TRUE(RunDocumentation(bed.ctx(), bed.request()));
     std::string log = bed.LogText();
     auto replaceAll = [&log](const std::string& from, const std::string& to) {
         for (std::size_t at = 0; (at = log.find(from, at)) != std::string::npos; at += to.size())
@@ -121,10 +121,10 @@ TEST(DocumentationRun, EverythingOffStillWritesTheSiteAndLogsTheSkippedBuilders)
     DocTestBed bed;
     DemoParse(bed);
     bed.SetAllOptions(false);
-    bed.ctx().CurrentProject.HTMLOutput = false;  // not consulted: the site is always written
+    bed.project.HTMLOutput = false;  // not consulted: the site is always written
     RecordingView view;
     bed.ctx().SetView(&view);
-    EXPECT_TRUE(RunDocumentation(bed.ctx()));
+    EXPECT_TRUE(RunDocumentation(bed.ctx(), bed.request()));
 
     EXPECT_EQ(FilesIn(bed.OutputFolder()),
               (std::set<std::string>{"Default.htm", "Databases.htm", "Introduction.htm",
@@ -162,12 +162,12 @@ TEST(DocumentationRun, ProgressMaximumWithHTMLHelp) {
     const auto db = bed.AddDatabase("Sales", bed.AddConnection("SRV"));
     bed.AddParse();
     for (int i = 0; i < 25; ++i) bed.AddTable(db, "T" + std::to_string(i));
-    ProjectSettings& p = bed.ctx().CurrentProject;
+    ProjectSettings& p = bed.project;
     p.DocumentTables = p.HTMLHelpOutput = true;
     bed.ctx().HTMLHelpCompiler = bed.ctx().ProgramFolder + "/no-such-compiler";
     RecordingView view;
     bed.ctx().SetView(&view);
-    RunDocumentation(bed.ctx());
+    RunDocumentation(bed.ctx(), bed.request());
     EXPECT_EQ(view.maximums, std::vector<double>{37});
     EXPECT_EQ(view.peak, 35);  // 25 tables, four help steps of 0, then the compile share of 10
 }
@@ -175,9 +175,9 @@ TEST(DocumentationRun, ProgressMaximumWithHTMLHelp) {
 TEST(DocumentationRun, NoParseSelectedBuildsNothing) {
     DocTestBed bed;
     DemoParse(bed);
-    bed.ctx().CurrentParseID = 0;
+    bed.parseId = 0;
     bed.view().errors = "from an earlier job";
-    EXPECT_FALSE(RunDocumentation(bed.ctx()));
+    EXPECT_FALSE(RunDocumentation(bed.ctx(), bed.request()));
     EXPECT_FALSE(FolderExists(bed.OutputFolder()));
     EXPECT_EQ(bed.view().errors, "");
     EXPECT_FALSE(bed.view().locked);
@@ -186,11 +186,11 @@ TEST(DocumentationRun, NoParseSelectedBuildsNothing) {
 TEST(DocumentationRun, SecondRunReplacesTheReports) {
     DocTestBed bed;
     DemoParse(bed);
-    TablesAndViews(bed.ctx().CurrentProject);
-    RunDocumentation(bed.ctx());
+    TablesAndViews(bed.project);
+    RunDocumentation(bed.ctx(), bed.request());
     const std::string rtf = bed.Read("Demo.rtf");
     const std::string text = bed.Read("Demo_Orders.txt");
-    RunDocumentation(bed.ctx());
+    RunDocumentation(bed.ctx(), bed.request());
     EXPECT_EQ(bed.Read("Demo.rtf"), rtf);
     EXPECT_EQ(bed.Read("Demo_Orders.txt"), text);
 }
@@ -212,14 +212,14 @@ TEST(DocumentationRun, DependencyLinksFollowTheKindOptions) {
     for (const Case& c : cases) {
         DocTestBed bed;
         DemoParse(bed);
-        ProjectSettings& p = bed.ctx().CurrentProject;
+        ProjectSettings& p = bed.project;
         p.DocumentDependencies = true;
         p.DocumentViews = c.views;
         p.DocumentTriggers = c.triggers;
         p.DocumentStoredProcedures = c.procedures;
         p.DocumentTables = c.tables;
         bed.ctx().HTMLHelpCompiler = bed.ctx().ProgramFolder + "/no-such-compiler";
-        RunDocumentation(bed.ctx());
+        RunDocumentation(bed.ctx(), bed.request());
         const std::string customers = bed.Read("Database_1_Table_1.htm");
         const std::string orders = bed.Read("Database_1_Table_2.htm");
         const std::string view = bed.Read("Database_1_View_1.htm");
@@ -254,9 +254,9 @@ TEST(DocumentationRun, NamesAreEscapedInPagesButNotInTheTextReport) {
     bed.AddParse();
     const auto t = bed.AddTable(db, "Odd<Name>&\"Co\"", "", "");
     bed.AddColumn(t, DocTestBed::Column{"a<b", "int", 0, false, false, false, 0, ""});
-    ProjectSettings& p = bed.ctx().CurrentProject;
+    ProjectSettings& p = bed.project;
     p.DocumentTables = p.TextOutput = true;
-    RunDocumentation(bed.ctx());
+    RunDocumentation(bed.ctx(), bed.request());
     const std::string page = bed.Read("Database_1_Table_1.htm");
     EXPECT_NE(page.find("<title>Table Sales..Odd&lt;Name&gt;&amp;&quot;Co&quot;</title>"),
               std::string::npos);

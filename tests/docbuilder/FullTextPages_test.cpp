@@ -11,8 +11,8 @@ TEST(FullTextPages, GoldenPagesAndTextSection) {
     DocTestBed bed;
     LedgerParse(bed);
     LedgerOptions(bed);
-    bed.ctx().CurrentProject.RTFOutput = false;
-    DocBuilderClass builder(bed.ctx());
+    bed.project.RTFOutput = false;
+    DocBuilderClass builder(bed.ctx(), bed.request());
     PrepareBuilder(bed, builder);
     builder.CreateFullTextCatalogsListAndTablesPages();
     EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_fulltext_catalogs"));

@@ -35,7 +35,7 @@ std::string Collect(DocTestBed& bed, const std::vector<std::string>& names) {
 
 TEST(HtmlHelp, IndexItemsLoseTheirSeparators) {
     DocTestBed bed;
-    DocBuilderClass builder(bed.ctx());
+    DocBuilderClass builder(bed.ctx(), bed.request());
     builder.StoreHTMLHelpIndexContent("A|B", "Ta|ble", "x|.htm", "|7", 3, 12, -1);
     builder.StoreHTMLHelpIndexContent("Customers", "Table", "Database_3_Table_12.htm", "", 3, 12,
                                       0);
@@ -48,7 +48,7 @@ TEST(HtmlHelp, GoldenProjectIndexAndContentsFromARun) {
     DocTestBed bed;
     LedgerParse(bed);
     LedgerOptions(bed);
-    ASSERT_TRUE(RunDocumentation(bed.ctx()));
+    ASSERT_TRUE(RunDocumentation(bed.ctx(), bed.request()));
     EXPECT_TRUE(testing::MatchesGoldenTree(Collect(bed, {"Ledger.hhp", "Ledger.hhk", "Ledger.hhc"}),
                                            "doc_html_help_project"));
     // A missing compiler leaves the three files and no compiled file; nothing is reported.
@@ -61,7 +61,7 @@ TEST(HtmlHelp, ContentsTreeShapes) {
     DocTestBed bed;
     LedgerIds id = LedgerParse(bed);
     LedgerOptions(bed);
-    ASSERT_TRUE(RunDocumentation(bed.ctx()));
+    ASSERT_TRUE(RunDocumentation(bed.ctx(), bed.request()));
     const std::string hhc = bed.Read("Ledger.hhc");
     auto node = [](const std::string& name, const std::string& page) {
         return "<LI> <OBJECT type=\"text/sitemap\">\r\n<param name=\"Name\" value=\"" + name +
@@ -105,7 +105,7 @@ TEST(HtmlHelp, ContentsWithoutDatabases) {
     DocTestBed bed;
     bed.AddProject("Nothing");
     bed.AddParse();
-    DocBuilderClass builder(bed.ctx());
+    DocBuilderClass builder(bed.ctx(), bed.request());
     builder.DataStore.SetConnectionString(bed.ctx().DataStoreConnectionString);
     builder.DocParseID = static_cast<std::int32_t>(bed.parseId);
     const std::string hhc = builder.GetHTMLHelpTableOfContentsFile();
@@ -122,7 +122,7 @@ TEST(HtmlHelp, CompiledHelpHoldsEveryPage) {
     LedgerParse(bed);
     LedgerOptions(bed);
     bed.ctx().HTMLHelpCompiler = "";  // chmcmd on PATH
-    ASSERT_TRUE(RunDocumentation(bed.ctx()));
+    ASSERT_TRUE(RunDocumentation(bed.ctx(), bed.request()));
     const std::string chm = bed.OutputFolder() + "/Ledger.chm";
     ASSERT_TRUE(FileExists(chm)) << bed.Read("Ledger_HTMLHelpLog.txt");
     EXPECT_TRUE(FileExists(bed.OutputFolder() + "/Ledger_HTMLHelpLog.txt"));
@@ -170,7 +170,7 @@ TEST(HtmlHelp, CompiledHelpOfManyPagesListsEveryFile) {
         GTEST_SKIP() << "chmcmd (fp-utils) and enum_chmLib (libchm-bin) are needed";
     DocTestBed bed;
     bed.AddProject("Many Pages");
-    DocBuilderClass builder(bed.ctx());
+    DocBuilderClass builder(bed.ctx(), bed.request());
     builder.DocFolderPath = bed.ctx().ProgramFolder + "/many";
     fs::create_directories(builder.DocFolderPath);
     std::string project = "[OPTIONS]\r\nCompiled file=Many Pages.chm\r\nTitle=Many\r\n[FILES]\r\n";
@@ -207,12 +207,12 @@ TEST(HtmlHelp, ProjectNamedOutsideAsciiGivesReadableTitleAndContents) {
     DocTestBed bed;
     LedgerParse(bed);
     LedgerOptions(bed);
-    bed.ctx().CurrentProject.ProjectName =
+    bed.project.ProjectName =
         "Intl \xC3\x9Cn\xC3\xAF"
         "c\xC3\xB8"
         "d\xC3\xA9";
     bed.ctx().HTMLHelpCompiler = "";  // chmcmd on PATH
-    ASSERT_TRUE(RunDocumentation(bed.ctx()));
+    ASSERT_TRUE(RunDocumentation(bed.ctx(), bed.request()));
     const std::string hhp = bed.Read("Intl Unicode.hhp");
     EXPECT_NE(hhp.find("\r\nTitle=Intl \xDCn\xEF"
                        "c\xF8"
@@ -339,9 +339,9 @@ TEST(HtmlHelp, HungCompilerIsStoppedAndTheRunGoesOn) {
     }
     ::chmod(fake.c_str(), 0755);
     bed.ctx().HTMLHelpCompiler = fake;
-    bed.ctx().HTMLHelpCompileTimeLimitSeconds = 0.5;
+    bed.helpCompileLimit = 0.5;
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(RunDocumentation(bed.ctx()));
+    ASSERT_TRUE(RunDocumentation(bed.ctx(), bed.request()));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_NE(bed.view().errors.find("ExecCmd"), std::string::npos);
     EXPECT_NE(bed.LogText().find("ERROR: The HTML Help compiler did not finish within 0.5 "

@@ -11,8 +11,8 @@ TEST(IndexPages, GoldenPagesAndTextSectionWithoutProgress) {
     DocTestBed bed;
     LedgerParse(bed);
     LedgerOptions(bed);
-    bed.ctx().CurrentProject.RTFOutput = false;
-    DocBuilderClass builder(bed.ctx());
+    bed.project.RTFOutput = false;
+    DocBuilderClass builder(bed.ctx(), bed.request());
     PrepareBuilder(bed, builder);
     builder.CreateIndexesListAndTablesPages();
     EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_indexes"));

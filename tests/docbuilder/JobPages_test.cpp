@@ -1,8 +1,7 @@
 // Job pages: properties, steps in step order, one table per schedule; and the runs text.
-#include "docbuilder/JobPages.h"
-
 #include <gtest/gtest.h>
 
+#include "parse/Wording.h"
 #include "support/Golden.h"
 #include "support/SampleParses.h"
 
@@ -13,8 +12,8 @@ TEST(JobPages, GoldenPagesPerServer) {
     DocTestBed bed;
     LedgerParse(bed);
     LedgerOptions(bed);
-    bed.ctx().CurrentProject.RTFOutput = bed.ctx().CurrentProject.TextOutput = false;
-    DocBuilderClass builder(bed.ctx());
+    bed.project.RTFOutput = bed.project.TextOutput = false;
+    DocBuilderClass builder(bed.ctx(), bed.request());
     PrepareBuilder(bed, builder);
     EXPECT_TRUE(builder.CreateJobsPages());
     EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_jobs"));

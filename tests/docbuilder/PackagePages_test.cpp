@@ -11,13 +11,13 @@ TEST(PackagePages, GoldenPagesPerServer) {
     DocTestBed bed;
     LedgerIds id = LedgerParse(bed);
     LedgerOptions(bed);
-    bed.ctx().CurrentProject.RTFOutput = bed.ctx().CurrentProject.TextOutput = false;
+    bed.project.RTFOutput = bed.project.TextOutput = false;
     // A second connection to SRVA: its packages belong to no server group's first database.
     const auto srvaAgain = bed.AddConnection("SRVA");
     bed.AddPackage(srvaAgain, "Hidden");
     bed.ds.ExecuteSQL(Sql("UPDATE t_Databases SET fk_ConnectionID = ") + Num(srvaAgain) +
                       " WHERE DatabaseID = " + Num(id.stock));
-    DocBuilderClass builder(bed.ctx());
+    DocBuilderClass builder(bed.ctx(), bed.request());
     PrepareBuilder(bed, builder);
     EXPECT_TRUE(builder.CreateDTSPackagePages());
     EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_dts_packages"));

@@ -1,6 +1,7 @@
 // The page and file writer: the page frame, the table markup and the failure lines.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,21 +21,27 @@ const std::string kCharset =
 struct WriterTest : ::testing::Test {
     void SetUp() override {
         bed.AddProject("Demo");
-        ApplyColourDefaults(bed.ctx().CurrentProject);
+        ApplyColourDefaults(bed.project);
         ASSERT_TRUE(EnsureFolder(bed.OutputFolder()));
         MakeLogFile(bed.ctx(), "DocGeneration");
         logStart = bed.LogText().size();
     }
     std::string NewLogLines() const { return bed.LogText().substr(logStart); }
 
+    // The builder of the bed's project as the test has set it up, made at its first use.
+    DocBuilderClass& Builder() {
+        if (!builder) builder.emplace(bed.ctx(), bed.request());
+        return *builder;
+    }
+
     DocTestBed bed;
-    DocBuilderClass builder{bed.ctx()};
+    std::optional<DocBuilderClass> builder;
     std::size_t logStart = 0;
 };
 
 TEST_F(WriterTest, PageWithBodyTagsAndNoHeaderOrFooter) {
-    builder.CreatePage("Databases", bed.OutputFolder(), "Databases.htm", "Databases",
-                       "<p>x</p>\r\n", true);
+    Builder().CreatePage("Databases", bed.OutputFolder(), "Databases.htm", "Databases",
+                         "<p>x</p>\r\n", true);
     EXPECT_EQ(bed.Read("Databases.htm"),
               "<html>\r\n<head>\r\n" + kCharset +
                   "<title>Databases</title>\r\n</head>\r\n<body>\r\n<h1>Databases</h1>\r\n"
@@ -44,12 +51,12 @@ TEST_F(WriterTest, PageWithBodyTagsAndNoHeaderOrFooter) {
 }
 
 TEST_F(WriterTest, HeaderOnEveryPageFooterOnlyWithBodyTags) {
-    ProjectSettings& p = bed.ctx().CurrentProject;
+    ProjectSettings& p = bed.project;
     p.ReportHeaderHTML = "<link rel=\"stylesheet\" href=\"site.css\">";
     p.ReportFooterHTML = "<p>Confidential</p>";
-    builder.CreatePage("Documentation", bed.OutputFolder(), "Default.htm", "Database Documentation",
-                       "<frameset>\r\n", false);
-    builder.CreatePage("Page", bed.OutputFolder(), "Page.htm", "Heading", "body\r\n", true);
+    Builder().CreatePage("Documentation", bed.OutputFolder(), "Default.htm",
+                         "Database Documentation", "<frameset>\r\n", false);
+    Builder().CreatePage("Page", bed.OutputFolder(), "Page.htm", "Heading", "body\r\n", true);
 
     EXPECT_EQ(bed.Read("Default.htm"), "<html>\r\n<head>\r\n" + kCharset +
                                            "<title>Documentation</title>\r\n" + p.ReportHeaderHTML +
@@ -61,17 +68,17 @@ TEST_F(WriterTest, HeaderOnEveryPageFooterOnlyWithBodyTags) {
 }
 
 TEST_F(WriterTest, FilesCreatedKeepsOrderDuplicatesAndFailedPages) {
-    builder.CreatePage("A", bed.OutputFolder(), "A.htm", "A", "", true);
-    builder.CreatePage("B", bed.OutputFolder() + "/missing", "B.htm", "B", "", true);
-    builder.CreatePage("A", bed.OutputFolder(), "A.htm", "A", "", true);
-    EXPECT_EQ(builder.FilesCreated, (std::vector<std::string>{"A.htm", "B.htm", "A.htm"}));
+    Builder().CreatePage("A", bed.OutputFolder(), "A.htm", "A", "", true);
+    Builder().CreatePage("B", bed.OutputFolder() + "/missing", "B.htm", "B", "", true);
+    Builder().CreatePage("A", bed.OutputFolder(), "A.htm", "A", "", true);
+    EXPECT_EQ(Builder().FilesCreated, (std::vector<std::string>{"A.htm", "B.htm", "A.htm"}));
     EXPECT_FALSE(FileExists(bed.OutputFolder() + "/missing/B.htm"));
     EXPECT_NE(bed.view().errors.find("DocBuilderClass.CreatePage()"), std::string::npos);
 }
 
 TEST_F(WriterTest, CreateFileFailureShowsStatusAndLogsTwoLines) {
     const std::string folder = bed.OutputFolder() + "/missing";
-    builder.CreateFile(folder, "Demo.rtf", "{\\rtf1}");
+    Builder().CreateFile(folder, "Demo.rtf", "{\\rtf1}");
     EXPECT_EQ(bed.view().status, "Problem creating file " + folder + "/Demo.rtf");
     const std::string log = NewLogLines();
     const std::string expectedTail = "ERROR: Problem creating the file: " + folder +
@@ -101,7 +108,7 @@ TEST_F(WriterTest, CaughtFailuresKeepTheConcatenationErrorNumber) {
         SCOPED_TRACE(c.label);
         bed.view().errors.clear();
         logStart = bed.LogText().size();
-        builder.ReportFailure("CreateJobsPages", c.failure, "Building HTML");
+        Builder().ReportFailure("CreateJobsPages", c.failure, "Building HTML");
         EXPECT_NE(bed.view().errors.find(c.headline), std::string::npos) << bed.view().errors;
         EXPECT_NE(NewLogLines().find("Error Task: Building HTML"), std::string::npos);
     }
@@ -109,7 +116,7 @@ TEST_F(WriterTest, CaughtFailuresKeepTheConcatenationErrorNumber) {
 
 TEST_F(WriterTest, AppendFileNeverCreatesAMissingFile) {
     bed.view().status = "unchanged";
-    builder.AppendFile(bed.OutputFolder(), "Demo_Orders.txt", "TABLES\r\n");
+    Builder().AppendFile(bed.OutputFolder(), "Demo_Orders.txt", "TABLES\r\n");
     EXPECT_FALSE(FileExists(bed.OutputFolder() + "/Demo_Orders.txt"));
     EXPECT_EQ(bed.view().status, "unchanged");
     const std::string log = NewLogLines();
@@ -118,13 +125,13 @@ TEST_F(WriterTest, AppendFileNeverCreatesAMissingFile) {
               std::string::npos);
     EXPECT_NE(log.find("Error Task: Appending to File"), std::string::npos);
 
-    builder.CreateFile(bed.OutputFolder(), "Demo_Orders.txt", "DATABASE ORDERS\r\n\r\n");
-    builder.AppendFile(bed.OutputFolder(), "Demo_Orders.txt", "TABLES\r\n");
+    Builder().CreateFile(bed.OutputFolder(), "Demo_Orders.txt", "DATABASE ORDERS\r\n\r\n");
+    Builder().AppendFile(bed.OutputFolder(), "Demo_Orders.txt", "TABLES\r\n");
     EXPECT_EQ(bed.Read("Demo_Orders.txt"), "DATABASE ORDERS\r\n\r\nTABLES\r\n");
 }
 
 TEST_F(WriterTest, TableMarkup) {
-    ProjectSettings& p = bed.ctx().CurrentProject;
+    ProjectSettings& p = bed.project;
     p.ReportTableHeaderBGColour = "red";
     p.ReportTableHeaderFGColour = "#FFFFFF";
     struct Case {
@@ -132,25 +139,25 @@ TEST_F(WriterTest, TableMarkup) {
         std::string got, expected;
     };
     const std::vector<Case> cases = {
-        {"opener", builder.GetHTMLTableOpener(),
+        {"opener", Builder().GetHTMLTableOpener(),
          "<p align=\"left\"><table border=\"0\" cellpadding=\"2\" cellspacing=\"2\" "
          "width=\"100%\">\r\n"},
-        {"width 60", builder.GetHTMLTableOpenerWithWidth(60),
+        {"width 60", Builder().GetHTMLTableOpenerWithWidth(60),
          "<p align=\"left\"><table border=\"0\" cellpadding=\"2\" cellspacing=\"2\" "
          "width=\"60%\">\r\n"},
-        {"width 25", builder.GetHTMLTableOpenerWithWidth(25),
+        {"width 25", Builder().GetHTMLTableOpenerWithWidth(25),
          "<p align=\"left\"><table border=\"0\" cellpadding=\"2\" cellspacing=\"2\" "
          "width=\"25%\">\r\n"},
-        {"closer", builder.GetHTMLTableCloser(), "</table></p>\r\n"},
-        {"row opener", builder.GetHTMLTableRowOpener(), "\t<tr>\r\n"},
-        {"row closer", builder.GetHTMLTableRowCloser(), "\t</tr>\r\n"},
-        {"body cell NoWrap", builder.GetHTMLTableBodyCell("x", true),
+        {"closer", Builder().GetHTMLTableCloser(), "</table></p>\r\n"},
+        {"row opener", Builder().GetHTMLTableRowOpener(), "\t<tr>\r\n"},
+        {"row closer", Builder().GetHTMLTableRowCloser(), "\t</tr>\r\n"},
+        {"body cell NoWrap", Builder().GetHTMLTableBodyCell("x", true),
          "\t\t<td bgcolor=\"#BBBBDD\" align=\"left\" valign=\"top\"NoWrap><font "
          "color=\"#000000\">x</font></td>\r\n"},
-        {"body cell", builder.GetHTMLTableBodyCell("<a href=\"a.htm\">a</a>", false),
+        {"body cell", Builder().GetHTMLTableBodyCell("<a href=\"a.htm\">a</a>", false),
          "\t\t<td bgcolor=\"#BBBBDD\" align=\"left\" valign=\"top\"><font "
          "color=\"#000000\"><a href=\"a.htm\">a</a></font></td>\r\n"},
-        {"header cell in the colours as typed", builder.GetHTMLTableHeaderCell("&nbsp;", false),
+        {"header cell in the colours as typed", Builder().GetHTMLTableHeaderCell("&nbsp;", false),
          "\t\t<td bgcolor=\"red\" align=\"left\" valign=\"top\"><font "
          "color=\"#FFFFFF\">&nbsp;</font></td>\r\n"},
     };

@@ -38,7 +38,7 @@ std::string PlainText(const std::string& html) {
 
 TEST(RtfReport, ColumnAndParameterRows) {
     DocTestBed bed;
-    DocBuilderClass b(bed.ctx());
+    DocBuilderClass b(bed.ctx(), bed.request());
     struct Case {
         std::string got, expected;
     };
@@ -77,7 +77,7 @@ TEST(RtfReport, ColumnAndParameterRows) {
 
 TEST(RtfReport, TableHeadingsInBothDescriptionModes) {
     DocTestBed bed;
-    DocBuilderClass b(bed.ctx());
+    DocBuilderClass b(bed.ctx(), bed.request());
     const std::string plain = b.GetRTFTableHeading("Orders", "All orders");
     EXPECT_TRUE(plain.starts_with("\\trowd\\trautofit1\\trgaph108"));
     EXPECT_NE(plain.find("\\pard\\intbl\\b Orders\\b0\\cell\\row\r\n\\trowd"), std::string::npos);
@@ -109,7 +109,7 @@ TEST(RtfReport, GoldenReportsOfARun) {
     DocTestBed bed;
     LedgerParse(bed);
     LedgerOptions(bed);
-    ASSERT_TRUE(RunDocumentation(bed.ctx()));
+    ASSERT_TRUE(RunDocumentation(bed.ctx(), bed.request()));
     const std::string folder = bed.ctx().ProgramFolder + "/reports";
     fs::create_directories(folder);
     for (const char* name :
@@ -123,8 +123,8 @@ TEST(RtfReport, ReadsBackWithUnrtf) {
     DocTestBed bed;
     LedgerParse(bed);
     LedgerOptions(bed);
-    bed.ctx().CurrentProject.RTFShowDescriptions = true;
-    ASSERT_TRUE(RunDocumentation(bed.ctx()));
+    bed.project.RTFShowDescriptions = true;
+    ASSERT_TRUE(RunDocumentation(bed.ctx(), bed.request()));
     ProcessOptions options;
     options.OutputFile = bed.ctx().ProgramFolder + "/unrtf.txt";
     options.TimeLimitSeconds = 60;

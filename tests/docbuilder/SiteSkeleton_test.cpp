@@ -16,7 +16,7 @@ namespace {
 
 // A builder set up for the bed's parse the way the run sets it up, without running it.
 void Prepare(DocTestBed& bed, DocBuilderClass& b) {
-    ProjectSettings& p = bed.ctx().CurrentProject;
+    ProjectSettings& p = bed.project;
     ApplyColourDefaults(p);
     ASSERT_TRUE(EnsureFolder(bed.OutputFolder()));
     MakeLogFile(bed.ctx(), "DocGeneration");
@@ -27,7 +27,7 @@ void Prepare(DocTestBed& bed, DocBuilderClass& b) {
     b.MakeHTMLHelp = p.HTMLHelpOutput;
     b.UseColourCoding = p.ColourCodeSource;
     b.UseRTFDescriptions = p.RTFShowDescriptions;
-    bed.ctx().CurrentParseDate = MakeLocalTime(2026, 11, 30, 16, 45, 0);
+    b.ParseDate = MakeLocalTime(2026, 11, 30, 16, 45, 0);
 }
 
 void WriteSkeleton(DocTestBed& bed, DocBuilderClass& b) {
@@ -43,7 +43,7 @@ TEST(SiteSkeleton, GoldenWithEveryOption) {
     DocTestBed bed;
     DemoParse(bed);
     bed.SetAllOptions(true);
-    DocBuilderClass b(bed.ctx());
+    DocBuilderClass b(bed.ctx(), bed.request());
     Prepare(bed, b);
     WriteSkeleton(bed, b);
     EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_skeleton"));
@@ -56,7 +56,7 @@ TEST(SiteSkeleton, GoldenWithEveryOptionOff) {
     DocTestBed bed;
     DemoParse(bed);
     bed.SetAllOptions(false);
-    DocBuilderClass b(bed.ctx());
+    DocBuilderClass b(bed.ctx(), bed.request());
     Prepare(bed, b);
     WriteSkeleton(bed, b);
     EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_skeleton_options_off"));
@@ -70,11 +70,11 @@ TEST(SiteSkeleton, ReportsBlockFollowsTheOutputs) {
                    Case{false, false, true}}) {
         DocTestBed bed;
         DemoParse(bed);
-        ProjectSettings& p = bed.ctx().CurrentProject;
+        ProjectSettings& p = bed.project;
         p.HTMLHelpOutput = c.help;
         p.RTFOutput = c.rtf;
         p.TextOutput = c.text;
-        DocBuilderClass b(bed.ctx());
+        DocBuilderClass b(bed.ctx(), bed.request());
         Prepare(bed, b);
         const std::string page = b.GetDatabaseListPageHTML();
         EXPECT_EQ(page.find("Demo.chm") != std::string::npos, c.help);
@@ -91,9 +91,9 @@ TEST(SiteSkeleton, ReportsBlockFollowsTheOutputs) {
 TEST(SiteSkeleton, TwoConnectionsToOneServerMakeOneGroupWithTheFirstConnection) {
     DocTestBed bed;
     DemoParse(bed);
-    bed.ctx().CurrentProject.DocumentDTSPackages = true;
-    bed.ctx().CurrentProject.DocumentJobs = true;
-    DocBuilderClass b(bed.ctx());
+    bed.project.DocumentDTSPackages = true;
+    bed.project.DocumentJobs = true;
+    DocBuilderClass b(bed.ctx(), bed.request());
     Prepare(bed, b);
     const std::string page = b.GetDatabaseListPageHTML();
     EXPECT_EQ(page.find("<p>SRV1"), 0u);
@@ -111,8 +111,8 @@ TEST(SiteSkeleton, UnsafeDatabaseNamesStayInsideTheOutputFolder) {
     bed.AddDatabase("../../Escape", c);
     bed.AddDatabase("A&B #1", c);
     bed.AddParse();
-    bed.ctx().CurrentProject.TextOutput = true;
-    DocBuilderClass b(bed.ctx());
+    bed.project.TextOutput = true;
+    DocBuilderClass b(bed.ctx(), bed.request());
     Prepare(bed, b);
     const std::string page = b.GetDatabaseListPageHTML();
     EXPECT_TRUE(FileExists(bed.OutputFolder() + "/Demo_.._.._Escape.txt"));
@@ -131,9 +131,9 @@ TEST(DatabasePages, CountsAndNoneFoundTexts) {
     bed.AddParse();
     for (const char* name : {"A", "B", "C"}) bed.AddTable(db, name);
     bed.AddRoutine(db, "fn_Only", true);
-    ProjectSettings& p = bed.ctx().CurrentProject;
+    ProjectSettings& p = bed.project;
     p.DocumentTables = p.DocumentViews = p.DocumentStoredProcedures = true;
-    DocBuilderClass b(bed.ctx());
+    DocBuilderClass b(bed.ctx(), bed.request());
     Prepare(bed, b);
     b.CreateDatabasePages();
     const std::string summary = bed.Read("Introduction.htm");

@@ -11,7 +11,7 @@ TEST(StoredProcedurePages, GoldenPagesRtfAndTextSections) {
     DocTestBed bed;
     LedgerParse(bed);
     LedgerOptions(bed);
-    DocBuilderClass builder(bed.ctx());
+    DocBuilderClass builder(bed.ctx(), bed.request());
     PrepareBuilder(bed, builder);
     builder.CreateStoredProceduresListAndTablesPages();
     builder.AppendFile(builder.DocFolderPath, builder.ProjectFileName(".rtf"),
@@ -29,7 +29,7 @@ TEST(StoredProcedurePages, DescriptionColumnOnlyOn2005ClassConnections) {
         LedgerOptions(bed);
         bed.ds.ExecuteSQL(Sql("UPDATE t_Connections SET fk_ConnectionVersionID = ") + Num(version) +
                           " WHERE ConnectionID = " + Num(id.srva));
-        DocBuilderClass builder(bed.ctx());
+        DocBuilderClass builder(bed.ctx(), bed.request());
         PrepareBuilder(bed, builder);
         builder.CreateStoredProceduresListAndTablesPages();
         const std::string page =
@@ -45,9 +45,9 @@ TEST(StoredProcedurePages, RtfHeadingsWithDescriptions) {
     DocTestBed bed;
     LedgerIds id = LedgerParse(bed);
     LedgerOptions(bed);
-    bed.ctx().CurrentProject.RTFShowDescriptions = true;
-    bed.ctx().CurrentProject.ColourCodeSource = false;
-    DocBuilderClass builder(bed.ctx());
+    bed.project.RTFShowDescriptions = true;
+    bed.project.ColourCodeSource = false;
+    DocBuilderClass builder(bed.ctx(), bed.request());
     PrepareBuilder(bed, builder);
     builder.CreateStoredProceduresListAndTablesPages();
     const std::string rtf = bed.Read("Ledger.rtf");
@@ -80,9 +80,9 @@ TEST(StoredProcedurePages, DependenciesFollowTheOptions) {
     DocTestBed bed;
     LedgerIds id = LedgerParse(bed);
     LedgerOptions(bed);
-    ProjectSettings& p = bed.ctx().CurrentProject;
+    ProjectSettings& p = bed.project;
     p.DocumentTriggers = p.DocumentViews = false;
-    DocBuilderClass builder(bed.ctx());
+    DocBuilderClass builder(bed.ctx(), bed.request());
     PrepareBuilder(bed, builder);
     builder.CreateStoredProceduresListAndTablesPages();
     const std::string sales = "Database_" + std::to_string(id.sales);
@@ -110,7 +110,7 @@ TEST(StoredProcedurePages, DependenciesFollowTheOptions) {
               std::string::npos);
 
     p.DocumentDependencies = false;
-    DocBuilderClass again(bed.ctx());
+    DocBuilderClass again(bed.ctx(), bed.request());
     PrepareBuilder(bed, again);
     again.CreateStoredProceduresListAndTablesPages();
     EXPECT_EQ(bed.Read(sales + "_StoredProcedure_" + std::to_string(id.getOrders) + ".htm")

@@ -11,8 +11,8 @@ TEST(TriggerPages, GoldenPagesAndTextSection) {
     DocTestBed bed;
     LedgerParse(bed);
     LedgerOptions(bed);
-    bed.ctx().CurrentProject.RTFOutput = false;
-    DocBuilderClass builder(bed.ctx());
+    bed.project.RTFOutput = false;
+    DocBuilderClass builder(bed.ctx(), bed.request());
     PrepareBuilder(bed, builder);
     builder.CreateTriggersListAndTablesPages();
     EXPECT_TRUE(testing::MatchesGoldenTree(bed.OutputFolder(), "doc_triggers"));
@@ -24,9 +24,9 @@ TEST(TriggerPages, ProcedureLinkNeedsStoredProceduresDocumented) {
     DocTestBed bed;
     LedgerIds id = LedgerParse(bed);
     LedgerOptions(bed);
-    ProjectSettings& p = bed.ctx().CurrentProject;
+    ProjectSettings& p = bed.project;
     p.DocumentStoredProcedures = p.DocumentTables = p.DocumentViews = false;
-    DocBuilderClass builder(bed.ctx());
+    DocBuilderClass builder(bed.ctx(), bed.request());
     PrepareBuilder(bed, builder);
     builder.CreateTriggersListAndTablesPages();
     const std::string page = bed.Read("Database_" + std::to_string(id.sales) + "_Trigger_" +

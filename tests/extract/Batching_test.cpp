@@ -180,7 +180,7 @@ std::string GeneratedCatalogue() {
 }
 
 std::string HostileFolder() {
-    return TestsFolder() + "/hostile/catalogs/";
+    return TestsFolder() + "/data/catalogs/";
 }
 
 std::vector<Catalogue> Catalogues() {

@@ -18,7 +18,7 @@ std::string TestsFolder() {
 }
 
 std::string CatalogPath(const std::string& name) {
-    return TestsFolder() + "/extract/catalogs/" + name;
+    return TestsFolder() + "/data/catalogs/" + name;
 }
 
 Harness::Harness(const std::string& relativeFolder) {

@@ -11,7 +11,7 @@
 #include "ShopExtraction.h"
 #include "datastore/DataStoreClass.h"
 #include "datastore/DeleteAndPurge.h"
-#include "docbuilder/site/ModernSiteRun.h"
+#include "site/ModernSiteRun.h"
 
 namespace vellumark::extract_test {
 namespace {
@@ -96,7 +96,7 @@ TEST_F(IndexKeyDirection, TheSiteShowsDescendingKeysAndTheParseTakesThemAlong) {
     fs::create_directories(output);
     const std::size_t logBefore = H().LogText().size();
     DataStoreClass store(H().ctx);
-    ASSERT_TRUE(BuildModernSite(H().ctx, store, run_->parseID, output, 10));
+    ASSERT_TRUE(BuildModernSite(H().ctx, store, H().ctx.CurrentProject, run_->parseID, output, 10));
     EXPECT_EQ(H().LogText().find("x_IndexKeyOrder", logBefore), std::string::npos);
 
     std::map<std::string, std::string> pages;  // "dbo" / "Archive" -> the Moves page

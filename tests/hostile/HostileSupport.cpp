@@ -13,12 +13,8 @@ namespace vellumark::hostile {
 
 namespace fs = std::filesystem;
 
-std::string HostileFolder() {
-    return std::string(VELLUMARK_SOURCE_DIR) + "/tests/hostile";
-}
-
 std::string CatalogPath(const std::string& name) {
-    return HostileFolder() + "/catalogs/" + name;
+    return std::string(VELLUMARK_SOURCE_DIR) + "/tests/data/catalogs/" + name;
 }
 
 std::string ReadFile(const std::string& path) {

@@ -14,8 +14,6 @@
 
 namespace vellumark::hostile {
 
-// The source folder of these tests and a catalogue file in it.
-std::string HostileFolder();
 std::string CatalogPath(const std::string& name);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text, bool executable = false);

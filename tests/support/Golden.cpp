@@ -45,7 +45,7 @@ bool UpdateWanted() {
 }
 
 fs::path GoldenFolder(const std::string& caseName) {
-    return fs::path(VELLUMARK_SOURCE_DIR) / "tests" / "golden" / caseName;
+    return fs::path(VELLUMARK_SOURCE_DIR) / "tests" / "data" / "golden" / caseName;
 }
 
 // `actual` against `expected`, file by file; the received copies of the files that differ go to

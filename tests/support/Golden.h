@@ -1,5 +1,5 @@
 #pragma once
-// Golden files: what a test made compared byte for byte with tests/golden/<case>/, a whole
+// Golden files: what a test made compared byte for byte with tests/data/golden/<case>/, a whole
 // output folder (the file list and every file) or one file. A mismatch writes what was received
 // under the build folder (golden-received/<case>/) and shows a diff; UPDATE_GOLDEN=1 rewrites
 // the golden files instead.

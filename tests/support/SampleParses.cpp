@@ -15,6 +15,14 @@ DocTestBed::DocTestBed() : ds(t.ctx) {
     ds.SetConnectionString(t.ctx.DataStoreConnectionString);
 }
 
+DocumentationRequest DocTestBed::request() const {
+    DocumentationRequest r;
+    r.Project = project;
+    r.ParseID = static_cast<std::int32_t>(parseId);
+    r.HelpCompileLimitSeconds = helpCompileLimit;
+    return r;
+}
+
 std::string DocTestBed::Read(const std::string& fileName) const {
     return testing::ReadFile(OutputFolder() + "/" + fileName);
 }
@@ -24,7 +32,7 @@ std::string DocTestBed::LogText() const {
 }
 
 void DocTestBed::SetAllOptions(bool on) {
-    ProjectSettings& p = t.ctx.CurrentProject;
+    ProjectSettings& p = project;
     p.HTMLOutput = true;
     p.HTMLHelpOutput = p.TextOutput = p.RTFOutput = p.RTFShowDescriptions = on;
     p.ColourCodeSource = p.DocumentTableColumnDescriptions = on;
@@ -40,9 +48,11 @@ std::int64_t DocTestBed::Insert(const Sql& statement) {
 
 std::int64_t DocTestBed::AddProject(const std::string& name) {
     projectId = Insert(Sql("INSERT INTO t_Projects (ProjectName) VALUES (") + Str(name) + ")");
-    t.ctx.CurrentProject.ProjectID = static_cast<int>(projectId);
-    t.ctx.CurrentProject.ProjectName = name;
-    SetOutputFolder(t.ctx);
+    project.ProjectID = static_cast<int>(projectId);
+    project.ProjectName = name;
+    project.OutputFolder = OutputFolderOf(t.ctx, project);
+    // Extraction-side code and the job log still name the context's running project.
+    t.ctx.CurrentProject = project;
     return projectId;
 }
 
@@ -67,7 +77,6 @@ std::int64_t DocTestBed::AddDatabase(const std::string& name, std::int64_t conne
 std::int64_t DocTestBed::AddParse(const std::string& isoDate) {
     parseId = Insert(Sql("INSERT INTO t_Parses (fk_ProjectID, ParseDate) VALUES (") +
                      Num(projectId) + ", " + Str(isoDate) + ")");
-    t.ctx.CurrentParseID = static_cast<int>(parseId);
     return parseId;
 }
 
@@ -429,7 +438,7 @@ LedgerIds LedgerParse(DocTestBed& bed) {
 
 void LedgerOptions(DocTestBed& bed) {
     bed.SetAllOptions(true);
-    ProjectSettings& p = bed.ctx().CurrentProject;
+    ProjectSettings& p = bed.project;
     p.RTFShowDescriptions = false;
     p.ReportTableHeaderFGColour = "#000000";
     p.ReportTableHeaderBGColour = "#8888DD";
@@ -439,7 +448,7 @@ void LedgerOptions(DocTestBed& bed) {
 }
 
 void PrepareBuilder(DocTestBed& bed, DocBuilderClass& builder) {
-    const ProjectSettings& p = bed.ctx().CurrentProject;
+    const ProjectSettings& p = bed.project;
     EnsureFolder(bed.OutputFolder());
     builder.DataStore.SetConnectionString(bed.ctx().DataStoreConnectionString);
     builder.DocParseID = static_cast<std::int32_t>(bed.parseId);

@@ -20,7 +20,9 @@ class DocTestBed {
 
     AppContext& ctx() { return t.ctx; }
     MemoryJobView& view() { return t.view; }
-    const std::string& OutputFolder() const { return t.ctx.CurrentProject.OutputFolder; }
+    const std::string& OutputFolder() const { return project.OutputFolder; }
+    // What a documentation run of the bed's parse is asked: its project and parse.
+    DocumentationRequest request() const;
     std::string Read(const std::string& fileName) const;  // a file of the output folder
     std::string LogText() const;                          // the current job log
 
@@ -29,7 +31,7 @@ class DocTestBed {
 
     // ---- rows ----
     std::int64_t Insert(const Sql& statement);
-    std::int64_t AddProject(const std::string& name);  // also loads it as CurrentProject
+    std::int64_t AddProject(const std::string& name);  // also loads it as `project`
     std::int64_t AddConnection(const std::string& server);
     std::int64_t AddDatabase(const std::string& name, std::int64_t connectionId,
                              const std::string& description = "");
@@ -67,6 +69,9 @@ class DocTestBed {
 
     std::int64_t projectId = 0;
     std::int64_t parseId = 0;
+    // The project the bed documents, with its options and output folder.
+    ProjectSettings project;
+    double helpCompileLimit = 1800;
 
     testing::TestContext t;
     DataStoreClass ds;

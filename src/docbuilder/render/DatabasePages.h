@@ -7,7 +7,7 @@
 
 #include "core/AppContext.h"
 #include "core/Clock.h"
-#include "docbuilder/model/Model.h"
+#include "parse/Model.h"
 
 namespace vellumark::render {
 

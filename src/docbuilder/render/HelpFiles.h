@@ -10,7 +10,7 @@
 
 #include "core/AppContext.h"
 #include "core/CConCat.h"
-#include "docbuilder/model/Model.h"
+#include "parse/Model.h"
 
 namespace vellumark::render {
 

@@ -7,16 +7,17 @@ namespace vellumark::render {
 
 namespace {
 using Kind = ObjectRef::Kind;
+using model::ObjectKind;
 }  // namespace
 
 std::vector<ObjectRef> TableDependents(const model::Table& table, const ProjectSettings& project) {
     std::vector<ObjectRef> refs;
     for (const model::Dependency& row : table.Dependents) {
-        if (row.DependencyObjectType == "stored procedure")
+        if (row.DependencyKind == ObjectKind::StoredProcedure)
             refs.push_back(ObjectRef::Of(Kind::Routine, row.ObjectID));
-        else if (row.DependencyObjectType == "view" && project.DocumentViews)
+        else if (row.DependencyKind == ObjectKind::View && project.DocumentViews)
             refs.push_back(ObjectRef::Of(Kind::View, row.ObjectID));
-        else if (row.DependencyObjectType == "trigger" && project.DocumentTriggers)
+        else if (row.DependencyKind == ObjectKind::Trigger && project.DocumentTriggers)
             refs.push_back(ObjectRef::Of(Kind::Trigger, row.ObjectID));
     }
     return refs;
@@ -25,9 +26,9 @@ std::vector<ObjectRef> TableDependents(const model::Table& table, const ProjectS
 std::vector<ObjectRef> ViewUses(const model::View& view, const ProjectSettings& project) {
     std::vector<ObjectRef> refs;
     for (const model::Dependency& row : view.Uses) {
-        if (row.DependencyObjectType == "table column" && project.DocumentTables)
+        if (row.DependencyKind == ObjectKind::TableColumn && project.DocumentTables)
             refs.push_back(ObjectRef::Of(Kind::TableColumn, row.DependsOnObjectID));
-        else if (row.DependencyObjectType == "view column")
+        else if (row.DependencyKind == ObjectKind::ViewColumn)
             refs.push_back(ObjectRef::Of(Kind::ViewColumn, row.DependsOnObjectID));
     }
     return refs;
@@ -36,11 +37,11 @@ std::vector<ObjectRef> ViewUses(const model::View& view, const ProjectSettings& 
 std::vector<ObjectRef> ViewUsedBy(const model::View& view, const ProjectSettings& project) {
     std::vector<ObjectRef> refs;
     for (const model::Dependency& row : view.UsedBy) {
-        if (row.DependencyObjectType == "stored procedure" && project.DocumentStoredProcedures)
+        if (row.DependencyKind == ObjectKind::StoredProcedure && project.DocumentStoredProcedures)
             refs.push_back(ObjectRef::Of(Kind::Routine, row.ObjectID));
-        else if (row.DependencyObjectType == "view")
+        else if (row.DependencyKind == ObjectKind::View)
             refs.push_back(ObjectRef::Of(Kind::View, row.ObjectID));
-        else if (row.DependencyObjectType == "trigger" && project.DocumentTriggers)
+        else if (row.DependencyKind == ObjectKind::Trigger && project.DocumentTriggers)
             refs.push_back(ObjectRef::Of(Kind::Trigger, row.ObjectID));
     }
     return refs;
@@ -51,12 +52,12 @@ std::vector<ObjectRef> RoutineUses(const model::DependencyRows& rows, std::int64
     std::vector<ObjectRef> refs;
     for (std::size_t index : rows.Using(routineId)) {
         const model::Dependency& row = rows.Rows[index];
-        if (row.ObjectType != "stored procedure") continue;
-        if (row.DependencyObjectType == "stored procedure")
+        if (row.ObjectTypeKind != ObjectKind::StoredProcedure) continue;
+        if (row.DependencyKind == ObjectKind::StoredProcedure)
             refs.push_back(ObjectRef::Of(Kind::Routine, row.DependsOnObjectID));
-        else if (row.DependencyObjectType == "table column" && project.DocumentTables)
+        else if (row.DependencyKind == ObjectKind::TableColumn && project.DocumentTables)
             refs.push_back(ObjectRef::Of(Kind::TableColumn, row.DependsOnObjectID));
-        else if (row.DependencyObjectType == "view column" && project.DocumentViews)
+        else if (row.DependencyKind == ObjectKind::ViewColumn && project.DocumentViews)
             refs.push_back(ObjectRef::Of(Kind::ViewColumn, row.DependsOnObjectID));
     }
     return refs;
@@ -67,10 +68,10 @@ std::vector<ObjectRef> RoutineUsedBy(const model::DependencyRows& rows, std::int
     std::vector<ObjectRef> refs;
     for (std::size_t index : rows.UsedBy(routineId)) {
         const model::Dependency& row = rows.Rows[index];
-        if (row.ObjectType != "stored procedure") continue;
-        if (row.DependencyObjectType == "stored procedure")
+        if (row.ObjectTypeKind != ObjectKind::StoredProcedure) continue;
+        if (row.DependencyKind == ObjectKind::StoredProcedure)
             refs.push_back(ObjectRef::Of(Kind::Routine, row.ObjectID));
-        else if (row.DependencyObjectType == "trigger" && project.DocumentTriggers)
+        else if (row.DependencyKind == ObjectKind::Trigger && project.DocumentTriggers)
             refs.push_back(ObjectRef::Of(Kind::Trigger, row.ObjectID));
     }
     return refs;
@@ -81,14 +82,14 @@ std::vector<ObjectRef> TriggerUses(const model::DependencyRows& rows, std::int64
     std::vector<ObjectRef> refs;
     for (std::size_t index : rows.Using(triggerId)) {
         const model::Dependency& row = rows.Rows[index];
-        if (row.ObjectType == "stored procedure" && row.DependencyObjectType == "trigger" &&
-            project.DocumentStoredProcedures)
+        if (row.ObjectTypeKind == ObjectKind::StoredProcedure &&
+            row.DependencyKind == ObjectKind::Trigger && project.DocumentStoredProcedures)
             refs.push_back(ObjectRef::Of(Kind::Routine, row.DependsOnObjectID));
-        else if (row.ObjectType == "trigger" && row.DependencyObjectType == "table column" &&
-                 project.DocumentTables)
+        else if (row.ObjectTypeKind == ObjectKind::Trigger &&
+                 row.DependencyKind == ObjectKind::TableColumn && project.DocumentTables)
             refs.push_back(ObjectRef::Of(Kind::TableColumn, row.DependsOnObjectID));
-        else if (row.ObjectType == "trigger" && row.DependencyObjectType == "view column" &&
-                 project.DocumentViews)
+        else if (row.ObjectTypeKind == ObjectKind::Trigger &&
+                 row.DependencyKind == ObjectKind::ViewColumn && project.DocumentViews)
             refs.push_back(ObjectRef::Of(Kind::ViewColumn, row.DependsOnObjectID));
     }
     return refs;

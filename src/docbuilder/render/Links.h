@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/AppContext.h"
-#include "docbuilder/model/Model.h"
+#include "parse/Model.h"
 
 namespace vellumark::render {
 

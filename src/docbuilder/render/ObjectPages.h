@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/AppContext.h"
-#include "docbuilder/model/Model.h"
 #include "docbuilder/render/HtmlTable.h"
+#include "parse/Model.h"
 
 namespace vellumark::render {
 

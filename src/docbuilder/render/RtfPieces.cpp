@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "docbuilder/ColourCoding.h"
+#include "colour/ColourCoding.h"
 #include "docbuilder/render/ObjectPages.h"
 
 namespace vellumark::render::rtf {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "docbuilder/model/Model.h"
+#include "parse/Model.h"
 
 namespace vellumark::render::rtf {
 

@@ -2,20 +2,7 @@
 
 #include "core/CConCat.h"
 #include "core/Text.h"
-#include "docbuilder/JobPages.h"
-
-namespace vellumark {
-
-std::string GetJobScheduleRunsText(const std::string& FrequencyType,
-                                   const std::string& FrequencyInterval,
-                                   const std::string& StartDate, const std::string& StartTime) {
-    if (EqualsIgnoreCase(FrequencyType, "ONCE"))
-        return "One time. On date: " + StartDate + " At time: " + StartTime;
-    if (FrequencyInterval.empty()) return FrequencyType;
-    return FrequencyType + ": " + FrequencyInterval;
-}
-
-}  // namespace vellumark
+#include "parse/Wording.h"
 
 namespace vellumark::render {
 

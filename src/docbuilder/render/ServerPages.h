@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "docbuilder/model/Model.h"
 #include "docbuilder/render/HtmlTable.h"
+#include "parse/Model.h"
 
 namespace vellumark::render {
 

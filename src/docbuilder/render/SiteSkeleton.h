@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/AppContext.h"
-#include "docbuilder/model/Model.h"
 #include "docbuilder/render/DatabasePages.h"
+#include "parse/Model.h"
 
 namespace vellumark::render {
 

@@ -1,4 +1,4 @@
-// The whole job log of a small run, compared byte for byte with tests/golden/extract_log/.
+// The whole job log of a small run, compared byte for byte with tests/data/golden/extract_log/.
 // This executable holds only this test: the stand-in's port reaches the ODBC layer through
 // VELLUMARK_ODBC_OPTIONS, which is read once per process, so that the server text of the log
 // can be the plain "localhost" and the log is the same on every machine.

@@ -1,0 +1,35 @@
+#include "jobs/Documentation.h"
+
+#include "core/FileNames.h"
+#include "core/JobStop.h"
+#include "docbuilder/DocumentationRun.h"
+#include "site/ModernSiteRun.h"
+
+namespace vellumark::jobs {
+
+DocumentationOutcome Document(AppContext& ctx, DocumentationRequest request,
+                              site::SiteSummary* summary) {
+    if (request.Project.OutputFolder.empty())
+        request.Project.OutputFolder = OutputFolderOf(ctx, request.Project);
+    FollowingOutput modernSite;
+    if (request.Project.ModernSite) {
+        modernSite.Share = ModernSiteShare;
+        modernSite.Write = [&ctx, summary](DataStoreClass& dataStore,
+                                           const DocumentationRequest& run, std::int32_t share) {
+            BuildModernSite(ctx, dataStore, run.Project, run.ParseID, run.Project.OutputFolder,
+                            share, summary);
+        };
+    }
+    DocumentationOutcome outcome;
+    const std::string folder = request.Project.OutputFolder;
+    const bool modern = request.Project.ModernSite;
+    outcome.Built = RunDocumentation(ctx, std::move(request), modernSite);
+    outcome.Interrupted = JobStopRequested();
+    if (outcome.Built && FileExists(folder + "/Default.htm"))
+        outcome.DefaultPage = folder + "/Default.htm";
+    if (outcome.Built && modern && FileExists(ModernSiteIndexPath(folder)))
+        outcome.SiteIndex = ModernSiteIndexPath(folder);
+    return outcome;
+}
+
+}  // namespace vellumark::jobs
