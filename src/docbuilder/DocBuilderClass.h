@@ -213,7 +213,8 @@ class DocBuilderClass {
     std::string SourceDisplayHTML(const std::string& Source);
     std::string SourceCopyText(const std::string& Source);
     // The HTML Help compiler: ctx.HTMLHelpCompiler when set (from $VELLUMARK_HHC when the
-    // context was made), else "chmcmd" on PATH; "" when none is found.
+    // context was made), else "vellumark-chmcmd" beside the running program or on PATH (chmcmd
+    // built with tools/helpcompiler's changes), else "chmcmd" on PATH; "" when none is found.
     std::string FindHTMLHelpCompiler() const;
     // The compile step, with the compiler looked up once: the argument list to run and the
     // command line the log shows (the compiler and the quoted .hhp path).
