@@ -15,8 +15,10 @@ endfunction()
 
 # vellumark_test(name DEPS ... [SHARDS n] [COST seconds] [ENVIRONMENT NAME=value ...]): one
 # GoogleTest executable from every .cpp in the calling folder, and its ctest tests.
+# POSTGRESQL: the program runs a second time (tests named ...-postgresql) with its DataStores
+# in the tests' own PostgreSQL server (VELLUMARK_TEST_DATASTORE=postgresql, tests/support/Postgres.h).
 function(vellumark_test name)
-  cmake_parse_arguments(ARG "" "SHARDS;COST" "DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "POSTGRESQL" "SHARDS;COST" "DEPS;ENVIRONMENT" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _sources)
     return()
@@ -33,6 +35,13 @@ function(vellumark_test name)
   target_precompile_headers(${name} REUSE_FROM vellumark_test_support)
   vellumark_add_gtests(${name} SHARDS "${ARG_SHARDS}" COST "${ARG_COST}"
                        ENVIRONMENT ${ARG_ENVIRONMENT})
+  if(ARG_POSTGRESQL)
+    target_link_libraries(${name} PRIVATE vellumark_test_postgres)
+    if(NOT VELLUMARK_TEST_EACH_CASE)
+      vellumark_add_gtests(${name} SUFFIX -postgresql SHARDS "${ARG_SHARDS}" COST "${ARG_COST}"
+                           ENVIRONMENT VELLUMARK_TEST_DATASTORE=postgresql ${ARG_ENVIRONMENT})
+    endif()
+  endif()
 endfunction()
 
 # The ctest tests of a GoogleTest executable. By default the program runs once per ctest test
@@ -42,7 +51,7 @@ endfunction()
 # case is a ctest test and a process of its own. COST (seconds) lets ctest start the long runs
 # first on a build that has not been timed yet.
 function(vellumark_add_gtests target)
-  cmake_parse_arguments(ARG "" "SHARDS;COST" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;COST;SUFFIX" "ENVIRONMENT" ${ARGN})
   if(VELLUMARK_TEST_EACH_CASE)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 600 ENVIRONMENT "${ARG_ENVIRONMENT}")
@@ -54,11 +63,11 @@ function(vellumark_add_gtests target)
   math(EXPR _last "${ARG_SHARDS} - 1")
   foreach(_index RANGE ${_last})
     if(ARG_SHARDS EQUAL 1)
-      set(_test ${target})
+      set(_test ${target}${ARG_SUFFIX})
       set(_environment ${ARG_ENVIRONMENT})
     else()
       math(EXPR _number "${_index} + 1")
-      set(_test ${target}-${_number}of${ARG_SHARDS})
+      set(_test ${target}${ARG_SUFFIX}-${_number}of${ARG_SHARDS})
       set(_environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${_index}
                        ${ARG_ENVIRONMENT})
     endif()

@@ -6,7 +6,9 @@
 #include "cli/HistoryCommands.h"
 #include "cli/TerminalJobView.h"
 #include "core/AppContext.h"
+#include "core/DataStoreLocation.h"
 #include "core/FileNames.h"
+#include "datastore/DataStoreSession.h"
 #include "jobs/Projects.h"
 
 namespace vellumark {
@@ -17,6 +19,13 @@ void PrintError(const std::string& message) {
 
 void PrintNoProject(const std::string& name) {
     PrintError("no project named \"" + name + "\" (see: vellumark project list)");
+}
+
+bool DataStoreLocationAllowed(const AppContext& ctx) {
+    if (!DataStoreLocationHasPassword(ctx.DataStoreLocation)) return true;
+    PrintError("the DataStore " + ctx.DataStoreShown() +
+               " carries a password; give it through PGPASSWORD, ~/.pgpass or a service file");
+    return false;
 }
 
 bool OpenCommandProject(CliState& state, const std::string& name, ProjectSettings& project) {
@@ -35,6 +44,20 @@ bool OpenCommandProject(CliState& state, const std::string& name, ProjectSetting
 }
 
 bool RequireDataStore(AppContext& ctx) {
+    if (!DataStoreLocationAllowed(ctx)) return false;
+    if (ctx.DataStoreOnServer()) {
+        auto session = std::make_shared<DataStoreSession>(ctx.DataStoreLocation);
+        std::vector<std::string> errors;
+        if (session->Open(&errors)) {
+            ctx.DataStore = session;  // the commands go on with this connection
+            return true;
+        }
+        PrintError("cannot open the DataStore " + ctx.DataStoreShown() + ": " +
+                   (errors.empty() ? std::string("unknown error") : errors.front()) +
+                   " (an empty database is made one with: vellumark --datastore '" +
+                   ctx.DataStoreShown() + "' init)");
+        return false;
+    }
     if (FileExists(ctx.DataStorePath())) return true;
     PrintError("no DataStore at " + ctx.DataStorePath() + "; create one with: vellumark --home " +
                ctx.ProgramFolder + " init");
@@ -50,6 +73,7 @@ int RunCommandLine(int argc, char** argv) {
     state.ctx = &ctx;
     state.argv0 = argc > 0 ? argv[0] : nullptr;
     state.prepare = [&state, &ctx] {
+        if (!state.datastore.empty()) ctx.DataStoreLocation = state.datastore;
         InitialiseSettings(ctx, ResolveProgramFolder(state.home, state.argv0));
     };
 
@@ -58,6 +82,11 @@ int RunCommandLine(int argc, char** argv) {
     app.add_option("--home", state.home,
                    "Program folder holding DataStore.db, Logs/ and Reports/ "
                    "(default: $VELLUMARK_HOME, else the executable's folder)");
+    app.add_option("--datastore", state.datastore,
+                   "The DataStore: a SQLite file (default: DataStore.db in the program folder) or "
+                   "a PostgreSQL database (postgresql://user@host:port/database or a libpq "
+                   "connection string; the password from PGPASSWORD, ~/.pgpass or a service "
+                   "file). Default: $VELLUMARK_DATASTORE");
     app.require_subcommand(0, 1);
 
     AddInitCommand(app, state);
@@ -70,6 +99,7 @@ int RunCommandLine(int argc, char** argv) {
     AddDemoCommand(app, state);
     AddChangesCommand(app, state);
     AddExportCommand(app, state);
+    AddDataStoreCommand(app, state);
 
     try {
         app.parse(argc, argv);

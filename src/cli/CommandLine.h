@@ -25,7 +25,8 @@ constexpr int kExitInterrupted = 130;
 // to put its exit status.
 struct CliState {
     AppContext* ctx = nullptr;
-    std::string home;  // --home DIR
+    std::string home;       // --home DIR
+    std::string datastore;  // --datastore PATH|CONNECTION
     int exitStatus = kExitOk;
     const char* argv0 = nullptr;
     // Prepares ctx for the program folder; called once the options are parsed.
@@ -45,6 +46,8 @@ void AddExtractCommand(CLI::App& app, CliState& state);
 void AddDeleteCommands(CLI::App& app, CliState& state);  // delete-parse, purge
 // demo: the stand-in, a sample project, extracted and documented.
 void AddDemoCommand(CLI::App& app, CliState& state);
+// datastore copy FROM TO.
+void AddDataStoreCommand(CLI::App& app, CliState& state);
 // parses PROJECT: the parses of a project, newest first.
 void AddParsesCommand(CLI::App& app, CliState& state);
 
@@ -54,8 +57,13 @@ void PrintError(const std::string& message);
 // The one line for a project name that finds no project.
 void PrintNoProject(const std::string& name);
 
-// True when `ctx`'s DataStore file exists; otherwise prints which command makes one.
+// True when `ctx`'s DataStore exists (the file; a PostgreSQL database that opens as a
+// DataStore); otherwise prints one line saying why, or which command makes one.
 bool RequireDataStore(AppContext& ctx);
+
+// False, with one line printed, when the chosen DataStore location carries a password (those come
+// from PGPASSWORD, ~/.pgpass or a service file, never from the command line).
+bool DataStoreLocationAllowed(const AppContext& ctx);
 
 // The start of every command on a project: prepares the context, needs the DataStore and opens
 // the project by its stored name (jobs::OpenProject). False, with the reason printed and the

@@ -1,6 +1,8 @@
 // vellumark extract PROJECT: a new parse of the project, shown with the terminal progress bar;
-// prints the new parse id.
+// prints the new parse id. With several projects, or --all: each extracted by a process of its
+// own, --jobs at a time, one line per project.
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,25 +13,88 @@
 #include "core/JobStop.h"
 #include "datastore/ProjectStatements.h"
 #include "jobs/Extraction.h"
+#include "jobs/Fleet.h"
 
 namespace vellumark {
 
 void AddExtractCommand(CLI::App& app, CliState& state) {
-    auto project = std::make_shared<std::string>();
+    auto projects = std::make_shared<std::vector<std::string>>();
+    auto all = std::make_shared<bool>(false);
+    auto parallel = std::make_shared<int>(1);
     auto* cmd = app.add_subcommand(
         "extract",
         "Extract the catalogue of a project's databases into a new parse; prints its id");
-    cmd->add_option("PROJECT", *project, "Project name")->required();
-    cmd->callback([&state, project] {
+    cmd->add_option("PROJECT", *projects, "Project name (several: extracted side by side)");
+    cmd->add_flag("--all", *all, "Every project of the DataStore");
+    cmd->add_option("--jobs", *parallel,
+                    "How many projects are extracted at a time (with --all or "
+                    "several projects)")
+        ->check(CLI::Range(1, 64));
+    cmd->callback([&state, projects, all, parallel] {
+        state.prepare();
+        AppContext& ctx = *state.ctx;
+        if (projects->empty() == !*all) {
+            PrintError("name the projects to extract, or --all (see: vellumark extract --help)");
+            state.exitStatus = kExitUsage;
+            return;
+        }
+        if (!RequireDataStore(ctx)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        if (*all || projects->size() > 1) {
+            std::vector<std::string> names = *all ? ListProjectNames(ctx) : *projects;
+            for (const std::string& name : names) {
+                ProjectSettings unused;
+                if (!*all && LoadProjectByName(ctx, name, unused) <= 0) {
+                    PrintNoProject(name);
+                    state.exitStatus = kExitJobErrors;
+                    return;
+                }
+            }
+            ctx.DataStore.reset();  // the runs open their own connections
+            CatchStopSignals();
+            std::error_code ec;
+            const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+            const std::vector<jobs::FleetOutcome> outcomes = jobs::ExtractFleet(
+                ctx, ec ? std::string("vellumark") : self, names, *parallel,
+                [](const jobs::FleetOutcome& o) {
+                    std::cout << jobs::DescribeFleetOutcome(o) << "\n" << std::flush;
+                });
+            std::vector<std::string> failed;
+            for (const jobs::FleetOutcome& o : outcomes)
+                if (o.exitCode != 0) failed.push_back(o.project);
+            if (JobStopRequested()) {
+                PrintError("interrupted");
+                state.exitStatus = kExitInterrupted;
+                return;
+            }
+            if (!failed.empty()) {
+                PrintError(std::to_string(failed.size()) + " of " +
+                           std::to_string(outcomes.size()) + " extractions failed: " + [&] {
+                               std::string list;
+                               for (const std::string& f : failed)
+                                   list += (list.empty() ? "" : ", ") + f;
+                               return list;
+                           }());
+                state.exitStatus = kExitJobErrors;
+            }
+            return;
+        }
+        const std::string* project = &projects->front();
         ProjectSettings p;
         if (!OpenCommandProject(state, *project, p)) return;
-        AppContext& ctx = *state.ctx;
 
         CatchStopSignals();
         const int parseId = jobs::Extract(ctx, p);
 
         auto* terminal = dynamic_cast<TerminalJobView*>(ctx.View);
         if (terminal) terminal->Finish();
+        if (!ctx.JobRefusal.empty()) {
+            PrintError(ctx.JobRefusal);
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
         if (parseId > 0) std::cout << parseId << "\n" << std::flush;
         if (JobStopRequested()) {
             PrintError(parseId > 0 ? "interrupted; parse " + std::to_string(parseId) +

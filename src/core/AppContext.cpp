@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/DataStoreLocation.h"
 #include "core/FileNames.h"
 #include "core/Text.h"
 
@@ -18,6 +19,20 @@ AppContext::AppContext() {
 
 AppContext::~AppContext() = default;
 
+std::string AppContext::DataStorePath() const {
+    if (DataStoreLocation.empty()) return ProgramFolder + "/DataStore.db";
+    if (DataStoreOnServer()) return "";
+    return std::filesystem::absolute(DataStoreLocation).lexically_normal().string();
+}
+
+bool AppContext::DataStoreOnServer() const {
+    return IsServerDataStore(DataStoreLocation);
+}
+
+std::string AppContext::DataStoreShown() const {
+    return DataStoreOnServer() ? MaskDataStoreLocation(DataStoreLocation) : DataStorePath();
+}
+
 void ReadEnvironmentSettings(AppContext& ctx) {
     auto read = [](const char* name, std::string& setting) {
         if (const char* value = std::getenv(name)) setting = value;
@@ -28,6 +43,8 @@ void ReadEnvironmentSettings(AppContext& ctx) {
     read("VELLUMARK_ODBC_OPTIONS", ctx.Odbc.ExtraOptions);
     read("VELLUMARK_TLS_CA_FILE", ctx.Odbc.CaFile);
     read("VELLUMARK_BATCH", ctx.ExtractionBatching);
+    read("VELLUMARK_DATASTORE", ctx.DataStoreLocation);
+    ctx.DataStoreLocation = Trim(ctx.DataStoreLocation);
     for (std::string* text :
          {&ctx.Odbc.Driver, &ctx.Odbc.TdsVersion, &ctx.Odbc.ExtraOptions, &ctx.Odbc.CaFile})
         *text = Trim(*text);
@@ -46,8 +63,14 @@ void InitialiseSettings(AppContext& ctx, const std::string& programFolder) {
     std::string folder = programFolder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     ctx.ProgramFolder = folder;
-    ctx.DataStoreConnectionString = "Data Source=" + ctx.DataStorePath() + ";";
+    UseDataStoreLocation(ctx);
     ctx.EnhancedLogging = true;
+}
+
+void UseDataStoreLocation(AppContext& ctx) {
+    ctx.DataStoreConnectionString = ctx.DataStoreOnServer()
+                                        ? ctx.DataStoreLocation
+                                        : "Data Source=" + ctx.DataStorePath() + ";";
 }
 
 std::string ResolveProgramFolder(const std::string& homeOption, const char* argv0) {

@@ -85,8 +85,12 @@ struct AppContext {
     std::string WebHost = "https://www.vellumark.example";
     std::string ProductWebAddress;
     std::string UpdateCheckAddress;
-    // Where the DataStore lives: "Data Source=" + program folder + "/DataStore.db;".
+    // Where the DataStore lives: "Data Source=" + the file's path + ";" for a SQLite file, the
+    // libpq connection string (or URI) for a PostgreSQL database.
     std::string DataStoreConnectionString;
+    // What the user chose (--datastore, else $VELLUMARK_DATASTORE): a path, or a PostgreSQL
+    // connection string. Empty: DataStore.db in the program folder.
+    std::string DataStoreLocation;
     bool EnhancedLogging = true;
     // The HTML Help compiler to run; empty: "chmcmd" on PATH.
     std::string HTMLHelpCompiler;
@@ -108,6 +112,9 @@ struct AppContext {
     // The errors the running job met: every reported error, and each database the extraction
     // could not open. Set to 0 when a job starts.
     int JobErrorCount = 0;
+    // Why the last job did not start at all (another process extracting the same project): one
+    // line for the user; "" when it started.
+    std::string JobRefusal;
     std::string CurrentLogFile;
     // While a LogBatch is open (LogFile.h): the appends held for the file PendingLogPath.
     int LogBatchDepth = 0;
@@ -126,7 +133,12 @@ struct AppContext {
     // True when flag 3 or 4 is set: a SQL Server 2005-class server (or later).
     bool IsSql2005Class() const { return ServerVersionFlags[3] || ServerVersionFlags[4]; }
     LocalTime Now() const { return ClockSource->Now(); }
-    std::string DataStorePath() const { return ProgramFolder + "/DataStore.db"; }
+    // The SQLite file (the chosen path, else DataStore.db in the program folder); "" when the
+    // DataStore is a PostgreSQL database.
+    std::string DataStorePath() const;
+    bool DataStoreOnServer() const;
+    // The DataStore as shown to the user: the path, or the connection with passwords masked.
+    std::string DataStoreShown() const;
     std::string LogsFolder() const { return ProgramFolder + "/Logs"; }
     std::string ReportsFolder() const { return ProgramFolder + "/Reports"; }
     std::string ErrorLogPath() const { return ProgramFolder + "/Error.log"; }
@@ -148,11 +160,15 @@ struct AppContext {
 //   VELLUMARK_ODBC_OPTIONS  Odbc.ExtraOptions
 //   VELLUMARK_TLS_CA_FILE   Odbc.CaFile
 //   VELLUMARK_BATCH         ExtractionBatching
+//   VELLUMARK_DATASTORE     DataStoreLocation
 // A variable that is not set leaves its setting as it is; the ODBC ones are trimmed.
 void ReadEnvironmentSettings(AppContext& ctx);
 
 // Fixes every application setting for the given program folder and sets EnhancedLogging to True.
 void InitialiseSettings(AppContext& ctx, const std::string& programFolder);
+
+// DataStoreConnectionString for the current DataStoreLocation (after the location changes).
+void UseDataStoreLocation(AppContext& ctx);
 
 // The program folder: `homeOption` when given, else $VELLUMARK_HOME, else the executable's folder.
 std::string ResolveProgramFolder(const std::string& homeOption, const char* argv0);

@@ -1,40 +1,13 @@
 #include "datastore/DataStoreClass.h"
 
+#include "core/DataStoreLocation.h"
 #include "core/ErrorReporter.h"
 #include "core/LogFile.h"
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "datastore/DataStoreSession.h"
-#include "datastore/StoredOrder.h"
 
 namespace vellumark {
-
-namespace {
-
-bool Bind(sqlite3_stmt* s, const Sql& statement, std::string& error) {
-    int index = 0;
-    for (const Sql::Piece& p : statement.Pieces()) {
-        if (std::holds_alternative<std::string>(p)) continue;
-        ++index;
-        int rc = SQLITE_OK;
-        if (auto* t = std::get_if<SqlText>(&p))
-            rc = sqlite3_bind_text(s, index, t->value.data(), static_cast<int>(t->value.size()),
-                                   SQLITE_TRANSIENT);
-        else if (auto* n = std::get_if<SqlNumber>(&p))
-            rc = sqlite3_bind_int64(s, index, n->value);
-        else if (auto* b = std::get_if<SqlBool>(&p))
-            rc = sqlite3_bind_int(s, index, b->value ? 1 : 0);
-        else
-            rc = sqlite3_bind_null(s, index);
-        if (rc != SQLITE_OK) {
-            error = sqlite3_errmsg(sqlite3_db_handle(s));
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 DataStoreClass::DataStoreClass(AppContext& ctx) : ctx_(ctx) {
     connectionString_ = ctx.DataStoreConnectionString;
@@ -43,8 +16,8 @@ DataStoreClass::DataStoreClass(AppContext& ctx) : ctx_(ctx) {
 void DataStoreClass::SetConnectionString(const std::string& ConnectionString) {
     connectionString_ = ConnectionString;
     if (ctx_.EnhancedLogging)
-        Log(ctx_, std::string("\tDATASTORE: SetConnectionString(\"") + ConnectionString +
-                      "\") => COMMAND SUCCEEDED" + kCrLf);
+        Log(ctx_, std::string("\tDATASTORE: SetConnectionString(\"") +
+                      MaskDataStoreLocation(ConnectionString) + "\") => COMMAND SUCCEEDED" + kCrLf);
 }
 
 std::shared_ptr<DataStoreSession> DataStoreClass::Session() {
@@ -77,25 +50,7 @@ void DataStoreClass::Report(const char* procedure, const std::string& argumentNa
 }
 
 bool DataStoreClass::Run(DataStoreSession& session, const Sql& statement, std::string& error) {
-    std::string text = statement.Template();
-    sqlite3_stmt* s = session.Acquire(text, &error);
-    if (!s) return false;
-    bool ok = Bind(s, statement, error);
-    if (ok) {
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE) {
-            error = sqlite3_errmsg(session.Handle());
-            // SQLite waited kBusyTimeoutMs for another process's write lock: say whose file.
-            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-                error += " (the DataStore " + session.Path() +
-                         " is in use by another process; try again when it is free)";
-            ok = false;
-        }
-    }
-    session.Release(text, s);
-    return ok;
+    return session.Execute(statement, &error);
 }
 
 bool DataStoreClass::ExecuteSQL(const Sql& SQLStatement) {
@@ -132,24 +87,10 @@ RecordSet DataStoreClass::GetRecordSet(const Sql& SQLStatement) {
         return RecordSet();
     }
     LogOutcome("GetRecordSet", rendered, true);
-    const std::string text = InStoredOrder(SQLStatement.Template());
     std::string error;
-    sqlite3_stmt* s = session->Acquire(text, &error);
-    if (!s) {
+    RecordSet rows = session->Query(SQLStatement, true, &error);
+    if (!rows.IsOpen())
         Report("GetRecordSet", "SQLStatement As String", rendered, "Retrieving RecordSet", error);
-        return RecordSet();
-    }
-    if (!Bind(s, SQLStatement, error)) {
-        session->Release(text, s);
-        Report("GetRecordSet", "SQLStatement As String", rendered, "Retrieving RecordSet", error);
-        return RecordSet();
-    }
-    RecordSet rows(session, text, s);
-    if (!rows.Start(&error)) {
-        rows.Close();
-        Report("GetRecordSet", "SQLStatement As String", rendered, "Retrieving RecordSet", error);
-        return RecordSet();
-    }
     return rows;
 }
 
@@ -164,9 +105,10 @@ std::int32_t DataStoreClass::ExecuteSQLReturnIdentity(const Sql& SQLStatement) {
     std::int32_t identity = 0;
     if (opened) {
         std::string error;
-        if (Run(*session, SQLStatement, error)) {
-            if (sqlite3_changes(session->Handle()) > 0)
-                identity = static_cast<std::int32_t>(sqlite3_last_insert_rowid(session->Handle()));
+        std::int64_t changes = 0;
+        std::int64_t key = 0;
+        if (session->Execute(SQLStatement, &error, &changes, &key)) {
+            identity = static_cast<std::int32_t>(key);
         } else {
             Report("ExecuteSQLReturnIdentity", "SQLStatement As String", rendered,
                    "Executing SQL Statement", error);
@@ -192,47 +134,53 @@ std::string DataStoreClass::ExecuteSQLReturnSingleValue(const Sql& SQLStatement,
                    rendered + ", " + ColumnName, "Executing SQL Statement", e);
         return result;
     }
-    const std::string text = InStoredOrder(SQLStatement.Template());
     std::string error;
-    sqlite3_stmt* s = session->Acquire(text, &error);
-    bool ok = s && Bind(s, SQLStatement, error);
+    RecordSet rows = session->Query(SQLStatement, true, &error);
+    bool ok = rows.IsOpen();
     if (ok) {
-        RecordSet rows(session, text, s);
-        s = nullptr;
-        if (!rows.Start(&error)) {
-            ok = false;
-        } else {
-            const std::string tail = ", \"" + ColumnName + "\"";
-            for (; !rows.AtEnd(); rows.MoveNext()) {
-                Value v = rows.Field(ColumnName);
-                if (!rows.FieldExists(ColumnName)) {
-                    ok = false;
-                    error =
-                        "Item cannot be found in the collection corresponding to the "
-                        "requested name or ordinal.";
-                    result.clear();
-                    break;
-                }
-                if (v.IsNull()) {
-                    result.clear();
-                    LogOutcome("ExecuteSQLReturnSingleValue", rendered, false, tail);
-                } else {
-                    result = v.AsText();
-                    LogOutcome("ExecuteSQLReturnSingleValue", rendered, true, tail,
-                               " (RETURNED \"" + result + "\")");
-                }
-            }
-            if (!rows.Error().empty()) {
+        const std::string tail = ", \"" + ColumnName + "\"";
+        for (; !rows.AtEnd(); rows.MoveNext()) {
+            Value v = rows.Field(ColumnName);
+            if (!rows.FieldExists(ColumnName)) {
                 ok = false;
-                error = rows.Error();
+                error =
+                    "Item cannot be found in the collection corresponding to the "
+                    "requested name or ordinal.";
+                result.clear();
+                break;
+            }
+            if (v.IsNull()) {
+                result.clear();
+                LogOutcome("ExecuteSQLReturnSingleValue", rendered, false, tail);
+            } else {
+                result = v.AsText();
+                LogOutcome("ExecuteSQLReturnSingleValue", rendered, true, tail,
+                           " (RETURNED \"" + result + "\")");
             }
         }
+        if (!rows.Error().empty()) {
+            ok = false;
+            error = rows.Error();
+        }
     }
-    if (s) session->Release(text, s);
     if (!ok)
         Report("ExecuteSQLReturnSingleValue", "SQLStatement As String, ColumnName As String",
                rendered + ", " + ColumnName, "Executing SQL Statement", error);
     return result;
+}
+
+bool DataStoreClass::HoldProject(int projectID, std::string* error) {
+    auto session = Session();
+    std::vector<std::string> errors;
+    if (!session->Open(&errors)) {
+        if (error && !errors.empty()) *error = errors.front();
+        return false;
+    }
+    return session->TryHoldProject(projectID, error);
+}
+
+void DataStoreClass::ReleaseProject(int projectID) {
+    Session()->ReleaseProject(projectID);
 }
 
 bool DataStoreClass::BeginTransaction() {

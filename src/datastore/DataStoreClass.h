@@ -30,6 +30,12 @@ class DataStoreClass {
     // The named column of the last row, as text: "" for no row, Null or failure.
     std::string ExecuteSQLReturnSingleValue(const Sql& SQLStatement, const std::string& ColumnName);
 
+    // Holds the project for this context's extraction against other processes using the same
+    // DataStore (on any machine); false when one holds it already. Let go when the context's
+    // DataStore connection closes, or by ReleaseProject.
+    bool HoldProject(int projectID, std::string* error = nullptr);
+    void ReleaseProject(int projectID);
+
     // One transaction around many statements (a database's extraction pass).
     bool BeginTransaction();
     bool CommitTransaction();

@@ -1,22 +1,90 @@
 #include "datastore/DataStoreSession.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+
+#include "core/DataStoreLocation.h"
 #include "core/FileNames.h"
 #include "core/Text.h"
 #include "datastore/NameCollation.h"
+#include "datastore/PgConnection.h"
+#include "datastore/PgDialect.h"
+#include "datastore/PgSchema.h"
+#include "datastore/RecordSet.h"
 #include "datastore/SchemaAdditions.h"
+#include "datastore/StoredOrder.h"
 
 namespace vellumark {
 
-DataStoreSession::DataStoreSession(std::string path) : path_(std::move(path)) {}
+namespace {
+
+bool Bind(sqlite3_stmt* s, const Sql& statement, std::string* error) {
+    int index = 0;
+    for (const Sql::Piece& p : statement.Pieces()) {
+        if (std::holds_alternative<std::string>(p)) continue;
+        ++index;
+        int rc = SQLITE_OK;
+        if (auto* t = std::get_if<SqlText>(&p))
+            rc = sqlite3_bind_text(s, index, t->value.data(), static_cast<int>(t->value.size()),
+                                   SQLITE_TRANSIENT);
+        else if (auto* n = std::get_if<SqlNumber>(&p))
+            rc = sqlite3_bind_int64(s, index, n->value);
+        else if (auto* b = std::get_if<SqlBool>(&p))
+            rc = sqlite3_bind_int(s, index, b->value ? 1 : 0);
+        else
+            rc = sqlite3_bind_null(s, index);
+        if (rc != SQLITE_OK) {
+            if (error) *error = sqlite3_errmsg(sqlite3_db_handle(s));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The advisory lock space of project holds on PostgreSQL (the first of the two keys).
+constexpr int kProjectLockSpace = 0x564D;  // "VM"
+
+}  // namespace
+
+DataStoreSession::DataStoreSession(std::string location)
+    : path_(std::move(location)), onServer_(IsServerDataStore(path_)) {}
 
 DataStoreSession::~DataStoreSession() {
     Close();
 }
 
+std::string DataStoreSession::Shown() const {
+    return onServer_ ? MaskDataStoreLocation(path_) : path_;
+}
+
+bool DataStoreSession::IsOpen() const {
+    return onServer_ ? pg_ && pg_->IsOpen() : db_ != nullptr;
+}
+
 bool DataStoreSession::Open(std::vector<std::string>* errors) {
-    if (db_) return true;
+    if (IsOpen()) return true;
+    return onServer_ ? OpenServer(errors) : OpenSqlite(errors);
+}
+
+bool DataStoreSession::OpenServer(std::vector<std::string>* errors) {
+    auto connection = std::make_unique<PgConnection>();
+    std::string why;
+    if (!connection->Connect(path_, &why)) {
+        if (errors) errors->push_back(why);
+        return false;
+    }
+    if (!PrepareServerSession(*connection, &why)) {
+        if (errors) errors->push_back(why);
+        return false;
+    }
+    pg_ = std::move(connection);
+    return true;
+}
+
+bool DataStoreSession::OpenSqlite(std::vector<std::string>* errors) {
     auto fail = [&](const std::string& why) {
         if (errors) errors->push_back(why);
         if (db_) {
@@ -68,6 +136,10 @@ void DataStoreSession::Close() {
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+    pg_.reset();
+    for (auto& [project, fd] : heldProjects_)
+        if (fd >= 0) ::close(fd);
+    heldProjects_.clear();
     transactionDepth_ = 0;
 }
 
@@ -119,9 +191,88 @@ void DataStoreSession::Release(const std::string& sqlText, sqlite3_stmt* stateme
         sqlite3_finalize(statement);
 }
 
+bool DataStoreSession::Execute(const Sql& statement, std::string* error, std::int64_t* changes,
+                               std::int64_t* identity) {
+    if (changes) *changes = 0;
+    if (identity) *identity = 0;
+    if (onServer_) {
+        std::string text = PgStatementText(statement.Template(), false);
+        std::string key;
+        if (identity) {
+            key = PgIdentityColumn(InsertTarget(text));
+            if (!key.empty()) text += " RETURNING " + key;
+        }
+        PgResult r = pg_ ? pg_->Run(text, statement, error) : nullptr;
+        if (!r) {
+            if (!pg_ && error) *error = "The DataStore is not open.";
+            return false;
+        }
+        const char* affected = PQcmdTuples(r.get());
+        const std::int64_t n = affected && *affected ? std::stoll(affected) : 0;
+        if (changes) *changes = n;
+        if (identity && !key.empty() && n > 0 && PQntuples(r.get()) > 0 &&
+            !PQgetisnull(r.get(), 0, 0))
+            *identity = std::stoll(PQgetvalue(r.get(), 0, 0));
+        return true;
+    }
+    const std::string text = statement.Template();
+    sqlite3_stmt* s = Acquire(text, error);
+    if (!s) return false;
+    bool ok = Bind(s, statement, error);
+    if (ok) {
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            if (error) {
+                *error = sqlite3_errmsg(db_);
+                // SQLite waited kBusyTimeoutMs for another process's write lock: say whose file.
+                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED || (rc & 0xFF) == SQLITE_BUSY)
+                    *error += " (the DataStore " + path_ +
+                              " is in use by another process; try again when it is free)";
+            }
+            ok = false;
+        }
+    }
+    Release(text, s);
+    if (ok) {
+        const int n = sqlite3_changes(db_);
+        if (changes) *changes = n;
+        if (identity && n > 0) *identity = sqlite3_last_insert_rowid(db_);
+    }
+    return ok;
+}
+
+RecordSet DataStoreSession::Query(const Sql& statement, bool storedOrder, std::string* error) {
+    if (onServer_) {
+        const std::string text = PgStatementText(statement.Template(), storedOrder);
+        PgResult r = pg_ ? pg_->Run(text, statement, error) : nullptr;
+        if (!r) {
+            if (!pg_ && error) *error = "The DataStore is not open.";
+            return RecordSet();
+        }
+        return RecordSet(weak_from_this().lock(), r.release(), pg_.get());
+    }
+    const std::string text =
+        storedOrder ? InStoredOrder(statement.Template()) : statement.Template();
+    sqlite3_stmt* s = Acquire(text, error);
+    if (!s) return RecordSet();
+    if (!Bind(s, statement, error)) {
+        Release(text, s);
+        return RecordSet();
+    }
+    RecordSet rows(weak_from_this().lock(), text, s);
+    if (!rows.Start(error)) {
+        rows.Close();
+        return RecordSet();
+    }
+    return rows;
+}
+
 bool DataStoreSession::BeginTransaction() {
-    if (!db_) return false;
+    if (!IsOpen()) return false;
     if (transactionDepth_++ > 0) return true;
+    if (onServer_) return true;
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         transactionDepth_ = 0;
         return false;
@@ -130,18 +281,74 @@ bool DataStoreSession::BeginTransaction() {
 }
 
 bool DataStoreSession::CommitTransaction() {
-    if (!db_ || transactionDepth_ == 0) return false;
+    if (!IsOpen() || transactionDepth_ == 0) return false;
     if (--transactionDepth_ > 0) return true;
+    if (onServer_) return true;
     return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 void DataStoreSession::RollbackTransaction() {
-    if (!db_ || transactionDepth_ == 0) return;
+    if (!IsOpen() || transactionDepth_ == 0) return;
     transactionDepth_ = 0;
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!onServer_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool DataStoreSession::TryHoldProject(int projectID, std::string* error) {
+    if (heldProjects_.count(projectID)) return true;
+    if (onServer_) {
+        if (!pg_) {
+            if (error) *error = "The DataStore is not open.";
+            return false;
+        }
+        std::string why;
+        PgResult r = pg_->Exec("SELECT pg_try_advisory_lock(" + std::to_string(kProjectLockSpace) +
+                                   ", " + std::to_string(projectID) + ")",
+                               &why);
+        if (!r) {
+            if (error) *error = why;
+            return false;
+        }
+        if (std::string(PQgetvalue(r.get(), 0, 0)) != "t") return false;
+        heldProjects_[projectID] = -1;
+        return true;
+    }
+    // One byte per project in a lock file beside the DataStore; the lock belongs to this open
+    // file (not the whole process) and goes when the process ends, however it ends.
+    const std::string lockPath = path_ + "-extract.lock";
+    const mode_t old = umask(077);
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    umask(old);
+    if (fd < 0) {
+        if (error) *error = "Cannot open " + lockPath;
+        return false;
+    }
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = projectID;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        ::close(fd);
+        return false;
+    }
+    heldProjects_[projectID] = fd;
+    return true;
+}
+
+void DataStoreSession::ReleaseProject(int projectID) {
+    auto it = heldProjects_.find(projectID);
+    if (it == heldProjects_.end()) return;
+    if (it->second >= 0) {
+        ::close(it->second);
+    } else if (pg_) {
+        pg_->ExecOk("SELECT pg_advisory_unlock(" + std::to_string(kProjectLockSpace) + ", " +
+                    std::to_string(projectID) + ")");
+    }
+    heldProjects_.erase(it);
 }
 
 std::string DataStorePathFromConnectionString(const std::string& cs) {
+    if (IsServerDataStore(cs)) return Trim(cs);
     for (const std::string& part : Split(cs, ';')) {
         auto eq = part.find('=');
         if (eq == std::string::npos) continue;
@@ -152,6 +359,7 @@ std::string DataStorePathFromConnectionString(const std::string& cs) {
 }
 
 bool CreateDataStore(const std::string& path, std::string* error) {
+    if (IsServerDataStore(path)) return CreateServerDataStore(path, error);
     if (FileExists(path) || FolderExists(path)) {
         if (error) *error = "A DataStore already exists at " + path + ".";
         return false;

@@ -1,62 +1,96 @@
 #pragma once
-// One open connection to the DataStore file, shared by every DataStoreClass of a context for
-// the length of a job, with its prepared statements kept for reuse.
+// One open connection to the DataStore, shared by every DataStoreClass of a context for the
+// length of a job: a SQLite file with its prepared statements kept for reuse, or a PostgreSQL
+// database (chosen by the location: a path, or a PostgreSQL connection string).
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "datastore/Sql.h"
+
 namespace vellumark {
+
+class PgConnection;
+class RecordSet;
 
 class DataStoreSession : public std::enable_shared_from_this<DataStoreSession> {
   public:
-    explicit DataStoreSession(std::string path);
+    explicit DataStoreSession(std::string location);
     ~DataStoreSession();
     DataStoreSession(const DataStoreSession&) = delete;
     DataStoreSession& operator=(const DataStoreSession&) = delete;
 
+    // The file's path, or the PostgreSQL connection string.
     const std::string& Path() const { return path_; }
+    // What the user is shown of the location (passwords masked).
+    std::string Shown() const;
+    bool OnServer() const { return onServer_; }
 
-    // Opens the file when not open yet. The file must exist and be a DataStore: opening never
+    // Opens the DataStore when not open yet. It must exist and be a DataStore: opening never
     // creates one. On failure `errors` receives the database layer's descriptions.
     bool Open(std::vector<std::string>* errors = nullptr);
-    bool IsOpen() const { return db_ != nullptr; }
+    bool IsOpen() const;
     void Close();
+    // The SQLite handle (null on PostgreSQL).
     sqlite3* Handle() const { return db_; }
+    PgConnection* Server() const { return pg_.get(); }
 
-    // A prepared statement for `sqlText`, from the cache when one is free. Null on failure,
-    // with the description in `error`.
+    // Runs a statement that returns no rows. `changes`: rows it changed; `identity`: for an
+    // INSERT into a table with an autonumber key, the new key (0 when none).
+    bool Execute(const Sql& statement, std::string* error, std::int64_t* changes = nullptr,
+                 std::int64_t* identity = nullptr);
+    // Runs a query; `storedOrder` adds the stored order to a query of one table without one.
+    // A record set that is not open, with the reason in `error`, on failure.
+    RecordSet Query(const Sql& statement, bool storedOrder, std::string* error);
+
+    // A prepared statement for `sqlText`, from the cache when one is free (SQLite). Null on
+    // failure, with the description in `error`.
     sqlite3_stmt* Acquire(const std::string& sqlText, std::string* error);
     // Hands a statement back to the cache (reset and cleared).
     void Release(const std::string& sqlText, sqlite3_stmt* statement);
 
     // One transaction for a whole job step (an extraction pass of one database, say). Nested
-    // calls are counted; only the outermost commits.
+    // calls are counted; only the outermost commits. On PostgreSQL every statement commits on
+    // its own (other writers go on meanwhile), so these only count.
     bool BeginTransaction();
     bool CommitTransaction();
     void RollbackTransaction();
+
+    // Holds the project for this session's extraction: false when another process (on any
+    // machine using the same DataStore) holds it. Let go by ReleaseProject or on closing.
+    bool TryHoldProject(int projectID, std::string* error);
+    void ReleaseProject(int projectID);
 
     // How long a statement waits for a lock held by another process.
     static constexpr int kBusyTimeoutMs = 3000;
 
   private:
+    bool OpenSqlite(std::vector<std::string>* errors);
+    bool OpenServer(std::vector<std::string>* errors);
+
     std::string path_;
+    bool onServer_ = false;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<PgConnection> pg_;
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>> cache_;
+    std::unordered_map<int, int> heldProjects_;  // project -> lock file descriptor (SQLite)
     int transactionDepth_ = 0;
 };
 
-// Extracts the file path from "Data Source=<path>;" (or returns the text when it has no key).
+// Extracts the location from "Data Source=<path>;" (or returns the text when it has no key).
 std::string DataStorePathFromConnectionString(const std::string& connectionString);
 
-// Creates a new, empty DataStore at `path` with every table and the connection versions.
-// Refuses (false, with a reason) when a file is already there. The file is owner-only.
-bool CreateDataStore(const std::string& path, std::string* error);
+// Creates a new, empty DataStore at `location` with every table and the connection versions.
+// A file: refuses (false, with a reason) when one is already there; the file is owner-only.
+// A PostgreSQL database: it must exist and hold no tables.
+bool CreateDataStore(const std::string& location, std::string* error);
 
-// The statements that make the schema, in order.
+// The statements that make the schema, in order (SQLite).
 const std::vector<std::string>& DataStoreSchemaStatements();
 
 }  // namespace vellumark

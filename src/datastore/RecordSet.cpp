@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Text.h"
 #include "datastore/DataStoreSession.h"
+#include "datastore/PgConnection.h"
 
 namespace vellumark {
 
@@ -21,6 +22,43 @@ RecordSet::RecordSet(std::shared_ptr<DataStoreSession> session, std::string sqlT
     }
 }
 
+namespace {
+enum PgKind { kPgText, kPgInteger, kPgReal, kPgBool, kPgYesNo, kPgDateTime };
+}  // namespace
+
+RecordSet::RecordSet(std::shared_ptr<DataStoreSession> session, PGresult* result,
+                     const PgConnection* server)
+    : session_(std::move(session)), result_(result) {
+    const int n = PQnfields(result_);
+    for (int i = 0; i < n; ++i) {
+        lowerNames_.push_back(ToLowerAscii(PQfname(result_, i)));
+        int kind = kPgText;
+        switch (PQftype(result_, i)) {
+            case 20:  // int8
+            case 21:  // int2
+            case 23:  // int4
+            case 26:  // oid
+                kind = kPgInteger;
+                break;
+            case 700:   // float4
+            case 701:   // float8
+            case 1700:  // numeric
+                kind = kPgReal;
+                break;
+            case 16:  // bool
+                kind = kPgBool;
+                break;
+            default:
+                break;
+        }
+        if (server && server->IsYesNo(result_, i)) kind = kPgYesNo;
+        if (server && server->IsDateTime(result_, i)) kind = kPgDateTime;
+        kinds_.push_back(kind);
+    }
+    row_ = 0;
+    hasRow_ = PQntuples(result_) > 0;
+}
+
 RecordSet::~RecordSet() {
     Close();
 }
@@ -35,12 +73,16 @@ RecordSet& RecordSet::operator=(RecordSet&& o) noexcept {
         session_ = std::move(o.session_);
         sqlText_ = std::move(o.sqlText_);
         statement_ = o.statement_;
+        result_ = o.result_;
+        row_ = o.row_;
+        kinds_ = std::move(o.kinds_);
         hasRow_ = o.hasRow_;
         lowerNames_ = std::move(o.lowerNames_);
         yesNo_ = std::move(o.yesNo_);
         dateTime_ = std::move(o.dateTime_);
         error_ = std::move(o.error_);
         o.statement_ = nullptr;
+        o.result_ = nullptr;
         o.hasRow_ = false;
     }
     return *this;
@@ -59,6 +101,10 @@ bool RecordSet::Start(std::string* error) {
 }
 
 void RecordSet::MoveNext() {
+    if (result_) {
+        if (hasRow_) hasRow_ = ++row_ < PQntuples(result_);
+        return;
+    }
     if (!statement_ || !hasRow_) return;
     int rc = sqlite3_step(statement_);
     hasRow_ = rc == SQLITE_ROW;
@@ -74,6 +120,8 @@ void RecordSet::Close() {
             sqlite3_finalize(statement_);
     }
     statement_ = nullptr;
+    if (result_) PQclear(result_);
+    result_ = nullptr;
     hasRow_ = false;
     session_.reset();
 }
@@ -92,6 +140,28 @@ bool RecordSet::FieldExists(std::string_view name) const {
 }
 
 Value RecordSet::ColumnValue(int i) const {
+    if (result_) {
+        if (PQgetisnull(result_, row_, i)) return Value::Null();
+        std::string text(PQgetvalue(result_, row_, i),
+                         static_cast<std::size_t>(PQgetlength(result_, row_, i)));
+        switch (kinds_[i]) {
+            case kPgInteger:
+                return Value::Integer(std::stoll(text));
+            case kPgReal:
+                return Value::Real(std::stod(text));
+            case kPgBool:
+                return Value::YesNo(text == "t");
+            case kPgYesNo:
+                return Value::YesNo(std::stoll(text) != 0);
+            case kPgDateTime: {
+                LocalTime when{};
+                if (ParseIsoDateTime(text, when)) return Value::Text(FormatGeneralDate(when));
+                return Value::Text(std::move(text));
+            }
+            default:
+                return Value::Text(std::move(text));
+        }
+    }
     switch (sqlite3_column_type(statement_, i)) {
         case SQLITE_NULL:
             return Value::Null();
@@ -124,8 +194,39 @@ Value RecordSet::Field(std::string_view name) const {
     return ColumnValue(i);
 }
 
+Value RecordSet::StoredValue(int i) const {
+    if (AtEnd()) return Value::Null();
+    if (result_) {
+        if (PQgetisnull(result_, row_, i)) return Value::Null();
+        std::string text(PQgetvalue(result_, row_, i),
+                         static_cast<std::size_t>(PQgetlength(result_, row_, i)));
+        if (kinds_[i] == kPgInteger || kinds_[i] == kPgYesNo)
+            return Value::Integer(std::stoll(text));
+        if (kinds_[i] == kPgBool) return Value::Integer(text == "t" ? 1 : 0);
+        return Value::Text(std::move(text));
+    }
+    switch (sqlite3_column_type(statement_, i)) {
+        case SQLITE_NULL:
+            return Value::Null();
+        case SQLITE_INTEGER:
+            return Value::Integer(sqlite3_column_int64(statement_, i));
+        case SQLITE_FLOAT:
+            return Value::Real(sqlite3_column_double(statement_, i));
+        default: {
+            const unsigned char* t = sqlite3_column_text(statement_, i);
+            return Value::Text(
+                std::string(t ? reinterpret_cast<const char*>(t) : "",
+                            static_cast<std::size_t>(sqlite3_column_bytes(statement_, i))));
+        }
+    }
+}
+
 std::vector<std::string> RecordSet::ColumnNames() const {
     std::vector<std::string> names;
+    if (result_) {
+        for (int i = 0; i < PQnfields(result_); ++i) names.emplace_back(PQfname(result_, i));
+        return names;
+    }
     if (!statement_) return names;
     for (int i = 0; i < sqlite3_column_count(statement_); ++i)
         names.emplace_back(sqlite3_column_name(statement_, i));

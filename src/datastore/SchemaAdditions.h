@@ -14,6 +14,7 @@ namespace vellumark {
 struct SchemaAddition {
     int version;                          // x_SchemaVersion.Version once it is applied
     std::vector<std::string> statements;  // run in order, in one transaction
+    std::vector<std::string> postgres;    // the same on a PostgreSQL DataStore
 };
 
 // Every addition, in ascending version order. Append new ones at the end with the next number.

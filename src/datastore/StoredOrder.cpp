@@ -54,22 +54,27 @@ std::vector<std::string> TopLevelTokens(std::string_view sql) {
 
 }  // namespace
 
-std::string InStoredOrder(const std::string& sqlText) {
+std::string StoredOrderTable(const std::string& sqlText) {
     const std::vector<std::string> tokens = TopLevelTokens(sqlText);
-    if (tokens.empty() || tokens.front() != "SELECT") return sqlText;
+    if (tokens.empty() || tokens.front() != "SELECT") return "";
     std::size_t from = 0;
     for (std::size_t i = 1; i < tokens.size(); ++i) {
         const std::string& t = tokens[i];
         if (t == "DISTINCT" || t == "JOIN" || t == "ORDER" || t == "GROUP" || t == "UNION" ||
             t == "EXCEPT" || t == "INTERSECT" || t == "LIMIT" || t == ";")
-            return sqlText;
+            return "";
         if (t == "FROM" && from == 0) from = i;
     }
     // FROM, one table name, then nothing or a WHERE clause.
-    if (from == 0 || from + 1 >= tokens.size()) return sqlText;
+    if (from == 0 || from + 1 >= tokens.size()) return "";
     const std::string& table = tokens[from + 1];
-    if (table.empty() || !IsWordChar(table.front())) return sqlText;
-    if (from + 2 < tokens.size() && tokens[from + 2] != "WHERE") return sqlText;
+    if (table.empty() || !IsWordChar(table.front())) return "";
+    if (from + 2 < tokens.size() && tokens[from + 2] != "WHERE") return "";
+    return table;
+}
+
+std::string InStoredOrder(const std::string& sqlText) {
+    if (StoredOrderTable(sqlText).empty()) return sqlText;
     std::string out = sqlText;
     while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
     return out + " ORDER BY rowid";

@@ -13,4 +13,7 @@ namespace vellumark {
 // otherwise `sqlText` unchanged.
 std::string InStoredOrder(const std::string& sqlText);
 
+// The one table such a statement reads ("" when InStoredOrder leaves the statement as it is).
+std::string StoredOrderTable(const std::string& sqlText);
+
 }  // namespace vellumark

@@ -127,7 +127,12 @@ DemoResult RunDemo(AppContext& ctx, const DemoOptions& options, const DemoHooks&
         result.Error = "cannot create the demo home folder " + ctx.ProgramFolder;
         return result;
     }
-    if (!FileExists(ctx.DataStorePath()) && !CreateDataStore(ctx.DataStorePath(), &result.Error))
+    // The DataStore chosen (a file, or a PostgreSQL database), made when it is not there yet.
+    const bool present = ctx.DataStoreOnServer() ? DataStoreSession(ctx.DataStoreLocation).Open()
+                                                 : FileExists(ctx.DataStorePath());
+    if (!present &&
+        !CreateDataStore(ctx.DataStoreOnServer() ? ctx.DataStoreLocation : ctx.DataStorePath(),
+                         &result.Error))
         return result;
 
     // Encrypted: the stand-in makes a certificate, writes it beside the DataStore and forces
@@ -152,7 +157,7 @@ DemoResult RunDemo(AppContext& ctx, const DemoOptions& options, const DemoHooks&
     const int connectionId = PrepareConnection(ctx, sample, standin.Port(), encryption);
     ProjectSettings project;
     if (connectionId == 0 || !PrepareProject(ctx, sample, connectionId, project)) {
-        result.Error = "cannot set up the demo project in " + ctx.DataStorePath();
+        result.Error = "cannot set up the demo project in " + ctx.DataStoreShown();
         return result;
     }
 

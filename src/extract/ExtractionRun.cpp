@@ -126,6 +126,25 @@ int RunExtraction(AppContext& ctx, DataExtractClass& extract) {
     DataStoreClass dataStore(ctx);
     Reported(ctx, [&] { dataStore.SetConnectionString(ctx.DataStoreConnectionString); });
 
+    // One extraction of a project at a time, whichever process or machine starts it.
+    ctx.JobRefusal.clear();
+    std::string holdError;
+    if (!dataStore.HoldProject(ctx.CurrentProject.ProjectID, &holdError) && holdError.empty()) {
+        ctx.JobRefusal = "project '" + ctx.CurrentProject.ProjectName +
+                         "' is being extracted by another process; try again when it has "
+                         "finished";
+        Reported(ctx, [&] { UpdateStatus(ctx, ctx.JobRefusal); });
+        Reported(ctx, [&] { view.ShowErrorMessage(ctx.AppTitle, ctx.JobRefusal); });
+        Reported(ctx, [&] { view.UnlockAfterJob(); });
+        ctx.CurrentParseID = 0;
+        return 0;
+    }
+    struct Release {
+        DataStoreClass& store;
+        int project;
+        ~Release() { store.ReleaseProject(project); }
+    } release{dataStore, ctx.CurrentProject.ProjectID};
+
     Reported(ctx, [&] {
         EnsureFolder(ctx.ReportsFolder());
         SetOutputFolder(ctx);

@@ -12,6 +12,8 @@ int RunDesktop(int argc, char** argv, const std::string& home) {
     QApplication app(argc, argv);
     AppContext ctx;
     DesktopServices services;
+    // $VELLUMARK_DATASTORE first, then the DataStore chosen in the window last time.
+    if (ctx.DataStoreLocation.empty()) ctx.DataStoreLocation = services.RememberedDataStore();
     const std::string programFolder = ResolveProgramFolder(home, argc > 0 ? argv[0] : nullptr);
     int status = 0;
     {

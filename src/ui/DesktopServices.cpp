@@ -1,7 +1,10 @@
 #include "ui/DesktopServices.h"
 
 #include <QDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QSettings>
 
 #include "core/OpenWith.h"
 #include "ui/QtText.h"
@@ -33,6 +36,30 @@ bool DesktopServices::Open(const std::string& target, std::string* error) {
 
 void DesktopServices::ShowModal(QDialog& dialog) {
     dialog.exec();
+}
+
+bool DesktopServices::AskText(QWidget* owner, const std::string& title, const std::string& label,
+                              std::string& text) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(owner, ToQt(title), ToQtDisplay(label),
+                                                 QLineEdit::Normal, ToQt(text), &ok);
+    if (ok) text = FromQt(answer);
+    return ok;
+}
+
+namespace {
+QSettings UserSettings() {
+    return QSettings(QStringLiteral("Vellumark"), QStringLiteral("Vellumark"));
+}
+}  // namespace
+
+std::string DesktopServices::RememberedDataStore() {
+    return FromQt(UserSettings().value(QStringLiteral("DataStore")).toString());
+}
+
+void DesktopServices::RememberDataStore(const std::string& location) {
+    QSettings settings = UserSettings();
+    settings.setValue(QStringLiteral("DataStore"), ToQt(location));
 }
 
 }  // namespace vellumark

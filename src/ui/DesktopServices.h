@@ -25,6 +25,14 @@ class DesktopServices {
     virtual bool Open(const std::string& target, std::string* error);
     // Shows the window modally; returns when it is closed.
     virtual void ShowModal(QDialog& dialog);
+    // A one-line text box with OK and Cancel, starting with `text`; true (and `text` changed)
+    // for OK.
+    virtual bool AskText(QWidget* owner, const std::string& title, const std::string& label,
+                         std::string& text);
+    // The DataStore chosen in the window last time ("" when none was chosen), and keeping a new
+    // choice: the user's settings (QSettings, Vellumark/Vellumark).
+    virtual std::string RememberedDataStore();
+    virtual void RememberDataStore(const std::string& location);
 };
 
 }  // namespace vellumark

@@ -14,8 +14,10 @@
 #include <QVBoxLayout>
 
 #include "changes/StoredComparison.h"
+#include "core/DataStoreLocation.h"
 #include "core/ErrorReporter.h"
 #include "core/FileNames.h"
+#include "core/Text.h"
 #include "datastore/DataStoreSession.h"
 #include "datastore/DeleteAndPurge.h"
 #include "datastore/ProjectStatements.h"
@@ -198,6 +200,7 @@ void FormMain::ConnectMenus() {
     onTrigger(Menus->CompareParse, "CompareParse_Click", &FormMain::CompareParse_Click);
     connect(Menus->Exit, &QAction::triggered, this, &QWidget::close);
     onTrigger(Menus->MenuUpdateCheck, "MenuUpdateCheck_Click", &FormMain::MenuUpdateCheck_Click);
+    onTrigger(Menus->ChooseDataStore, "ChooseDataStore_Click", &FormMain::ChooseDataStore_Click);
     onTrigger(Menus->PurgeData, "PurgeData_Click", &FormMain::PurgeData_Click);
     onTrigger(Menus->PurgeAll, "PurgeAll_Click", &FormMain::PurgeAll_Click);
     onTrigger(Menus->Documentation, "Documentation_Click", &FormMain::Documentation_Click);
@@ -233,6 +236,8 @@ void FormMain::Form_Load() {
 }
 
 bool FormMain::EnsureDataStore() {
+    noDataStore_ = false;
+    if (ctx_.DataStoreOnServer()) return OpenServerDataStore();
     const std::string path = ctx_.DataStorePath();
     if (FileExists(path)) return true;
     std::string problem;
@@ -252,6 +257,69 @@ bool FormMain::EnsureDataStore() {
     services_.ShowMessage(this, ctx_.AppTitle, problem, MessageIcon::Warning);
     UpdateStatus("No DataStore at " + path);
     return false;
+}
+
+bool FormMain::OpenServerDataStore() {
+    std::string problem;
+    if (DataStoreLocationHasPassword(ctx_.DataStoreLocation)) {
+        problem = "The DataStore " + ctx_.DataStoreShown() +
+                  " names a password. Give it through PGPASSWORD, ~/.pgpass or a service file "
+                  "instead.";
+    } else {
+        auto session = std::make_shared<DataStoreSession>(ctx_.DataStoreLocation);
+        std::vector<std::string> errors;
+        if (session->Open(&errors)) {
+            ctx_.DataStore = session;  // every DataStoreClass of the window uses it
+            return true;
+        }
+        problem = "The DataStore " + ctx_.DataStoreShown() + " cannot be opened: " +
+                  (errors.empty() ? std::string("unknown error") : errors.front()) +
+                  "\r\n\r\nAn empty database is made a DataStore with: vellumark --datastore '" +
+                  ctx_.DataStoreShown() + "' init";
+    }
+    noDataStore_ = true;
+    services_.ShowMessage(this, ctx_.AppTitle, problem, MessageIcon::Warning);
+    UpdateStatus("No DataStore at " + ctx_.DataStoreShown());
+    return false;
+}
+
+void FormMain::ChooseDataStore_Click() {
+    std::string location = ctx_.DataStoreOnServer() ? ctx_.DataStoreShown() : ctx_.DataStorePath();
+    const std::string before = location;
+    if (!services_.AskText(this, "DataStore",
+                           "The DataStore: a SQLite file, or a PostgreSQL database "
+                           "(postgresql://user@host:port/database). A password comes from "
+                           "PGPASSWORD, ~/.pgpass or a service file.",
+                           location))
+        return;
+    location = Trim(location);
+    if (location.empty() || location == before) return;
+    // The new DataStore replaces the old one only when it opens; otherwise the window stays on
+    // the one it had.
+    const std::string oldLocation = ctx_.DataStoreLocation;
+    const std::shared_ptr<DataStoreSession> oldSession = ctx_.DataStore;
+    const bool hadNone = noDataStore_;
+    ctx_.DataStoreLocation = location;
+    ctx_.DataStore.reset();
+    UseDataStoreLocation(ctx_);
+    if (!EnsureDataStore()) {
+        ctx_.DataStoreLocation = oldLocation;
+        ctx_.DataStore = oldSession;
+        UseDataStoreLocation(ctx_);
+        noDataStore_ = hadNone;
+        RefreshMainCommands();
+        return;
+    }
+    services_.RememberDataStore(location);
+    ctx_.CurrentProject = ProjectSettings();
+    selectedParseId_ = 0;
+    ClearParseList();
+    UpdateFormSettings();
+    for (QAction* needsDataStore : {Menus->AddNewProject, Menus->PurgeData, Menus->PurgeAll})
+        needsDataStore->setEnabled(true);
+    CommandConnections->setEnabled(true);
+    RefreshMainCommands();
+    UpdateStatus("DataStore: " + ctx_.DataStoreShown());
 }
 
 void FormMain::UpdateFormSettings() {

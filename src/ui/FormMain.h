@@ -100,6 +100,7 @@ class FormMain : public QMainWindow, public JobView {
     // With no DataStore in the program folder: offers to create one there. False when there is
     // still none (the user declined, or it could not be made); the window has said so once.
     bool EnsureDataStore();
+    bool OpenServerDataStore();
     void ClearParseList();
     // Opens a folder or file after testing that it exists.
     void OpenChecked(const char* procedure, const std::string& target, bool isFolder,
@@ -124,6 +125,7 @@ class FormMain : public QMainWindow, public JobView {
     // Asks for another parse of the project, writes the changes between the two as an HTML
     // page and opens it.
     void CompareParse_Click();
+    void ChooseDataStore_Click();
     void PurgeData_Click();
     void PurgeAll_Click();
     void MenuUpdateCheck_Click();

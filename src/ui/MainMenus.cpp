@@ -30,6 +30,8 @@ MainMenus::MainMenus(QMenuBar& bar) {
     DeleteParse = MakeAction(MenuFile, "DeleteParse", "Delete Selected Parse of Project");
     CompareParse = MakeAction(MenuFile, "CompareParse", "&Compare Selected Parse With\u2026");
     MenuFile->addSeparator();
+    ChooseDataStore = MakeAction(MenuFile, "ChooseDataStore", "Data&Store\u2026");
+    MenuFile->addSeparator();
     Exit = MakeAction(MenuFile, "Exit", "E&xit");
 
     MenuUpdateCheck = bar.addAction(QStringLiteral("Check for &Updates"));

@@ -20,6 +20,7 @@ struct MainMenus {
     QAction* DeleteProject = nullptr;
     QAction* DeleteParse = nullptr;
     QAction* CompareParse = nullptr;
+    QAction* ChooseDataStore = nullptr;
     QAction* Exit = nullptr;
 
     QAction* MenuUpdateCheck = nullptr;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Postgres.h"
 #include "support/Programs.h"
 #include "support/Standin.h"
 #include "support/TestHome.h"
@@ -269,6 +270,13 @@ class History : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         home_ = new TempFolder;
+        // The DataStore of the test run's backend: the program folder's file, or a database of
+        // the tests' own PostgreSQL named with --datastore on every command.
+        if (testing::TestBackend() == testing::Backend::PostgreSQL) {
+            std::string error;
+            datastore_ = testing::EmptyServerDatabase(&error);
+            ASSERT_NE(datastore_, "") << error;
+        }
         ASSERT_EQ(Run({"init"}).status, 0);
         const std::string catalogue = home_->Path() + "/catalogue.json";
         json edited = BaseCatalogue();
@@ -303,11 +311,14 @@ class History : public ::testing::Test {
         home_ = nullptr;
     }
     static RunResult Run(std::vector<std::string> args, const std::string& input = "") {
+        if (!datastore_.empty()) args.insert(args.begin(), {"--datastore", datastore_});
         return RunVellumark(home_->Path(), std::move(args), testing::RunOptions().WithInput(input));
     }
     static TempFolder* home_;
+    static std::string datastore_;
 };
 TempFolder* History::home_ = nullptr;
+std::string History::datastore_;
 
 TEST_F(History, EveryKindOfEditShowsInTheReportAndTheExitStatusIsThree) {
     // The newest complete parse and the complete one before it: the failed parse 4 is skipped.

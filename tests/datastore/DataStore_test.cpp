@@ -8,42 +8,51 @@
 #include "core/LogFile.h"
 #include "datastore/DataStoreClass.h"
 #include "datastore/DataStoreSession.h"
+#include "support/Postgres.h"
 #include "support/TestHome.h"
 
 namespace vellumark {
 namespace {
 
+using testing::Backend;
 using testing::ReadFile;
 using testing::TestContext;
 
-// A context with a fresh DataStore and a running job log.
-struct StoreFixture : ::testing::Test {
+// A context with a fresh DataStore (a SQLite file, a PostgreSQL database) and a running job log.
+struct StoreFixture : ::testing::TestWithParam<Backend> {
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(CreateDataStore(t.ctx.DataStorePath(), &error)) << error;
+        ASSERT_TRUE(testing::MakeDataStore(t.ctx, GetParam(), &error)) << error;
         t.ctx.CurrentProject.ProjectName = "Sales";
         MakeLogFile(t.ctx, "DataExtraction");
         header = ReadFile(t.ctx.CurrentLogFile);
     }
     std::string LogBody() { return ReadFile(t.ctx.CurrentLogFile).substr(header.size()); }
+    bool OnServer() const { return GetParam() == Backend::PostgreSQL; }
 
     TestContext t;
     std::string header;
 };
 
-TEST_F(StoreFixture, IdentityIsTheRowJustInsertedAndLogged) {
+INSTANTIATE_TEST_SUITE_P(Backends, StoreFixture,
+                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const auto& info) { return testing::BackendName(info.param); });
+
+TEST_P(StoreFixture, IdentityIsTheRowJustInsertedAndLogged) {
     DataStoreClass ds(t.ctx);
     Sql insert = Sql("INSERT INTO t_Parses ( fk_ProjectID) values (") + Num(7) + ")";
     EXPECT_EQ(ds.ExecuteSQLReturnIdentity(insert), 1);
     EXPECT_EQ(ds.ExecuteSQLReturnIdentity(insert), 2);
 
     // A row inserted by another connection does not change what this one reads back.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(t.ctx.DataStorePath().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "INSERT INTO t_Parses (fk_ProjectID) VALUES (9)", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(other);
+    {
+        auto other = std::make_shared<DataStoreSession>(
+            DataStorePathFromConnectionString(t.ctx.DataStoreConnectionString));
+        std::string error;
+        ASSERT_TRUE(other->Open());
+        ASSERT_TRUE(other->Execute("INSERT INTO t_Parses (fk_ProjectID) VALUES (9)", &error))
+            << error;
+    }
     EXPECT_EQ(ds.ExecuteSQLReturnIdentity(insert), 4);
 
     EXPECT_EQ(LogBody(),
@@ -55,7 +64,7 @@ TEST_F(StoreFixture, IdentityIsTheRowJustInsertedAndLogged) {
               "(7)\") => COMMAND SUCCEEDED (RETURNED 4)\r\n");
 }
 
-TEST_F(StoreFixture, SingleValueGivesLastRowAndOneLinePerRow) {
+TEST_P(StoreFixture, SingleValueGivesLastRowAndOneLinePerRow) {
     DataStoreClass ds(t.ctx);
     for (const char* name : {"alpha", "beta", "gamma"})
         ASSERT_TRUE(
@@ -78,7 +87,7 @@ TEST_F(StoreFixture, SingleValueGivesLastRowAndOneLinePerRow) {
     EXPECT_EQ(LogBody(), before2);  // no row: no outcome line
 }
 
-TEST_F(StoreFixture, NullValueGivesEmptyTextAndFailedLine) {
+TEST_P(StoreFixture, NullValueGivesEmptyTextAndFailedLine) {
     DataStoreClass ds(t.ctx);
     ASSERT_TRUE(ds.ExecuteSQL("INSERT INTO t_Databases (DatabaseName) VALUES ('x')"));
     const std::string before = LogBody();
@@ -90,7 +99,7 @@ TEST_F(StoreFixture, NullValueGivesEmptyTextAndFailedLine) {
               "t_Databases\", \"DatabaseDescription\") => COMMAND FAILED\r\n");
 }
 
-TEST_F(StoreFixture, FailingQueryAfterOpenLogsSucceededReportsAndIsNotOpen) {
+TEST_P(StoreFixture, FailingQueryAfterOpenLogsSucceededReportsAndIsNotOpen) {
     DataStoreClass ds(t.ctx);
     RecordSet rows = ds.GetRecordSet("SELECT * FROM t_Nothing");
     EXPECT_FALSE(rows.IsOpen());
@@ -106,19 +115,23 @@ TEST_F(StoreFixture, FailingQueryAfterOpenLogsSucceededReportsAndIsNotOpen) {
     EXPECT_NE(t.view.errors.find("in DataStoreClass.GetRecordSet()"), std::string::npos);
 }
 
-TEST_F(StoreFixture, RefusedStatementLogsErrorLinesEvenWithoutEnhancedLogging) {
+TEST_P(StoreFixture, RefusedStatementLogsErrorLinesEvenWithoutEnhancedLogging) {
     t.ctx.EnhancedLogging = false;
     DataStoreClass ds(t.ctx);
     EXPECT_FALSE(ds.ExecuteSQL("DELETE FROM t_Nowhere"));
     EXPECT_EQ(t.view.status, "Problem with SQL statement (see log) ");
     const std::string log = LogBody();
+    // The description is the database layer's own.
+    const std::string description =
+        OnServer() ? "relation \"t_nowhere\" does not exist" : "no such table: t_Nowhere";
     EXPECT_NE(log.find("\tERROR: Problem executing the SQL statement: DELETE FROM t_Nowhere\r\n"
-                       "\tERROR: SQL Server error: no such table: t_Nowhere\r\n"),
+                       "\tERROR: SQL Server error: " +
+                       description + "\r\n"),
               std::string::npos);
     EXPECT_EQ(log.find("DATASTORE: "), std::string::npos);
 }
 
-TEST_F(StoreFixture, EnhancedLoggingOffWritesNoOutcomeLines) {
+TEST_P(StoreFixture, EnhancedLoggingOffWritesNoOutcomeLines) {
     t.ctx.EnhancedLogging = false;
     DataStoreClass ds(t.ctx);
     ds.SetConnectionString(t.ctx.DataStoreConnectionString);
@@ -130,7 +143,7 @@ TEST_F(StoreFixture, EnhancedLoggingOffWritesNoOutcomeLines) {
     EXPECT_EQ(LogBody(), "");
 }
 
-TEST_F(StoreFixture, BooleansInEveryFormReadBackAsTrueOrFalse) {
+TEST_P(StoreFixture, BooleansInEveryFormReadBackAsTrueOrFalse) {
     DataStoreClass ds(t.ctx);
     struct Case {
         Sql value;
@@ -164,7 +177,7 @@ TEST_F(StoreFixture, BooleansInEveryFormReadBackAsTrueOrFalse) {
     }
 }
 
-TEST_F(StoreFixture, NamesMatchAndSortWithoutRegardToCase) {
+TEST_P(StoreFixture, NamesMatchAndSortWithoutRegardToCase) {
     DataStoreClass ds(t.ctx);
     for (const char* name : {"beta", "O'Brien", "Alpha", "charlie"})
         ds.ExecuteSQLReturnIdentity(Sql("INSERT INTO t_Projects (ProjectName) VALUES (") +
@@ -180,7 +193,7 @@ TEST_F(StoreFixture, NamesMatchAndSortWithoutRegardToCase) {
     EXPECT_EQ(ds.ExecuteSQLReturnSingleValue(byName, "ProjectName"), "O'Brien");
 }
 
-TEST_F(StoreFixture, RecordSetReadsFieldsByNameForwardOnly) {
+TEST_P(StoreFixture, RecordSetReadsFieldsByNameForwardOnly) {
     DataStoreClass ds(t.ctx);
     ds.ExecuteSQL(
         "INSERT INTO t_Databases (DatabaseName, fk_ProjectID, fk_ConnectionID) VALUES ('Orders', "
@@ -197,7 +210,7 @@ TEST_F(StoreFixture, RecordSetReadsFieldsByNameForwardOnly) {
     EXPECT_TRUE(rows.AtEnd());
 }
 
-TEST_F(StoreFixture, ParseDateIsFilledWithTheInsertTime) {
+TEST_P(StoreFixture, ParseDateIsFilledWithTheInsertTime) {
     DataStoreClass ds(t.ctx);
     int id = ds.ExecuteSQLReturnIdentity("INSERT INTO t_Parses ( fk_ProjectID) values (1)");
     std::string text = ds.ExecuteSQLReturnSingleValue(
@@ -211,7 +224,7 @@ TEST_F(StoreFixture, ParseDateIsFilledWithTheInsertTime) {
     EXPECT_EQ(when.tm_yday, local.tm_yday);
 }
 
-TEST_F(StoreFixture, TransactionKeepsRowsAndLogTheSame) {
+TEST_P(StoreFixture, TransactionKeepsRowsAndLogTheSame) {
     DataStoreClass ds(t.ctx);
     ASSERT_TRUE(ds.BeginTransaction());
     for (int i = 0; i < 100; ++i)

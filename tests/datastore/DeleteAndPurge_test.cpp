@@ -1,13 +1,14 @@
 #include "datastore/DeleteAndPurge.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
 #include "datastore/DataStoreSession.h"
+#include "datastore/RecordSet.h"
+#include "support/Postgres.h"
 #include "support/TestHome.h"
 
 namespace vellumark {
@@ -82,8 +83,10 @@ class DeleteFixture : public ::testing::Test {
     void SetUp() override {
         t.ctx.SetView(&view);
         std::string error;
-        ASSERT_TRUE(CreateDataStore(t.ctx.DataStorePath(), &error)) << error;
-        ASSERT_EQ(sqlite3_open(t.ctx.DataStorePath().c_str(), &db), SQLITE_OK);
+        ASSERT_TRUE(testing::MakeDataStore(t.ctx, testing::TestBackend(), &error)) << error;
+        db = std::make_shared<DataStoreSession>(
+            DataStorePathFromConnectionString(t.ctx.DataStoreConnectionString));
+        ASSERT_TRUE(db->Open());
         sales = Insert("INSERT INTO t_Projects (ProjectName) VALUES ('Sales')");
         stock = Insert("INSERT INTO t_Projects (ProjectName) VALUES ('Stock')");
         int connection = Insert("INSERT INTO t_Connections (DatabaseServer) VALUES ('SRV1')");
@@ -98,16 +101,17 @@ class DeleteFixture : public ::testing::Test {
         for (int i = 0; i < 3; ++i) salesParses.push_back(SeedParse(sales));
         stockParse = SeedParse(stock);
     }
-    void TearDown() override { sqlite3_close(db); }
+    void TearDown() override { db.reset(); }
 
     void Exec(const std::string& sql) {
-        char* message = nullptr;
-        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-            << sql << ": " << (message ? message : "");
+        std::string message;
+        ASSERT_TRUE(db->Execute(Sql::Raw(sql), &message)) << sql << ": " << message;
     }
     int Insert(const std::string& sql) {
-        Exec(sql);
-        return static_cast<int>(sqlite3_last_insert_rowid(db));
+        std::string message;
+        std::int64_t changes = 0, id = 0;
+        EXPECT_TRUE(db->Execute(Sql::Raw(sql), &message, &changes, &id)) << sql << ": " << message;
+        return static_cast<int>(id);
     }
     int Insert(const std::string& head, int id) { return Insert(head + std::to_string(id) + ")"); }
 
@@ -146,13 +150,16 @@ class DeleteFixture : public ::testing::Test {
         return p;
     }
 
+    // `sql` with its one "?1" standing for `bound`.
     int Count(const std::string& sql, int bound = 0) {
-        sqlite3_stmt* s = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
-        if (bound) sqlite3_bind_int(s, 1, bound);
-        int n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
-        sqlite3_finalize(s);
-        return n;
+        const std::size_t mark = sql.find("?1");
+        Sql statement = Sql::Raw(sql.substr(0, mark));
+        if (mark != std::string::npos)
+            statement = statement + Num(bound) + Sql::Raw(sql.substr(mark + 2));
+        std::string message;
+        RecordSet rows = db->Query(statement, false, &message);
+        EXPECT_TRUE(rows.IsOpen()) << sql << ": " << message;
+        return rows.AtEnd() ? -1 : static_cast<int>(rows.StoredValue(0).AsInt());
     }
     int Rows(const std::string& table) { return Count("SELECT count(*) FROM " + table); }
 
@@ -184,7 +191,7 @@ class DeleteFixture : public ::testing::Test {
 
     TestContext t;
     StatusRecorder view;
-    sqlite3* db = nullptr;
+    std::shared_ptr<DataStoreSession> db;
     int sales = 0, stock = 0, stockParse = 0;
     std::vector<int> salesParses;
 };

@@ -11,6 +11,7 @@
 
 #include "datastore/DataStoreClass.h"
 #include "datastore/DataStoreSession.h"
+#include "support/Postgres.h"
 #include "support/TestHome.h"
 
 namespace vellumark {
@@ -52,7 +53,7 @@ const std::vector<std::pair<std::string, std::string>> kDifferent = {
 struct CollationStore : ::testing::Test {
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(CreateDataStore(t.ctx.DataStorePath(), &error)) << error;
+        ASSERT_TRUE(testing::MakeDataStore(t.ctx, testing::TestBackend(), &error)) << error;
     }
     TestContext t;
 };
@@ -116,7 +117,10 @@ TEST(NameCollation, KeysAndComparisonAgreeWithTheDataStore) {
 // A DataStore written by a program that compared ASCII only (SQLite's own NOCASE) opens and
 // is read with the new comparison; no index of the schema depends on the comparison, so no
 // index is out of order after the change.
-TEST_F(CollationStore, AnOlderFileOpensAndNoIndexDependsOnTheCollation) {
+TEST(CollationFile, AnOlderFileOpensAndNoIndexDependsOnTheCollation) {
+    TestContext t;  // a SQLite file whatever the run's backend: this is about files
+    std::string error;
+    ASSERT_TRUE(CreateDataStore(t.ctx.DataStorePath(), &error)) << error;
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(t.ctx.DataStorePath().c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,

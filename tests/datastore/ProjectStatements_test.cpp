@@ -8,6 +8,7 @@
 #include "core/ProjectOptions.h"
 #include "datastore/DataStoreClass.h"
 #include "datastore/DataStoreSession.h"
+#include "support/Postgres.h"
 #include "support/TestHome.h"
 
 namespace vellumark {
@@ -20,7 +21,7 @@ class StatementsFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(CreateDataStore(t.ctx.DataStorePath(), &error)) << error;
+        ASSERT_TRUE(testing::MakeDataStore(t.ctx, testing::TestBackend(), &error)) << error;
     }
     std::string Single(const std::string& sql, const std::string& column) {
         DataStoreClass store(t.ctx);

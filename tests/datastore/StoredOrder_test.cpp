@@ -10,6 +10,7 @@
 #include "core/LogFile.h"
 #include "datastore/DataStoreClass.h"
 #include "datastore/DataStoreSession.h"
+#include "support/Postgres.h"
 #include "support/TestHome.h"
 
 namespace vellumark {
@@ -57,7 +58,7 @@ TEST(InStoredOrder, AddsRowOrderToUnorderedReadsOfOneTableOnly) {
 TEST(InStoredOrder, DependencyRowsComeBackInStoredOrder) {
     TestContext t;
     std::string error;
-    ASSERT_TRUE(CreateDataStore(t.ctx.DataStorePath(), &error)) << error;
+    ASSERT_TRUE(testing::MakeDataStore(t.ctx, testing::TestBackend(), &error)) << error;
     t.ctx.CurrentProject.ProjectName = "Sales";
     t.ctx.EnhancedLogging = true;
     MakeLogFile(t.ctx, "DocGeneration");

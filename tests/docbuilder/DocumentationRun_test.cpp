@@ -94,6 +94,9 @@ std::string LogWithEveryStatement(DocTestBed& bed) {
             log.replace(at, from.size(), to);
     };
     replaceAll(bed.OutputFolder(), "<out>");
+    // On PostgreSQL the one line naming the DataStore names the database instead of the file.
+    if (bed.ctx().DataStoreOnServer())
+        replaceAll(bed.ctx().DataStoreConnectionString, "Data Source=<program>/DataStore.db;");
     replaceAll(bed.ctx().ProgramFolder, "<program>");
     return log;
 }

@@ -5,9 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/Text.h"
 #include "datastore/DataStoreSession.h"
 #include "datastore/ProjectStatements.h"
+#include "datastore/RecordSet.h"
 #include "extract/ExtractionRun.h"
+#include "support/Postgres.h"
 
 namespace vellumark::extract_test {
 
@@ -35,7 +38,25 @@ Harness::Harness(const std::string& relativeFolder) {
     ctx.SetView(&view);
     ctx.SetClock(&clock);
     std::string error;
-    CreateDataStore(ctx.DataStorePath(), &error);
+    if (!testing::MakeDataStore(ctx, testing::TestBackend(), &error))
+        ADD_FAILURE() << "no DataStore: " << error;
+}
+
+bool ColumnNameLess::operator()(const std::string& a, const std::string& b) const {
+    return ToLowerAscii(a) < ToLowerAscii(b);
+}
+
+void Harness::RefuseInserts(const std::string& table, const std::string& message) {
+    std::string error;
+    const bool ok = testing::RunOnDataStore(
+        ctx,
+        "CREATE TRIGGER refuse BEFORE INSERT ON " + table + " BEGIN SELECT RAISE(ABORT, '" +
+            message + "'); END",
+        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION '" +
+            message + "'; END $$; CREATE TRIGGER refuse BEFORE INSERT ON " + table +
+            " FOR EACH ROW EXECUTE FUNCTION refuse()",
+        &error);
+    if (!ok) ADD_FAILURE() << error;
 }
 
 Harness::~Harness() {
@@ -90,30 +111,26 @@ std::string Harness::LogText() const {
 
 std::vector<Row> Harness::Query(const std::string& sql) const {
     std::vector<Row> rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(ctx.DataStorePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
+    DataStoreSession session(DataStorePathFromConnectionString(ctx.DataStoreConnectionString));
+    std::vector<std::string> errors;
+    if (!session.Open(&errors)) return rows;
+    std::string error;
+    RecordSet set = session.Query(Sql::Raw(sql), false, &error);
+    if (!set.IsOpen()) {
+        Row row;
+        row["error"] = error;
+        rows.push_back(row);
         return rows;
     }
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            Row row;
-            for (int i = 0; i < sqlite3_column_count(s); ++i) {
-                const unsigned char* v = sqlite3_column_text(s, i);
-                row[sqlite3_column_name(s, i)] =
-                    v ? reinterpret_cast<const char*>(v) : std::string("<null>");
-            }
-            rows.push_back(std::move(row));
+    const std::vector<std::string> names = set.ColumnNames();
+    for (; !set.AtEnd(); set.MoveNext()) {
+        Row row;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const Value v = set.StoredValue(static_cast<int>(i));
+            row[names[i]] = v.IsNull() ? std::string("<null>") : v.AsText();
         }
-    } else {
-        Row error;
-        error["error"] = sqlite3_errmsg(db);
-        rows.push_back(error);
+        rows.push_back(std::move(row));
     }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
     return rows;
 }
 

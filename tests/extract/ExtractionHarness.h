@@ -62,10 +62,15 @@ class RecordingView : public MemoryJobView {
     int unlocks = 0;
 };
 
-using Row = std::map<std::string, std::string>;
+// Column names compare without regard to case (PostgreSQL hands them back in lower case).
+struct ColumnNameLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+using Row = std::map<std::string, std::string, ColumnNameLess>;
 
-// A program folder (a temporary one, or the relative folder given) with a fresh DataStore, a
-// fixed clock and a recording view.
+// A program folder (a temporary one, or the relative folder given) with a fresh DataStore (of the
+// test run's backend: a SQLite file, or a database of the tests' PostgreSQL), a fixed clock and a
+// recording view.
 class Harness {
   public:
     // `relativeFolder` empty: a fresh temporary folder. Otherwise that folder, relative to the
@@ -90,6 +95,9 @@ class Harness {
     // Runs the job; the new parse id.
     int Extract();
     std::string LogText() const;
+
+    // Makes inserts into `table` fail with `message` (a trigger on either backend).
+    void RefuseInserts(const std::string& table, const std::string& message);
 
     // Rows of a query on the DataStore, every value as text (Null as "<null>").
     std::vector<Row> Query(const std::string& sql) const;

@@ -172,16 +172,7 @@ TEST_F(ExtractionRun, WithoutANewParseNothingIsExtracted) {
     const int c = h.AddConnection(standin_->Server(), 3);
     h.AddProject("No parse");
     h.AddDatabase("Archive", c);
-    {
-        // A DataStore whose t_Parses refuses the insert.
-        sqlite3* db = nullptr;
-        sqlite3_open(h.ctx.DataStorePath().c_str(), &db);
-        sqlite3_exec(db,
-                     "CREATE TRIGGER refuse BEFORE INSERT ON t_Parses BEGIN SELECT "
-                     "RAISE(ABORT, 'no parses today'); END",
-                     nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
+    h.RefuseInserts("t_Parses", "no parses today");  // a DataStore that makes no parse
     EXPECT_EQ(h.Extract(), 0);
     EXPECT_EQ(h.ctx.CurrentParseID, 0);
     EXPECT_NE(h.view.errors.find("no parses today"), std::string::npos);

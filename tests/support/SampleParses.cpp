@@ -6,12 +6,14 @@
 #include "core/FileNames.h"
 #include "datastore/DataStoreSession.h"
 #include "docbuilder/TextReport.h"
+#include "support/Postgres.h"
 
 namespace vellumark::doctest {
 
 DocTestBed::DocTestBed() : ds(t.ctx) {
     std::string error;
-    EXPECT_TRUE(CreateDataStore(t.ctx.DataStorePath(), &error)) << error;
+    // The DataStore of the test run's backend (a file, or a database of the tests' PostgreSQL).
+    EXPECT_TRUE(testing::MakeDataStore(t.ctx, testing::TestBackend(), &error)) << error;
     ds.SetConnectionString(t.ctx.DataStoreConnectionString);
 }
 

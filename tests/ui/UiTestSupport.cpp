@@ -39,6 +39,15 @@ void RecordingServices::ShowModal(QDialog& dialog) {
     if (onModal) onModal(dialog);
 }
 
+bool RecordingServices::AskText(QWidget*, const std::string&, const std::string&,
+                                std::string& text) {
+    asked.push_back(text);
+    if (textAnswers.empty()) return false;
+    text = textAnswers.front();
+    textAnswers.erase(textAnswers.begin());
+    return true;
+}
+
 Seed::Seed(const std::string& path) {
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK)
         throw std::runtime_error("cannot open " + path);

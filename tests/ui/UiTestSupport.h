@@ -32,6 +32,10 @@ class RecordingServices : public DesktopServices {
     bool AskOkCancel(QWidget* owner, const std::string& title, const std::string& text) override;
     bool Open(const std::string& target, std::string* error) override;
     void ShowModal(QDialog& dialog) override;
+    bool AskText(QWidget* owner, const std::string& title, const std::string& label,
+                 std::string& text) override;
+    std::string RememberedDataStore() override { return remembered; }
+    void RememberDataStore(const std::string& location) override { remembered = location; }
 
     std::vector<Box> boxes;
     bool answerOk = true;  // the answer to every question
@@ -40,6 +44,11 @@ class RecordingServices : public DesktopServices {
     std::vector<std::string> modalWindows;  // object names, in order
     // Runs while the modal window is "open" (e.g. presses its buttons); nothing by default.
     std::function<void(QDialog&)> onModal;
+    // Text boxes: what each showed first (`asked`), the answers given in turn (none left:
+    // Cancel), and the DataStore the window remembered.
+    std::vector<std::string> asked;
+    std::vector<std::string> textAnswers;
+    std::string remembered;
 };
 
 // Rows of the set-up tables written straight into a DataStore.

@@ -8,6 +8,7 @@
 
 #include "ExtractionHarness.h"
 #include "support/Golden.h"
+#include "support/Postgres.h"
 
 namespace vellumark::extract_test {
 namespace {
@@ -32,8 +33,16 @@ TEST(GoldenLog, ASmallRunLogsExactlyTheGoldenFile) {
     ASSERT_EQ(h.Extract(), 1);
     EXPECT_EQ(h.view.errors, "");
 
-    EXPECT_TRUE(testing::MatchesGoldenFile(
-        "extract_log", "Harbour's documentation_DataExtraction_Log.txt", h.LogText()));
+    // On PostgreSQL every line is the same but the one naming the DataStore, which names the
+    // database instead of the file.
+    std::string log = h.LogText();
+    if (testing::TestBackend() == testing::Backend::PostgreSQL) {
+        const std::string named = h.ctx.DataStoreConnectionString;
+        for (std::size_t at = log.find(named); at != std::string::npos; at = log.find(named, at))
+            log.replace(at, named.size(), "Data Source=golden-extract-home/DataStore.db;");
+    }
+    EXPECT_TRUE(testing::MatchesGoldenFile("extract_log",
+                                           "Harbour's documentation_DataExtraction_Log.txt", log));
 }
 
 }  // namespace
