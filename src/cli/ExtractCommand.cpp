@@ -24,6 +24,10 @@ void AddExtractCommand(CLI::App& app, CliState& state) {
         ProjectSettings p;
         if (!OpenCommandProject(state, *project, p)) return;
         AppContext& ctx = *state.ctx;
+        if (SharesFolderWithEarlierProject(ctx, p)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
 
         CatchStopSignals();
         const int parseId = jobs::Extract(ctx, p);

@@ -30,7 +30,8 @@ class DataStoreClass {
     // The named column of the last row, as text: "" for no row, Null or failure.
     std::string ExecuteSQLReturnSingleValue(const Sql& SQLStatement, const std::string& ColumnName);
 
-    // One transaction around many statements (a database's extraction pass).
+    // One transaction around many statements (a database's extraction pass). A failed commit
+    // is reported (the job's errors) and logged; none of the transaction's rows are kept.
     bool BeginTransaction();
     bool CommitTransaction();
     void RollbackTransaction();
