@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "../extract/DelayProxy.h"
-#include "demo/StandinProcess.h"
 #include "core/AppContext.h"
 #include "core/Process.h"
 #include "datastore/DataStoreSession.h"
 #include "datastore/ProjectStatements.h"
+#include "demo/StandinProcess.h"
 #include "support/Postgres.h"
 
 namespace fs = std::filesystem;

@@ -2,6 +2,7 @@
 // changed between two parses. Exit status 0 when nothing changed, 3 when something did.
 #include <CLI/CLI.hpp>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -20,7 +21,16 @@ namespace {
 struct ChangesOptions {
     std::string project, format = "text", out;
     int from = 0, to = 0;
+    bool force = false;
 };
+
+// A file already at the --out path is only replaced when asked to (--force).
+bool MayWrite(const ChangesOptions& o) {
+    std::error_code ec;
+    if (o.out.empty() || o.force || !std::filesystem::exists(o.out, ec)) return true;
+    PrintError(o.out + " already exists; choose another file or add --force to replace it");
+    return false;
+}
 
 // Writes `text` to the file, or to standard output when there is none.
 bool WriteOut(const std::string& path, const std::string& text) {
@@ -38,7 +48,11 @@ bool WriteOut(const std::string& path, const std::string& text) {
 
 void RunChanges(CliState& state, const ChangesOptions& o) {
     ProjectSettings project;
-    if (!OpenCommandProject(state, o.project, project)) return;
+    if (!OpenCommandProject(state, o.project, project, /*writes=*/false)) return;
+    if (!MayWrite(o)) {
+        state.exitStatus = kExitJobErrors;
+        return;
+    }
     AppContext& ctx = *state.ctx;
     const ParsePair pair = ChooseParses(ctx, project.ProjectID, o.from, o.to);
     if (!pair.Error.empty()) {
@@ -82,6 +96,7 @@ void AddChangesCommand(CLI::App& app, CliState& state) {
     cmd->add_option("--format", o->format, "text (default), json or html")
         ->check(CLI::IsMember({"text", "json", "html"}));
     cmd->add_option("--out", o->out, "Write the report to this file instead of standard output");
+    cmd->add_flag("--force", o->force, "Replace the --out file when it exists");
     cmd->callback([&state, o] { RunChanges(state, *o); });
 }
 

@@ -1,20 +1,30 @@
 #include "cli/CommandLine.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "cli/HistoryCommands.h"
 #include "cli/TerminalJobView.h"
+#include "cli/TerminalText.h"
 #include "core/AppContext.h"
 #include "core/DataStoreLocation.h"
 #include "core/FileNames.h"
 #include "datastore/DataStoreSession.h"
+#include "datastore/NameCollation.h"
+#include "datastore/ProjectStatements.h"
+#include "datastore/SchemaAdditions.h"
 #include "jobs/Projects.h"
 
 namespace vellumark {
 
 void PrintError(const std::string& message) {
-    std::cerr << "vellumark: " << message << "\n";
+    std::cerr << "vellumark: " << TerminalSafe(message, /*keepLineBreaks=*/true) << "\n";
 }
 
 void PrintNoProject(const std::string& name) {
@@ -28,10 +38,11 @@ bool DataStoreLocationAllowed(const AppContext& ctx) {
     return false;
 }
 
-bool OpenCommandProject(CliState& state, const std::string& name, ProjectSettings& project) {
+bool OpenCommandProject(CliState& state, const std::string& name, ProjectSettings& project,
+                        bool writes) {
     state.prepare();
     AppContext& ctx = *state.ctx;
-    if (!RequireDataStore(ctx)) {
+    if (!RequireDataStore(ctx, writes)) {
         state.exitStatus = kExitJobErrors;
         return false;
     }
@@ -43,7 +54,7 @@ bool OpenCommandProject(CliState& state, const std::string& name, ProjectSetting
     return true;
 }
 
-bool RequireDataStore(AppContext& ctx) {
+bool RequireDataStore(AppContext& ctx, bool writes) {
     if (!DataStoreLocationAllowed(ctx)) return false;
     if (ctx.DataStoreOnServer()) {
         auto session = std::make_shared<DataStoreSession>(ctx.DataStoreLocation);
@@ -58,9 +69,62 @@ bool RequireDataStore(AppContext& ctx) {
                    ctx.DataStoreShown() + "' init)");
         return false;
     }
-    if (FileExists(ctx.DataStorePath())) return true;
+    struct stat info;
+    if (::stat(ctx.DataStorePath().c_str(), &info) == 0) {
+        const int version = DataStoreFileSchemaVersion(ctx.DataStorePath());
+        if (version <= KnownDataStoreSchemaVersion()) return true;
+        const std::string newer = "the DataStore " + ctx.DataStorePath() +
+                                  " was written by a newer Vellumark (schema version " +
+                                  std::to_string(version) + ", this one knows up to " +
+                                  std::to_string(KnownDataStoreSchemaVersion()) + ")";
+        if (writes) {
+            PrintError(newer + "; this command would change it and is refused");
+            return false;
+        }
+        PrintError(newer + "; it is opened read-only");
+        return true;
+    }
+    if (errno != ENOENT) {
+        // There may well be a DataStore: the folder cannot be read, or is not a folder.
+        PrintError("cannot reach the DataStore " + ctx.DataStorePath() + ": " +
+                   std::strerror(errno));
+        return false;
+    }
     PrintError("no DataStore at " + ctx.DataStorePath() + "; create one with: vellumark --home " +
                ctx.ProgramFolder + " init");
+    return false;
+}
+
+bool NameCollides(AppContext& ctx, const std::string& name, const std::string& self) {
+    if (name == "." || name == "..") {
+        PrintError("'" + name + "' cannot name a project: it is a folder's own name");
+        return true;
+    }
+    const std::string folder = MakeSafeFileName(name);
+    for (const std::string& other : ListProjectNames(ctx)) {
+        if (!self.empty() && CompareNames(other, self) == 0) continue;
+        if (CompareNames(other, name) == 0 || MakeSafeFileName(other) != folder) continue;
+        PrintError("the name '" + name + "' would share the output folder and logs '" + folder +
+                   "' with project '" + other + "'; choose another name");
+        return true;
+    }
+    return false;
+}
+
+bool SharesFolderWithEarlierProject(AppContext& ctx, const ProjectSettings& project) {
+    const std::string folder = MakeSafeFileName(project.ProjectName);
+    for (const std::string& other : ListProjectNames(ctx)) {
+        if (CompareNames(other, project.ProjectName) == 0 || MakeSafeFileName(other) != folder)
+            continue;
+        ProjectSettings earlier;
+        if (LoadProjectByName(ctx, other, earlier) <= 0 || earlier.ProjectID >= project.ProjectID)
+            continue;
+        PrintError("project '" + project.ProjectName +
+                   "' would share the output folder and logs '" + folder + "' with project '" +
+                   other + "'; rename it first (vellumark project set \"" + project.ProjectName +
+                   "\" --set ProjectName=...)");
+        return true;
+    }
     return false;
 }
 
@@ -72,9 +136,20 @@ int RunCommandLine(int argc, char** argv) {
     CliState state;
     state.ctx = &ctx;
     state.argv0 = argc > 0 ? argv[0] : nullptr;
-    state.prepare = [&state, &ctx] {
+    state.prepare = [&state, &ctx, &view] {
         if (!state.datastore.empty()) ctx.DataStoreLocation = state.datastore;
         InitialiseSettings(ctx, ResolveProgramFolder(state.home, state.argv0));
+        // A writer waits for another job's hold on the DataStore, saying so, up to a limit
+        // (VELLUMARK_LOCK_WAIT seconds).
+        int limitMs = DataStoreSession::kBusyTimeoutMs;
+        if (const char* seconds = std::getenv("VELLUMARK_LOCK_WAIT"); seconds && *seconds)
+            limitMs = static_cast<int>(std::max(0.0, std::atof(seconds)) * 1000);
+        DataStoreSession::SetLockWait(limitMs, [&view, limitMs](const std::string& path) {
+            view.Finish();
+            PrintError("waiting for the DataStore " + path +
+                       ", which another process is writing (up to " +
+                       std::to_string(limitMs / 1000) + " s)");
+        });
     };
 
     CLI::App app{"Vellumark documents Microsoft SQL Server databases.", "vellumark"};
@@ -114,6 +189,8 @@ int RunCommandLine(int argc, char** argv) {
         std::cout << app.help();
         return kExitOk;
     }
+    // An error shown during a command is never followed by a status that says all went well.
+    if (state.exitStatus == kExitOk && !view.Errors().empty()) return kExitJobErrors;
     return state.exitStatus;
 }
 

@@ -57,9 +57,18 @@ void PrintError(const std::string& message);
 // The one line for a project name that finds no project.
 void PrintNoProject(const std::string& name);
 
-// True when `ctx`'s DataStore exists (the file; a PostgreSQL database that opens as a
-// DataStore); otherwise prints one line saying why, or which command makes one.
-bool RequireDataStore(AppContext& ctx);
+// A project name that would share an output folder or job logs with another project's: "."
+// and "..", or a name whose safe file name is another project's. One line says which, and
+// the answer is true. `self` is the project being renamed ("" for a new one).
+bool NameCollides(AppContext& ctx, const std::string& name, const std::string& self = "");
+// For an existing project: true (after one line) when a project made before it has a name
+// that maps to the same folder and logs; it has to be renamed before it writes files.
+bool SharesFolderWithEarlierProject(AppContext& ctx, const ProjectSettings& project);
+
+// True when `ctx`'s DataStore file exists; otherwise prints which command makes one. A
+// DataStore written by a newer build is only read: a command that only reads (`writes`
+// false) goes on after one line saying so, a command that writes refuses with that line.
+bool RequireDataStore(AppContext& ctx, bool writes = true);
 
 // False, with one line printed, when the chosen DataStore location carries a password (those come
 // from PGPASSWORD, ~/.pgpass or a service file, never from the command line).
@@ -67,7 +76,8 @@ bool DataStoreLocationAllowed(const AppContext& ctx);
 
 // The start of every command on a project: prepares the context, needs the DataStore and opens
 // the project by its stored name (jobs::OpenProject). False, with the reason printed and the
-// exit status set, when either is missing.
-bool OpenCommandProject(CliState& state, const std::string& name, ProjectSettings& project);
+// exit status set, when either is missing. `writes`: as for RequireDataStore.
+bool OpenCommandProject(CliState& state, const std::string& name, ProjectSettings& project,
+                        bool writes = true);
 
 }  // namespace vellumark

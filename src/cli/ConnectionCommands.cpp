@@ -203,7 +203,7 @@ void RunAdd(CliState& state, const AddOptions& o) {
 void RunList(CliState& state) {
     state.prepare();
     AppContext& ctx = *state.ctx;
-    if (!RequireDataStore(ctx)) {
+    if (!RequireDataStore(ctx, /*writes=*/false)) {
         state.exitStatus = kExitJobErrors;
         return;
     }

@@ -36,11 +36,20 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
             },
             "SECONDS"))
         ->default_str("");
-    cmd->callback([&state, projectName, parse, compileLimit] {
+    auto wait = std::make_shared<bool>(false);
+    cmd->add_flag("--wait", *wait,
+                  "Wait for another documentation run of the same output folder to end, "
+                  "instead of refusing");
+    cmd->callback([&state, projectName, parse, compileLimit, wait] {
         DocumentationRequest request;
-        if (!OpenCommandProject(state, *projectName, request.Project)) return;
+        if (!OpenCommandProject(state, *projectName, request.Project, /*writes=*/false)) return;
         AppContext& ctx = *state.ctx;
+        if (SharesFolderWithEarlierProject(ctx, request.Project)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
         if (*compileLimit > 0) request.HelpCompileLimitSeconds = *compileLimit;
+        request.WaitForOtherRun = *wait;
 
         const ParseChoice choice =
             ChooseParse(ctx, request.Project.ProjectID, *projectName, *parse);
@@ -59,15 +68,28 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
             terminal->Finish();
             if (!terminal->Errors().empty()) state.exitStatus = kExitJobErrors;
         }
+        if (!outcome.Refused.empty()) {
+            PrintError(outcome.Refused);
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+        const std::string folder = request.Project.OutputFolder.empty()
+                                       ? OutputFolderOf(ctx, request.Project)
+                                       : request.Project.OutputFolder;
         if (outcome.Interrupted) {
-            PrintError("interrupted; the documentation in " + request.Project.OutputFolder +
-                       " is incomplete");
+            PrintError("interrupted; " +
+                       (outcome.EarlierKept ? "the earlier documentation in " + folder + " was kept"
+                                            : "the documentation in " + folder + " is incomplete"));
             state.exitStatus = kExitInterrupted;
             return;
         }
-        // The page's path only when there is a page (an output folder that cannot be written
-        // to gives none), then the modern site's index page, when the project writes one.
-        if (outcome.DefaultPage.empty()) {
+        if (outcome.EarlierKept)
+            PrintError("the documentation was not replaced: the earlier one in " + folder +
+                       " was kept");
+        // The page's path only when the run wrote it whole (an output folder that cannot be
+        // written to gives none, a failed run keeps the earlier pages), then the modern site's
+        // index page, when the project writes one.
+        if (outcome.DefaultPage.empty() || state.exitStatus != kExitOk) {
             state.exitStatus = kExitJobErrors;
             return;
         }

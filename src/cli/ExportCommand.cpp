@@ -22,7 +22,7 @@ struct ExportOptions {
 
 void RunExport(CliState& state, const ExportOptions& o) {
     ProjectSettings project;
-    if (!OpenCommandProject(state, o.project, project)) return;
+    if (!OpenCommandProject(state, o.project, project, /*writes=*/false)) return;
     AppContext& ctx = *state.ctx;
     int parseId = o.parse;
     if (parseId != 0) {

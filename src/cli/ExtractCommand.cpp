@@ -84,6 +84,10 @@ void AddExtractCommand(CLI::App& app, CliState& state) {
         const std::string* project = &projects->front();
         ProjectSettings p;
         if (!OpenCommandProject(state, *project, p)) return;
+        if (SharesFolderWithEarlierProject(ctx, p)) {
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
 
         CatchStopSignals();
         const int parseId = jobs::Extract(ctx, p);

@@ -20,7 +20,7 @@ void AddParsesCommand(CLI::App& app, CliState& state) {
     cmd->add_option("PROJECT", *projectName, "Project name")->required();
     cmd->callback([&state, projectName] {
         ProjectSettings project;
-        if (!OpenCommandProject(state, *projectName, project)) return;
+        if (!OpenCommandProject(state, *projectName, project, /*writes=*/false)) return;
         AppContext& ctx = *state.ctx;
         const std::vector<ParseRow> parses = ListParses(ctx, project.ProjectID);
         const std::map<int, ParseOutcomeRecord> outcomes =

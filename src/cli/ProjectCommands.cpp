@@ -170,6 +170,11 @@ void ProjectAdd(CliState& state, const ProjectArgs& args) {
         state.exitStatus = kExitJobErrors;
         return;
     }
+    for (const std::string& name : {args.name, checked.ProjectName}) {
+        if (!NameCollides(ctx, name)) continue;
+        state.exitStatus = kExitJobErrors;
+        return;
+    }
     const int id = CreateProjectWithDefaults(ctx, args.name);
     if (id <= 0) {
         state.exitStatus = kExitJobErrors;
@@ -192,7 +197,7 @@ void ProjectAdd(CliState& state, const ProjectArgs& args) {
 
 void ProjectList(CliState& state) {
     state.prepare();
-    if (!RequireDataStore(*state.ctx)) {
+    if (!RequireDataStore(*state.ctx, /*writes=*/false)) {
         state.exitStatus = kExitJobErrors;
         return;
     }
@@ -203,7 +208,7 @@ void ProjectList(CliState& state) {
 
 void ProjectShow(CliState& state, const ProjectArgs& args) {
     state.prepare();
-    if (!RequireDataStore(*state.ctx)) {
+    if (!RequireDataStore(*state.ctx, /*writes=*/false)) {
         state.exitStatus = kExitJobErrors;
         return;
     }
@@ -228,6 +233,10 @@ void ProjectSet(CliState& state, const ProjectArgs& args) {
     }
     if (CompareNames(p.ProjectName, args.name) != 0 && ProjectExists(ctx, p.ProjectName)) {
         PrintError("a project named '" + p.ProjectName + "' already exists");
+        state.exitStatus = kExitJobErrors;
+        return;
+    }
+    if (p.ProjectName != args.name && NameCollides(ctx, p.ProjectName, args.name)) {
         state.exitStatus = kExitJobErrors;
         return;
     }
@@ -339,7 +348,7 @@ void AddDatabaseGroup(CLI::App& app, CliState& state) {
     list->add_option("PROJECT", args->project, "Project name")->required();
     list->callback([&state, args] {
         state.prepare();
-        if (!RequireDataStore(*state.ctx)) {
+        if (!RequireDataStore(*state.ctx, /*writes=*/false)) {
             state.exitStatus = kExitJobErrors;
             return;
         }

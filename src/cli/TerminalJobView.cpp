@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/TerminalText.h"
+
 namespace vellumark {
 
 TerminalJobView::TerminalJobView() : tty_(::isatty(STDERR_FILENO) == 1) {}
@@ -15,7 +17,7 @@ void TerminalJobView::UpdateStatus(const std::string& statusMessage) {
     if (tty_)
         Draw();
     else if (!statusMessage.empty())
-        std::cerr << statusMessage << "\n";
+        std::cerr << TerminalSafe(statusMessage) << "\n";
 }
 
 void TerminalJobView::UpdateCurrentItem(const std::string& currentItem) {
@@ -42,8 +44,8 @@ void TerminalJobView::Draw() {
     int filled = static_cast<int>(fraction * width);
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.append(static_cast<std::size_t>(width - filled), '.');
-    std::string text = status_;
-    if (!item_.empty()) text += " | " + item_;
+    std::string text = TerminalSafe(status_);
+    if (!item_.empty()) text += " | " + TerminalSafe(item_);
     if (text.size() > 70) text = text.substr(0, 67) + "...";
     std::fprintf(stderr, "\r\033[K[%s] %3d%% %s", bar.c_str(), static_cast<int>(fraction * 100),
                  text.c_str());
@@ -56,10 +58,7 @@ void TerminalJobView::AppendErrorText(const std::string& text) {
     Finish();
     std::string shown = text;
     while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
-    std::string plain;
-    for (char c : shown)
-        if (c != '\r') plain += c;
-    std::cerr << plain << "\n";
+    std::cerr << TerminalSafe(shown, /*keepLineBreaks=*/true) << "\n";
 }
 
 void TerminalJobView::ShowErrorMessage(const std::string& title, const std::string& message) {

@@ -120,6 +120,8 @@ struct AppContext {
     int LogBatchDepth = 0;
     std::string PendingLogPath;
     std::string PendingLogText;
+    // A job log that could not be written (a full disk): reported once, then left alone.
+    std::string UnwritableLogPath;
 
     // ---- Collaborators ----
     // Who shows status, progress and errors. Never null: a MemoryJobView until replaced.

@@ -13,16 +13,25 @@
 
 namespace vellumark {
 
+bool IsNoRoomError(int systemError) {
+    return systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG;
+}
+
 bool WriteTextFile(const std::string& path, const std::string& text, bool append, int* errorNumber,
-                   std::string* errorDescription) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+                   std::string* errorDescription, int* systemError) {
+    // A symbolic link in the file's place is never followed: it could point anywhere.
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
     int fd = ::open(path.c_str(), flags, 0644);
     auto fail = [&](int err) {
+        if (systemError) *systemError = err;
         if (errorNumber)
             *errorNumber = (err == ENOENT) ? ErrorNumbers::PathNotFound : ErrorNumbers::FileAccess;
         if (errorDescription)
-            *errorDescription = (err == ENOENT ? "Path not found: " : "Path/File access error: ") +
-                                std::string(std::strerror(err));
+            *errorDescription =
+                err == ELOOP ? "Path/File access error: " + path +
+                                   " is a symbolic link; links are not followed"
+                             : (err == ENOENT ? "Path not found: " : "Path/File access error: ") +
+                                   std::string(std::strerror(err));
         return false;
     };
     if (fd < 0) return fail(errno);
@@ -47,12 +56,17 @@ namespace {
 void WriteLog(AppContext& ctx, const std::string& path, const std::string& text, bool append,
               const char* procedure) {
     if (path.empty()) return;
+    // A log that failed once (a full disk) is not tried again line by line: one report.
+    if (append && path == ctx.UnwritableLogPath) return;
     int number = 0;
     std::string description;
     if (!WriteTextFile(path, text, append, &number, &description)) {
+        ctx.UnwritableLogPath = path;
         ReportError(ctx,
                     {number, description, "ModuleScriptorix", procedure,
                      "LogName As String, FileBody As String", path + ", N/A", "Creating Log File"});
+    } else if (!append && path == ctx.UnwritableLogPath) {
+        ctx.UnwritableLogPath.clear();
     }
 }
 }  // namespace

@@ -9,9 +9,14 @@
 namespace vellumark {
 
 // Writes `text` to `path` (replacing it, or appending). Reports nothing; false on failure and
-// `errorNumber`/`errorDescription` say why.
+// `errorNumber`/`errorDescription` say why (`systemError`: the errno value).
 bool WriteTextFile(const std::string& path, const std::string& text, bool append,
-                   int* errorNumber = nullptr, std::string* errorDescription = nullptr);
+                   int* errorNumber = nullptr, std::string* errorDescription = nullptr,
+                   int* systemError = nullptr);
+
+// True for the errno values of a file system that has no room left (full, over quota, or a file
+// size limit).
+bool IsNoRoomError(int systemError);
 
 // Creates (or replaces) the file at `path` with `text`; nothing when the path is empty.
 void CreateLogFile(AppContext& ctx, const std::string& path, const std::string& text);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include "core/JobStop.h"
 
 extern char** environ;
 
@@ -50,6 +53,45 @@ struct SpawnResources {
     }
 };
 
+// Starts the program as Spawn does (its own process group, the same redirections), and asks the
+// system to end it when this program dies (the parent-death signal): a job's program never
+// runs on orphaned. Between fork and exec only async-signal-safe calls.
+pid_t SpawnTiedToParent(const std::string& program, char* const argv[], char* const envp[],
+                        const ProcessOptions& o, std::string& error) {
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        error = std::string("Cannot start ") + program + ": " + std::strerror(errno);
+        return 0;
+    }
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);  // the parent died before the request
+        auto redirect = [](const std::string& path, int flags, int target) {
+            const int fd = ::open(path.c_str(), flags, 0644);
+            if (fd < 0) return false;
+            if (fd != target) {
+                ::dup2(fd, target);
+                ::close(fd);
+            }
+            return true;
+        };
+        if (!o.WorkingDirectory.empty() && ::chdir(o.WorkingDirectory.c_str()) != 0) ::_exit(127);
+        if (!o.InputFile.empty() && !redirect(o.InputFile, O_RDONLY, STDIN_FILENO)) ::_exit(127);
+        const int writeFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+        if (!o.OutputFile.empty()) {
+            if (!redirect(o.OutputFile, writeFlags, STDOUT_FILENO)) ::_exit(127);
+            if (o.ErrorFile.empty()) ::dup2(STDOUT_FILENO, STDERR_FILENO);
+        }
+        if (!o.ErrorFile.empty() && !redirect(o.ErrorFile, writeFlags, STDERR_FILENO)) ::_exit(127);
+        ::execve(program.c_str(), argv, envp);
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);  // here too: the group exists before the parent may signal it
+    return pid;
+}
+
 // Starts the program in its own process group; 0 and `error` on failure.
 pid_t Spawn(const std::vector<std::string>& arguments, const ProcessOptions& options,
             std::string& error) {
@@ -83,23 +125,30 @@ pid_t Spawn(const std::vector<std::string>& arguments, const ProcessOptions& opt
                                          O_RDONLY, 0);
     if (!options.OutputFile.empty()) {
         posix_spawn_file_actions_addopen(&r.actions, STDOUT_FILENO, options.OutputFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
         if (options.ErrorFile.empty())
             posix_spawn_file_actions_adddup2(&r.actions, STDOUT_FILENO, STDERR_FILENO);
     }
     if (!options.ErrorFile.empty())
         posix_spawn_file_actions_addopen(&r.actions, STDERR_FILENO, options.ErrorFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
     std::vector<char*> envp;
     if (options.Environment) {
         envp.reserve(options.Environment->size() + 1);
         for (const std::string& e : *options.Environment)
             envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
+    } else {
+        // The caller's environment, without the secrets it was handed: a password given in the
+        // environment is for this program, not for the programs it starts.
+        for (char** e = environ; e && *e; ++e)
+            if (std::strncmp(*e, "VELLUMARK_PASSWORD=", 19) != 0) envp.push_back(*e);
     }
+    envp.push_back(nullptr);
+    if (options.StopWithJob)
+        return SpawnTiedToParent(program, argv.data(), envp.data(), options, error);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &r.actions, &r.attributes, argv.data(),
-                         options.Environment ? envp.data() : environ);
+    int rc =
+        posix_spawn(&pid, program.c_str(), &r.actions, &r.attributes, argv.data(), envp.data());
     if (rc != 0) {
         error = std::string("Cannot start ") + program + ": " + std::strerror(rc);
         return 0;
@@ -156,10 +205,10 @@ ProcessResult RunProcess(const std::vector<std::string>& arguments, const Proces
     ProcessResult result;
     const pid_t pid = Spawn(arguments, options, result.Error);
     if (pid == 0) return result;
-    return WaitForProcess(pid, options.TimeLimitSeconds);
+    return WaitForProcess(pid, options.TimeLimitSeconds, options.StopWithJob);
 }
 
-ProcessResult WaitForProcess(int pid, std::optional<double> timeLimitSeconds) {
+ProcessResult WaitForProcess(int pid, std::optional<double> timeLimitSeconds, bool stopWithJob) {
     ProcessResult result;
     result.Started = true;
     auto ended = [&result](int status) {
@@ -171,11 +220,13 @@ ProcessResult WaitForProcess(int pid, std::optional<double> timeLimitSeconds) {
     const auto start = Clock::now();
     // Where the system offers it, a descriptor that becomes readable when the program ends
     // lets the wait return at that moment; otherwise the wait looks in growing steps.
-    const int endSignal = timeLimitSeconds ? ProcessDescriptor(pid) : -1;
+    // A job's program is looked at least every tenth of a second for a stop request.
+    const bool looking = timeLimitSeconds || stopWithJob;
+    const int endSignal = looking ? ProcessDescriptor(pid) : -1;
     auto pause = std::chrono::milliseconds(1);
     int status = 0;
     while (true) {
-        pid_t done = ::waitpid(pid, &status, timeLimitSeconds ? WNOHANG : 0);
+        pid_t done = ::waitpid(pid, &status, looking ? WNOHANG : 0);
         if (done == pid) {
             if (endSignal >= 0) ::close(endSignal);
             ended(status);
@@ -188,13 +239,19 @@ ProcessResult WaitForProcess(int pid, std::optional<double> timeLimitSeconds) {
             result.Error = std::string("Lost the process: ") + std::strerror(errno);
             return result;
         }
-        if (!timeLimitSeconds) continue;  // interrupted wait: wait again
+        if (!looking) continue;  // interrupted wait: wait again
+        if (stopWithJob && JobStopRequested()) {
+            result.Stopped = true;
+            break;
+        }
         std::chrono::duration<double> elapsed = Clock::now() - start;
-        if (elapsed.count() >= *timeLimitSeconds) break;
+        if (timeLimitSeconds && elapsed.count() >= *timeLimitSeconds) break;
         if (endSignal >= 0) {
-            const double left = (*timeLimitSeconds - elapsed.count()) * 1000.0;
+            double wait = stopWithJob ? 100.0 : 60000.0;
+            if (timeLimitSeconds)
+                wait = std::min(wait, (*timeLimitSeconds - elapsed.count()) * 1000.0 + 1.0);
             pollfd p{endSignal, POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(std::min(left + 1.0, 60000.0)));
+            ::poll(&p, 1, static_cast<int>(wait));
             continue;
         }
         std::this_thread::sleep_for(pause);
@@ -202,15 +259,18 @@ ProcessResult WaitForProcess(int pid, std::optional<double> timeLimitSeconds) {
     }
     if (endSignal >= 0) ::close(endSignal);
 
-    // Over time: ask the whole group to stop, then make sure.
-    result.TimedOut = true;
+    // Over time, or the job stops: ask the whole group to stop, then make sure (a stopped
+    // job's program gets a short grace, so that the job ends within a second).
+    result.TimedOut = !result.Stopped;
+    const char* why = result.Stopped ? "The job was stopped" : "Time limit reached";
     ::kill(-pid, SIGTERM);
-    const auto grace = Clock::now() + std::chrono::seconds(2);
+    const auto grace = Clock::now() + (result.Stopped ? std::chrono::milliseconds(500)
+                                                      : std::chrono::milliseconds(2000));
     while (Clock::now() < grace) {
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             ::kill(-pid, SIGKILL);  // anything the program left behind in its group
             ended(status);
-            result.Error = "Time limit reached; the program was stopped";
+            result.Error = std::string(why) + "; the program was stopped";
             return result;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -219,7 +279,7 @@ ProcessResult WaitForProcess(int pid, std::optional<double> timeLimitSeconds) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     ended(status);
-    result.Error = "Time limit reached; the program was killed";
+    result.Error = std::string(why) + "; the program was killed";
     return result;
 }
 

@@ -24,11 +24,15 @@ struct ProcessOptions {
     // How long to wait; without one the wait has no limit. A program still running when the
     // limit is reached is killed (with everything it started in its process group).
     std::optional<double> TimeLimitSeconds;
+    // The program belongs to the running job: it is stopped (with its process group) within a
+    // second of a stop request (JobStop.h), and the system ends it when this program dies.
+    bool StopWithJob = false;
 };
 
 struct ProcessResult {
     bool Started = false;   // false when the program could not be found or run
     bool TimedOut = false;  // true when the time limit ended it
+    bool Stopped = false;   // true when a stop request of the job ended it
     // The exit code; 128 + the signal number when a signal ended it; -1 when it did not start.
     int ExitCode = -1;
     int Signal = 0;  // the signal that ended it; 0 when it exited by itself
@@ -48,7 +52,9 @@ int StartProcess(const std::vector<std::string>& arguments, const ProcessOptions
 
 // Waits for the end of a program StartProcess started, within `timeLimitSeconds` when given
 // (past it the program is stopped with everything it started). `Started` is true.
-ProcessResult WaitForProcess(int pid, std::optional<double> timeLimitSeconds = std::nullopt);
+// With `stopWithJob`, a stop request of the job stops it too.
+ProcessResult WaitForProcess(int pid, std::optional<double> timeLimitSeconds = std::nullopt,
+                             bool stopWithJob = false);
 
 // Starts the program and returns at once, without waiting (its end is reaped by the system).
 // False with the reason in `error` when it could not be started.

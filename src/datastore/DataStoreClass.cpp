@@ -190,7 +190,14 @@ bool DataStoreClass::BeginTransaction() {
 }
 
 bool DataStoreClass::CommitTransaction() {
-    return Session()->CommitTransaction();
+    std::string error;
+    if (Session()->CommitTransaction(&error)) return true;
+    const std::string description =
+        "The DataStore could not keep the rows written since the transaction began (" + error +
+        "); none of them were kept";
+    Log(ctx_, "\tERROR: " + description + kCrLf);
+    Report("CommitTransaction", "", "", "Committing Transaction", description);
+    return false;
 }
 
 void DataStoreClass::RollbackTransaction() {

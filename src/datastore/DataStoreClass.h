@@ -36,7 +36,8 @@ class DataStoreClass {
     bool HoldProject(int projectID, std::string* error = nullptr);
     void ReleaseProject(int projectID);
 
-    // One transaction around many statements (a database's extraction pass).
+    // One transaction around many statements (a database's extraction pass). A failed commit
+    // is reported (the job's errors) and logged; none of the transaction's rows are kept.
     bool BeginTransaction();
     bool CommitTransaction();
     void RollbackTransaction();

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "core/DataStoreLocation.h"
 #include "core/FileNames.h"
+#include "core/JobStop.h"
 #include "core/Text.h"
 #include "datastore/NameCollation.h"
 #include "datastore/PgConnection.h"
@@ -47,7 +50,51 @@ bool Bind(sqlite3_stmt* s, const Sql& statement, std::string* error) {
 // The advisory lock space of project holds on PostgreSQL (the first of the two keys).
 constexpr int kProjectLockSpace = 0x564D;  // "VM"
 
+struct LockWait {
+    std::mutex mutex;
+    int limitMs = DataStoreSession::kBusyTimeoutMs;
+    std::function<void(const std::string&)> notice;
+};
+
+LockWait& TheLockWait() {
+    static LockWait wait;
+    return wait;
+}
+
 }  // namespace
+
+void DataStoreSession::SetLockWait(int limitMs, std::function<void(const std::string&)> notice) {
+    LockWait& wait = TheLockWait();
+    std::lock_guard<std::mutex> lock(wait.mutex);
+    wait.limitMs = limitMs;
+    wait.notice = std::move(notice);
+}
+
+// SQLite's busy handler: another process holds the lock. Waits in short steps up to the limit,
+// tells once when the wait has lasted a second, and gives up at once when the job is asked to
+// stop (the statement then fails as "database is locked").
+int WaitForLock(void* session, int attempt) {
+    auto& s = *static_cast<DataStoreSession*>(session);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) s.waitStart_ = now;
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - s.waitStart_).count();
+    int limitMs;
+    std::function<void(const std::string&)> notice;
+    {
+        LockWait& wait = TheLockWait();
+        std::lock_guard<std::mutex> lock(wait.mutex);
+        limitMs = wait.limitMs;
+        notice = wait.notice;
+    }
+    if (waited >= limitMs || JobStopRequested()) return 0;
+    if (waited >= 1000 && !s.waitTold_) {
+        s.waitTold_ = true;
+        if (notice) notice(s.path_);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 5 : 50));
+    return 1;
+}
 
 DataStoreSession::DataStoreSession(std::string location)
     : path_(std::move(location)), onServer_(IsServerDataStore(path_)) {}
@@ -101,7 +148,7 @@ bool DataStoreSession::OpenSqlite(std::vector<std::string>* errors) {
         return fail("Cannot open '" + path_ + "': " + why);
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_handler(db_, WaitForLock, this);
     std::string collationFailure;
     if (!RegisterNameCollation(db_, &collationFailure))
         return fail("Cannot open '" + path_ + "': " + collationFailure);
@@ -117,7 +164,20 @@ bool DataStoreSession::OpenSqlite(std::vector<std::string>* errors) {
     if (rc != SQLITE_OK) return fail("Cannot open '" + path_ + "': " + why);
     if (!isDataStore)
         return fail("'" + path_ + "' is not a DataStore: it has no t_Projects table.");
-    if (!sqlite3_db_readonly(db_, "main")) {
+    readOnly_ = DataStoreSchemaVersion(db_) > KnownDataStoreSchemaVersion();
+    if (readOnly_) {
+        // A newer build's file: read, never written, so nothing it added is lost or broken.
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+        if (rc != SQLITE_OK) return fail("Cannot open '" + path_ + "': " + sqlite3_errstr(rc));
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_handler(db_, WaitForLock, this);
+        if (!RegisterNameCollation(db_, &collationFailure))
+            return fail("Cannot open '" + path_ + "': " + collationFailure);
+    }
+    if (!readOnly_ && !sqlite3_db_readonly(db_, "main")) {
         sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         std::string additionFailure;
@@ -280,11 +340,18 @@ bool DataStoreSession::BeginTransaction() {
     return true;
 }
 
-bool DataStoreSession::CommitTransaction() {
-    if (!IsOpen() || transactionDepth_ == 0) return false;
+bool DataStoreSession::CommitTransaction(std::string* error) {
+    if (!IsOpen() || transactionDepth_ == 0) {
+        if (error) *error = "no transaction is open";
+        return false;
+    }
     if (--transactionDepth_ > 0) return true;
     if (onServer_) return true;
-    return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    if (error) *error = sqlite3_errmsg(db_);
+    // SQLite may leave the transaction open after a failed COMMIT: none of it is kept.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
 }
 
 void DataStoreSession::RollbackTransaction() {
@@ -345,6 +412,15 @@ void DataStoreSession::ReleaseProject(int projectID) {
                     std::to_string(projectID) + ")");
     }
     heldProjects_.erase(it);
+}
+
+int DataStoreFileSchemaVersion(const std::string& path) {
+    sqlite3* db = nullptr;
+    int version = 0;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        version = DataStoreSchemaVersion(db);
+    sqlite3_close_v2(db);
+    return version;
 }
 
 std::string DataStorePathFromConnectionString(const std::string& cs) {

@@ -5,7 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -35,6 +37,8 @@ class DataStoreSession : public std::enable_shared_from_this<DataStoreSession> {
     // creates one. On failure `errors` receives the database layer's descriptions.
     bool Open(std::vector<std::string>* errors = nullptr);
     bool IsOpen() const;
+    // Open read-only because a newer build wrote the file (see KnownDataStoreSchemaVersion).
+    bool OpenedReadOnly() const { return readOnly_; }
     void Close();
     // The SQLite handle (null on PostgreSQL).
     sqlite3* Handle() const { return db_; }
@@ -55,10 +59,12 @@ class DataStoreSession : public std::enable_shared_from_this<DataStoreSession> {
     void Release(const std::string& sqlText, sqlite3_stmt* statement);
 
     // One transaction for a whole job step (an extraction pass of one database, say). Nested
-    // calls are counted; only the outermost commits. On PostgreSQL every statement commits on
-    // its own (other writers go on meanwhile), so these only count.
+    // calls are counted; only the outermost commits. A commit that fails (a full disk, an
+    // I/O error) rolls the transaction back, so nothing of it is kept, and says why in `error`.
+    // On PostgreSQL every statement commits on its own (other writers go on meanwhile), so
+    // these only count.
     bool BeginTransaction();
-    bool CommitTransaction();
+    bool CommitTransaction(std::string* error = nullptr);
     void RollbackTransaction();
 
     // Holds the project for this session's extraction: false when another process (on any
@@ -66,8 +72,11 @@ class DataStoreSession : public std::enable_shared_from_this<DataStoreSession> {
     bool TryHoldProject(int projectID, std::string* error);
     void ReleaseProject(int projectID);
 
-    // How long a statement waits for a lock held by another process.
-    static constexpr int kBusyTimeoutMs = 3000;
+    // How long a statement waits for a lock held by another process, unless set otherwise.
+    static constexpr int kBusyTimeoutMs = 30000;
+    // The wait for another process's lock, for every session from now on: its limit, and
+    // what is told (once per session) when the wait has lasted a second.
+    static void SetLockWait(int limitMs, std::function<void(const std::string& path)> notice);
 
   private:
     bool OpenSqlite(std::vector<std::string>* errors);
@@ -80,7 +89,16 @@ class DataStoreSession : public std::enable_shared_from_this<DataStoreSession> {
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>> cache_;
     std::unordered_map<int, int> heldProjects_;  // project -> lock file descriptor (SQLite)
     int transactionDepth_ = 0;
+    bool readOnly_ = false;
+    // The lock wait in progress (see WaitForLock in the source).
+    std::chrono::steady_clock::time_point waitStart_;
+    bool waitTold_ = false;
+    friend int WaitForLock(void* session, int attempt);
 };
+
+// The schema version a DataStore file records, read without changing the file; 0 when it
+// records none or cannot be read.
+int DataStoreFileSchemaVersion(const std::string& path);
 
 // Extracts the location from "Data Source=<path>;" (or returns the text when it has no key).
 std::string DataStorePathFromConnectionString(const std::string& connectionString);

@@ -122,6 +122,8 @@ std::string PgStatementText(const std::string& sqliteTemplate, bool appendStored
     std::string out;
     out.reserve(text.size() + 16);
     int parameter = 0;
+    std::string rowidTable;  // found when an unqualified rowid is met
+    bool rowidLooked = false;
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
         if (c == '\'' || c == '"') {
@@ -140,7 +142,15 @@ std::string PgStatementText(const std::string& sqliteTemplate, bool appendStored
             const std::string word = text.substr(i, e - i);
             const bool qualified =
                 (i > 0 && text[i - 1] == '.') || (e < text.size() && text[e] == '.');
-            if (!qualified && EqualsIgnoreCase(word, "True"))
+            if (!qualified && EqualsIgnoreCase(word, "rowid")) {
+                // SQLite's row id of a table with a key is that key; tables without one have a
+                // hidden rowid column here.
+                if (!rowidLooked) {
+                    rowidLooked = true;
+                    rowidTable = SingleFromTable(text);
+                }
+                out += rowidTable.empty() ? word : PgOrderColumn(rowidTable);
+            } else if (!qualified && EqualsIgnoreCase(word, "True"))
                 out += "1";
             else if (!qualified && EqualsIgnoreCase(word, "False"))
                 out += "0";
@@ -154,10 +164,13 @@ std::string PgStatementText(const std::string& sqliteTemplate, bool appendStored
     }
     if (appendStoredOrder && !SelectListCallsFunction(out)) {
         const std::string table = StoredOrderTable(sqliteTemplate);
-        if (!table.empty()) {
+        std::string qualifier;
+        const std::string joined = table.empty() ? JoinOrderTable(sqliteTemplate, &qualifier) : "";
+        if (!table.empty() || !joined.empty()) {
             while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back())))
                 out.pop_back();
-            out += " ORDER BY " + PgOrderColumn(table);
+            out += " ORDER BY " +
+                   (table.empty() ? qualifier + "." + PgOrderColumn(joined) : PgOrderColumn(table));
         }
     }
     return out;

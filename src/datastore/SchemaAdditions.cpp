@@ -70,6 +70,10 @@ const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
     return additions;
 }
 
+int KnownDataStoreSchemaVersion() {
+    return DataStoreSchemaAdditions().back().version;
+}
+
 int DataStoreSchemaVersion(sqlite3* db) {
     sqlite3_stmt* s = nullptr;
     int version = 0;

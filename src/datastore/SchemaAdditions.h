@@ -22,6 +22,9 @@ const std::vector<SchemaAddition>& DataStoreSchemaAdditions();
 
 // The version a DataStore file records (0 when it has no x_SchemaVersion table).
 int DataStoreSchemaVersion(sqlite3* db);
+// The newest version this build knows. A file recording a higher one was written by a newer
+// build: it is opened read-only, since this build would not keep what it added.
+int KnownDataStoreSchemaVersion();
 
 // Applies the additions the file lacks, each in a transaction of its own. False, with the
 // database layer's description in `error`, when one fails (the file keeps what it had).

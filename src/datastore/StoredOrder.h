@@ -16,4 +16,16 @@ std::string InStoredOrder(const std::string& sqlText);
 // The one table such a statement reads ("" when InStoredOrder leaves the statement as it is).
 std::string StoredOrderTable(const std::string& sqlText);
 
+// The one table a SELECT reads at its top level (any sub-queries aside; no join, no list of
+// tables), whatever else it has; "" otherwise. PostgreSQL reads an unqualified "rowid" of such a
+// statement as that table's key, which is what SQLite's row id is for a table with one.
+std::string SingleFromTable(const std::string& sqlText);
+
+// For a SELECT that joins tables and asks for no order (no DISTINCT, grouping, compound or ORDER
+// BY of its own): the first table of its FROM, whose stored order SQLite's plan follows for
+// these statements (the outer loop of the join). "" otherwise. PostgreSQL orders such a join by
+// that table's key to give the same rows in the same order.
+// `qualifier`: how the statement names that table (its alias, else the table's name).
+std::string JoinOrderTable(const std::string& sqlText, std::string* qualifier = nullptr);
+
 }  // namespace vellumark

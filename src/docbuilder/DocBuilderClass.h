@@ -231,8 +231,12 @@ class DocBuilderClass {
     std::int32_t ExecCmd(const std::vector<std::string>& Arguments);
 
   private:
+    // After a write found no room left (a full disk): the later writes are skipped.
+    void NoteNoRoom(int systemError, const std::string& folder);
+
     AppContext& ctx_;
     DocumentationRequest request_;
+    bool noRoom_ = false;
 };
 
 }  // namespace vellumark

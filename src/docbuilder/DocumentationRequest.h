@@ -20,6 +20,8 @@ struct DocumentationRequest {
     std::int32_t ParseID = 0;
     // How long the run waits for the HTML Help compiler before stopping it.
     double HelpCompileLimitSeconds = 1800;
+    // Whether a run waits while another one writes the same output folder (else it is refused).
+    bool WaitForOtherRun = false;
 };
 
 // An output written after the described ones, inside the same run (the modern site): its share

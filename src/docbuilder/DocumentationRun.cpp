@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/ErrorReporter.h"
 #include "core/FileNames.h"
 #include "core/JobStop.h"
 #include "core/LogFile.h"
+#include "core/OutputSwap.h"
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "docbuilder/DocBuilderClass.h"
@@ -44,18 +46,39 @@ std::string PrepareOutputFolder(const std::string& folder) {
 }  // namespace
 
 bool RunDocumentation(AppContext& ctx, DocumentationRequest request,
-                      const FollowingOutput& following) {
+                      const FollowingOutput& following, DocumentationRunResult* result) {
     JobView& view = *ctx.View;
     view.ClearErrors();
     view.SetProgressValue(0);
     ctx.JobObjectCount = 0;
     const JobLock lock(view);
+    const int errorsBefore = ctx.JobErrorCount;
 
+    std::unique_ptr<OutputSwap> swap;
     ProjectSettings& project = request.Project;
     bool built = request.ParseID != 0;
     if (built) {
         ApplyColourDefaults(project);
         if (project.OutputFolder.empty()) project.OutputFolder = OutputFolderOf(ctx, project);
+        // Before the log is started: a refused run leaves the running one's log alone.
+        std::string refused;
+        // Where the output folder's parent cannot be a folder there is no earlier documentation
+        // to keep and nothing to lock: the folder check below says what is in the way.
+        std::error_code parentError;
+        const std::filesystem::path parent =
+            std::filesystem::path(project.OutputFolder).parent_path();
+        std::filesystem::create_directories(parent, parentError);
+        if (std::filesystem::is_directory(parent, parentError))
+            swap = OutputSwap::Begin(project.OutputFolder, request.WaitForOtherRun, &refused);
+        if (!swap && !refused.empty()) {
+            if (result)
+                result->refused = refused;
+            else
+                ReportError(ctx, {ErrorNumbers::FileAccess, refused, "DocBuilderClass",
+                                  "BuildDocumentation", "FolderPath As String",
+                                  project.OutputFolder, "Creating Output Folder"});
+            return false;
+        }
         const std::string folderProblem = PrepareOutputFolder(project.OutputFolder);
         MakeLogFile(ctx, project.ProjectName, "DocGeneration");
         // Without a folder to write to, every page would fail on its own: one error instead.
@@ -79,6 +102,16 @@ bool RunDocumentation(AppContext& ctx, DocumentationRequest request,
         UpdateStatus(ctx, "");
     }
 
+    // The new documentation replaces the earlier one only when it is whole.
+    const bool whole = built && !JobStopRequested() && ctx.JobErrorCount == errorsBefore;
+    if (swap) {
+        swap->Finish(whole);
+        if (!whole && swap->HadEarlier()) {
+            if (result) result->earlierKept = true;
+            Log(ctx, "The earlier documentation in " + project.OutputFolder +
+                         " was kept: the new one is incomplete" + kCrLf);
+        }
+    }
     return built;
 }
 

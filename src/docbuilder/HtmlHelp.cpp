@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -166,12 +167,17 @@ std::int32_t DocBuilderClass::ExecCmd(const std::vector<std::string>& CommandArg
     options.OutputFile = DocFolderPath + "/" + HelpFileName("_HTMLHelpLog.txt");
     if (request_.HelpCompileLimitSeconds > 0)
         options.TimeLimitSeconds = request_.HelpCompileLimitSeconds;
+    options.StopWithJob = true;  // Ctrl-C, SIGTERM, the window's stop; and it dies with us
     ProcessResult result = RunProcess(Arguments, options);
     // A compiler that cannot be started is not reported: there is simply no compiled file.
     if (!result.Started) return -1;
     std::string command;
     for (const std::string& a : Arguments) command += (command.empty() ? "" : " ") + a;
-    if (result.TimedOut) {
+    const std::string chm = DocFolderPath + "/" + HelpFileName(".chm");
+    if (result.Stopped) {
+        // The job was asked to stop: the run ends as interrupted, nothing more to say.
+        Log(ctx_, std::string("The HTML Help compile was stopped with the job") + kCrLf2);
+    } else if (result.TimedOut) {
         char limit[32];
         std::snprintf(limit, sizeof limit, "%g", request_.HelpCompileLimitSeconds);
         ReportFailure("ExecCmd", kCompilerStopped,
@@ -188,10 +194,26 @@ std::int32_t DocBuilderClass::ExecCmd(const std::vector<std::string>& CommandArg
                           "); the compiled help file is missing or incomplete",
                       "Compiling HTML Help", "cmdline As String", command);
         Log(ctx_, "ERROR: The HTML Help compiler ended abnormally (" + result.Error + ")" + kCrLf2);
+    } else if (!Arguments.empty() && IsChmcmd(Arguments.front()) && result.ExitCode != 0) {
+        // chmcmd says it failed ("Unable to create file", exit status 217 ...).
+        ReportFailure("ExecCmd", kCompilerStopped,
+                      "The HTML Help compiler failed (exit status " +
+                          std::to_string(result.ExitCode) + "; see " +
+                          HelpFileName("_HTMLHelpLog.txt") +
+                          "); the compiled help file is missing or incomplete",
+                      "Compiling HTML Help", "cmdline As String", command);
+        Log(ctx_, "ERROR: The HTML Help compiler failed (exit status " +
+                      std::to_string(result.ExitCode) + ")" + kCrLf2);
+    } else if (std::error_code ec; std::filesystem::file_size(chm, ec) == 0 || ec) {
+        ReportFailure("ExecCmd", kCompilerStopped,
+                      "The HTML Help compiler ended without writing " + HelpFileName(".chm") +
+                          " (see " + HelpFileName("_HTMLHelpLog.txt") + ")",
+                      "Compiling HTML Help", "cmdline As String", command);
+        Log(ctx_,
+            "ERROR: The HTML Help compiler ended without writing " + HelpFileName(".chm") + kCrLf2);
     } else if (!Arguments.empty() && IsChmcmd(Arguments.front())) {
         // chmcmd names the wrong first chunk in the directory of a larger .chm (ChmDirectory.h).
-        const std::string chm = DocFolderPath + "/" + HelpFileName(".chm");
-        if (FileExists(chm)) MendChmDirectoryHead(chm);
+        MendChmDirectoryHead(chm);
     }
     return result.ExitCode;
 }

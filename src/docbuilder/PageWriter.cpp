@@ -24,6 +24,7 @@ void DocBuilderClass::CreatePage(const std::string& PageTitle, const std::string
     const std::string path = FolderName + "/" + FileName;
     Log(ctx_, "Creating file " + path + " (" + HTMLTitle + ")" + kCrLf);
     FilesCreated.push_back(FileName);
+    if (noRoom_) return;
 
     const ProjectSettings& project = Project();
     std::string page;
@@ -57,7 +58,9 @@ void DocBuilderClass::CreatePage(const std::string& PageTitle, const std::string
 
     int number = 0;
     std::string description;
-    if (!WriteTextFile(path, page, /*append=*/false, &number, &description)) {
+    int systemError = 0;
+    if (!WriteTextFile(path, page, /*append=*/false, &number, &description, &systemError)) {
+        NoteNoRoom(systemError, FolderName);
         ReportFailure("CreatePage", number, description, "",
                       "PageTitle As String, FolderName As String, FileName As String, "
                       "HTMLTitle As String, HTMLBody As String, AddBodyTags As Boolean",
@@ -69,9 +72,13 @@ void DocBuilderClass::CreatePage(const std::string& PageTitle, const std::string
 void DocBuilderClass::CreateFile(const std::string& FolderName, const std::string& FileName,
                                  const std::string& FileBody) {
     const std::string path = FolderName + "/" + FileName;
+    if (noRoom_) return;
     int number = 0;
     std::string description;
-    if (WriteTextFile(path, FileBody, /*append=*/false, &number, &description)) return;
+    int systemError = 0;
+    if (WriteTextFile(path, FileBody, /*append=*/false, &number, &description, &systemError))
+        return;
+    NoteNoRoom(systemError, FolderName);
     ReportFailure("CreateFile", number, description, "Creating File",
                   "FolderName As String, FileName As String, FileBody As String",
                   FolderName + ", " + FileName + ", N/A");
@@ -83,11 +90,14 @@ void DocBuilderClass::CreateFile(const std::string& FolderName, const std::strin
 void DocBuilderClass::AppendFile(const std::string& FolderName, const std::string& FileName,
                                  const std::string& FileBody) {
     const std::string path = FolderName + "/" + FileName;
+    if (noRoom_) return;
     int number = 0;
     std::string description;
+    int systemError = 0;
     bool ok = false;
     if (FileExists(path)) {
-        ok = WriteTextFile(path, FileBody, /*append=*/true, &number, &description);
+        ok = WriteTextFile(path, FileBody, /*append=*/true, &number, &description, &systemError);
+        NoteNoRoom(systemError, FolderName);
     } else {
         number = ErrorNumbers::FileNotFound;
         description = "File not found";
@@ -98,6 +108,15 @@ void DocBuilderClass::AppendFile(const std::string& FolderName, const std::strin
                   FolderName + ", " + FileName + ", N/A");
     Log(ctx_, "ERROR: Problem appending the file: " + path + kCrLf + "\tDetails: (" +
                   std::to_string(number) + ") " + description + kCrLf);
+}
+
+void DocBuilderClass::NoteNoRoom(int systemError, const std::string& folder) {
+    if (noRoom_ || !IsNoRoomError(systemError)) return;
+    // Every later file would fail the same way: this failure is reported, the rest of the run's
+    // files are not tried (the run ends with the error and the earlier documentation is kept).
+    noRoom_ = true;
+    Log(ctx_, "ERROR: There is no room left for the documentation in " + folder +
+                  "; no further files are written" + kCrLf);
 }
 
 std::string DocBuilderClass::GetHTMLTableOpener() {

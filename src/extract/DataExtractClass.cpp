@@ -27,30 +27,39 @@ void Quietly(Step&& step) {
     }
 }
 
-// A stage of ExtractData: skipped once the job is asked to stop (the stage before it has
-// written whole rows only), otherwise run like any other step.
-template <typename Step>
-void Stage(Step&& step) {
-    if (!JobStopRequested()) Quietly(std::forward<Step>(step));
-}
-
-// Keeps one DataStore transaction open for the rows of one database's pass.
+// Keeps a DataStore transaction open for the rows of one database's pass, one stage (a group
+// of objects) at a time: between stages the rows so far are committed, so another job that
+// waits to write waits for a stage, not for the whole database. A commit that fails is
+// reported by the DataStore layer, so the pass counts as ended with an error.
 class PassTransaction {
   public:
     PassTransaction(DataStoreClass& store, bool wanted)
-        : store_(store), open_(wanted && store.BeginTransaction()) {}
+        : store_(store), wanted_(wanted), open_(wanted && store.BeginTransaction()) {}
     ~PassTransaction() {
         if (open_) store_.CommitTransaction();
+    }
+    // Commits the stage's rows and opens the next stage's transaction.
+    void NextStage() {
+        if (open_) store_.CommitTransaction();
+        open_ = wanted_ && store_.BeginTransaction();
     }
     PassTransaction(const PassTransaction&) = delete;
     PassTransaction& operator=(const PassTransaction&) = delete;
 
   private:
     DataStoreClass& store_;
+    bool wanted_;
     bool open_;
 };
 
-void RunStages(ExtractionSession& s) {
+void RunStages(ExtractionSession& s, PassTransaction& transaction) {
+    // A stage of ExtractData: skipped once the job is asked to stop (the stage before it has
+    // written whole rows only), otherwise run like any other step; its rows are committed.
+    auto Stage = [&transaction](auto&& step) {
+        if (JobStopRequested()) return;
+        Quietly(step);
+        transaction.NextStage();
+    };
     const ProjectSettings& o = s.Options();
     if (!s.CountOnly && s.Sql2005() && o.DocumentTableColumnDescriptions)
         Stage([&] { ExtractDatabaseDescription(s); });
@@ -140,7 +149,7 @@ bool DataExtractClass::ExtractData(int ProjectID, int ParseID, int DatabaseID,
         session.DatabaseID = DatabaseID;
         session.DB = DB;
         session.CountOnly = CountOnly;
-        RunStages(session);
+        RunStages(session, transaction);
     }
 
     UpdateCurrentItem(ctx_, "");

@@ -129,8 +129,8 @@ void Examine(ExtractionSession& s, const Examined& x, const RowHandler& onRefere
     s.Item(s.DB + ".." + x.name);
     const std::string statement = ServerStatements::Dependencies(s.DB, x.owner, x.name);
     s.Log(2, "Executing SQL statement: " + statement);
-    ServerRecordSet rs = s.Send(statement);
-    if (!rs.IsOpen()) return;  // nothing uses X and X uses nothing
+    ServerRecordSet rs = s.Send(statement, 2);
+    if (!rs.IsOpen()) return;  // nothing uses X and X uses nothing (or the statement failed)
     if (FieldExists(rs, "updated")) {
         for (; !rs.AtEnd(); rs.MoveNext()) onReferenced(ReadRow(rs, true));
         if (!rs.NextRecordSet() || !rs.IsOpen()) return;

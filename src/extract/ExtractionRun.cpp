@@ -133,7 +133,7 @@ int RunExtraction(AppContext& ctx, DataExtractClass& extract) {
         ctx.JobRefusal = "project '" + ctx.CurrentProject.ProjectName +
                          "' is being extracted by another process; try again when it has "
                          "finished";
-        Reported(ctx, [&] { UpdateStatus(ctx, ctx.JobRefusal); });
+        // The window shows it in a message box, the command line prints it once.
         Reported(ctx, [&] { view.ShowErrorMessage(ctx.AppTitle, ctx.JobRefusal); });
         Reported(ctx, [&] { view.UnlockAfterJob(); });
         ctx.CurrentParseID = 0;

@@ -8,6 +8,19 @@
 
 namespace vellumark {
 
+namespace {
+
+// Full-Text Search is not enabled for the database: how the server says it has no full-text
+// catalogs there, an answer about the catalogue rather than a failure.
+constexpr int kFullTextNotEnabled = 15601;
+
+bool IsCatalogueAnswer(const ServerConnection::Answer& answer) {
+    return answer.fault == ServerConnection::Fault::Error &&
+           answer.errorNumber == kFullTextNotEnabled;
+}
+
+}  // namespace
+
 ExtractionSession::ExtractionSession(AppContext& context, DataStoreClass& store,
                                      ServerConnection& connection, bool answerLookupsFromMemory)
     : ctx(context),
@@ -40,8 +53,22 @@ ServerConnection::Answer ExtractionSession::Ask(const std::string& statement) {
     return server.Ask(statement);
 }
 
-ServerRecordSet ExtractionSession::Send(const std::string& statement) {
-    return Ask(statement).rows;
+ServerRecordSet ExtractionSession::Send(const std::string& statement, int errorTabs) {
+    ServerConnection::Answer answer = Ask(statement);
+    if (answer.fault != ServerConnection::Fault::None && !IsCatalogueAnswer(answer)) {
+        LogErrors(statement, answer.errors, errorTabs);
+        ReportServerFault(statement, answer.errors, answer.fault);
+        return ServerRecordSet();
+    }
+    return std::move(answer.rows);
+}
+
+void ExtractionSession::LogErrors(const std::string& statement,
+                                  const std::vector<std::string>& errors, int errorTabs) const {
+    const std::string indent(static_cast<std::size_t>(errorTabs), '\t');
+    std::string lines = indent + "ERROR: Problem executing the SQL statement: " + statement + kCrLf;
+    for (const std::string& e : errors) lines += indent + "ERROR: SQL Server error: " + e + kCrLf;
+    vellumark::Log(ctx, lines);
 }
 
 std::size_t ExtractionSession::ObjectsAhead() const {
@@ -80,11 +107,8 @@ ServerRows ExtractionSession::Run(const std::string& statement, int statementTab
         errors = result.Errors();
     }
     if (errors.empty()) return rows;
-    const std::string indent(static_cast<std::size_t>(errorTabs), '\t');
-    std::string lines = indent + "ERROR: Problem executing the SQL statement: " + statement + kCrLf;
-    for (const std::string& e : errors) lines += indent + "ERROR: SQL Server error: " + e + kCrLf;
-    vellumark::Log(ctx, lines);
-    ReportServerFault(statement, errors, answer.fault);
+    LogErrors(statement, errors, errorTabs);
+    if (!IsCatalogueAnswer(answer)) ReportServerFault(statement, errors, answer.fault);
     return ServerRows();
 }
 
@@ -92,6 +116,12 @@ void ExtractionSession::ReportServerFault(const std::string& statement,
                                           const std::vector<std::string>& errors,
                                           ServerConnection::Fault fault) {
     if (fault == ServerConnection::Fault::None) return;
+    if (fault == ServerConnection::Fault::Error) {
+        // The statement check's lines in the log are the report; the count makes the outcome
+        // (once, in the extracting pass).
+        if (!CountOnly) ++ctx.JobErrorCount;
+        return;
+    }
     std::string why;
     for (const std::string& e : errors) why += (why.empty() ? " (" : "; ") + e;
     if (!why.empty()) why += ")";

@@ -63,8 +63,10 @@ class ExtractionSession {
     // reports; returns the rows, none when the statement failed.
     ServerRows Run(const std::string& statement, int tabs) { return Run(statement, tabs, tabs); }
     ServerRows Run(const std::string& statement, int statementTabs, int errorTabs);
-    // Runs a statement without log line or error test; its first record set.
-    ServerRecordSet Send(const std::string& statement);
+    // Runs a statement without log line or error list test; its first record set. A statement
+    // that fails (an error, a time-out, a lost connection) still counts and is logged as the
+    // statement check logs it, with `errorTabs` tabs; messages alone are not logged.
+    ServerRecordSet Send(const std::string& statement, int errorTabs = 1);
 
     // Read-ahead (see StatementPipeline.h): how many objects a stage plans for at a time (0:
     // none), the statements it will run for them, sent now, and the rows the statement check
@@ -83,11 +85,14 @@ class ExtractionSession {
                                   const std::string& objectName);
 
   private:
-    // A time-out or a lost connection is a fault, not a catalogue answer: it is reported (the
-    // errors box, the log, the command line's exit status). A lost connection is reported once.
+    // A failed statement is a fault, not a catalogue answer: it counts among the run's errors
+    // (the parse's outcome, the command line's exit status). A time-out or a lost connection is
+    // also reported (the errors box, the log); a lost connection once.
     void ReportServerFault(const std::string& statement, const std::vector<std::string>& errors,
                            ServerConnection::Fault fault);
     ServerConnection::Answer Ask(const std::string& statement);
+    void LogErrors(const std::string& statement, const std::vector<std::string>& errors,
+                   int errorTabs) const;
 
     DataStoreClass& dataStore_;
     bool connectionLostReported_ = false;

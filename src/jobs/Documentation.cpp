@@ -23,7 +23,10 @@ DocumentationOutcome Document(AppContext& ctx, DocumentationRequest request,
     DocumentationOutcome outcome;
     const std::string folder = request.Project.OutputFolder;
     const bool modern = request.Project.ModernSite;
-    outcome.Built = RunDocumentation(ctx, std::move(request), modernSite);
+    DocumentationRunResult result;
+    outcome.Built = RunDocumentation(ctx, std::move(request), modernSite, &result);
+    outcome.Refused = result.refused;
+    outcome.EarlierKept = result.earlierKept;
     outcome.Interrupted = JobStopRequested();
     if (outcome.Built && FileExists(folder + "/Default.htm"))
         outcome.DefaultPage = folder + "/Default.htm";

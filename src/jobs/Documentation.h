@@ -14,6 +14,8 @@ struct DocumentationOutcome {
     bool Interrupted = false;  // a stop was asked for during the run
     std::string DefaultPage;   // the classic site's Default.htm, when it was written
     std::string SiteIndex;     // the modern site's index.html, when the project writes one
+    std::string Refused;       // why the run did not start (another run writes the folder)
+    bool EarlierKept = false;  // the run failed and the earlier documentation was put back
 };
 
 // Documents request.ParseID of request.Project (its output folder: Reports/<project> when

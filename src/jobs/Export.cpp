@@ -60,10 +60,27 @@ std::string ClearPreviousExport(const fs::path& folder) {
     return "";
 }
 
+// Whether a file is a JSON export this program wrote (its first member names the format), which
+// a new export may replace.
+bool IsEarlierJsonExport(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(file, ec))) return false;
+    std::ifstream in(file, std::ios::binary);
+    std::string start(64, '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<std::size_t>(in.gcount()));
+    return start.find("\"format\"") != std::string::npos &&
+           start.find("\"vellumark-parse\"") != std::string::npos;
+}
+
 ExportResult ExportJson(model::Parse parse, const fs::path& folder) {
     // Written as it is made: the parse is the only whole thing in memory.
     const fs::path file = folder / MakeSafeFileName(parse.ProjectName, ".json");
     std::error_code ec;
+    if (fs::exists(fs::symlink_status(file, ec)) && !IsEarlierJsonExport(file))
+        return {"", file.string() +
+                        " exists and is not an earlier JSON export; choose another "
+                        "folder"};
     fs::create_directories(folder, ec);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (out) exporting::WriteParseJson(std::move(parse), out);

@@ -18,6 +18,26 @@
 
 namespace vellumark {
 
+namespace {
+
+// Raises `fault` to what one of the driver's messages says, the worst kept: a lost connection
+// over a time-out over an error. Informational messages (class 01) are no fault.
+void ClassifyFault(const OdbcDiagnostic& d, ServerConnection::Fault& fault, int& errorNumber) {
+    using Fault = ServerConnection::Fault;
+    if (d.sqlState.rfind("08", 0) == 0) {
+        fault = Fault::ConnectionLost;
+    } else if (d.sqlState == "HYT00" || d.sqlState == "HYT01") {
+        if (fault == Fault::None || fault == Fault::Error) fault = Fault::TimedOut;
+    } else if (d.sqlState.rfind("01", 0) != 0 && d.sqlState.rfind("00", 0) != 0) {
+        if (fault == Fault::None) {
+            fault = Fault::Error;
+            errorNumber = static_cast<int>(d.nativeError);
+        }
+    }
+}
+
+}  // namespace
+
 class ServerConnectionImpl {
   public:
     ~ServerConnectionImpl() { Close(); }
@@ -36,15 +56,10 @@ class ServerConnectionImpl {
         lost = false;
     }
 
-    // Notes a time-out or a lost connection among the driver's messages.
+    // Notes a time-out, a lost connection or an error among the driver's messages.
     void Classify(const OdbcDiagnostic& d) {
-        if (d.sqlState.rfind("08", 0) == 0) {
-            fault = ServerConnection::Fault::ConnectionLost;
-            lost = true;
-        } else if ((d.sqlState == "HYT00" || d.sqlState == "HYT01") &&
-                   fault == ServerConnection::Fault::None) {
-            fault = ServerConnection::Fault::TimedOut;
-        }
+        ClassifyFault(d, fault, errorNumber);
+        if (fault == ServerConnection::Fault::ConnectionLost) lost = true;
     }
 
     std::string Describe(const OdbcDiagnostic& d) const { return MaskSecret(d.message, password); }
@@ -54,6 +69,7 @@ class ServerConnectionImpl {
     bool open = false;
     bool lost = false;  // open, but the connection is gone
     ServerConnection::Fault fault = ServerConnection::Fault::None;
+    int errorNumber = 0;
     ServerConnection::Options options;
     std::string password;  // of the open string, to keep it out of error texts
     std::vector<std::string> errors;
@@ -159,7 +175,9 @@ ServerRecordSet ServerConnection::Execute(const std::string& sql) {
     ServerConnectionImpl& c = *impl_;
     c.errors.clear();
     c.fault = Fault::None;
+    c.errorNumber = 0;
     if (!c.open) {
+        c.fault = Fault::Error;
         c.errors.push_back("Operation is not allowed when the object is closed.");
         return ServerRecordSet();
     }
@@ -188,6 +206,7 @@ ServerConnection::Answer ServerConnection::Ask(const std::string& sql) {
     answer.rows = Execute(sql);
     answer.errors = impl_->errors;
     answer.fault = impl_->fault;
+    answer.errorNumber = impl_->errorNumber;
     return answer;
 }
 
@@ -195,6 +214,7 @@ ServerConnection::Answers ServerConnection::AskAll(const std::vector<std::string
     ServerConnectionImpl& c = *impl_;
     c.errors.clear();
     c.fault = Fault::None;
+    c.errorNumber = 0;
     Answers out;
     out.answers.resize(statements.size());
     std::vector<std::optional<Answer>>& answers = out.answers;
@@ -211,11 +231,7 @@ ServerConnection::Answers ServerConnection::AskAll(const std::vector<std::string
         Answer& answer = answers[i].emplace();
         // As Execute classifies the messages of one statement.
         auto classify = [&answer](const OdbcDiagnostic& d) {
-            if (d.sqlState.rfind("08", 0) == 0)
-                answer.fault = Fault::ConnectionLost;
-            else if ((d.sqlState == "HYT00" || d.sqlState == "HYT01") &&
-                     answer.fault == Fault::None)
-                answer.fault = Fault::TimedOut;
+            ClassifyFault(d, answer.fault, answer.errorNumber);
         };
         for (const OdbcDiagnostic& d : result.executeMessages) {
             answer.errors.push_back(c.Describe(d));

@@ -98,8 +98,10 @@ class ServerConnection {
     // What kind of failure the last Execute met, from the driver's SQLSTATEs: the command
     // time-out ran out (HYT00, HYT01; the connection stays usable), or the connection is gone
     // (class 08: the server closed it, the network failed). A lost connection counts as closed
-    // from then on: IsOpen() is false and Execute runs nothing.
-    enum class Fault { None, TimedOut, ConnectionLost };
+    // from then on: IsOpen() is false and Execute runs nothing. Error: the server refused the
+    // statement or ended it with an error (any SQLSTATE outside the informational class 01);
+    // messages alone ("Changed database context ...") are no fault.
+    enum class Fault { None, TimedOut, ConnectionLost, Error };
     Fault LastFault() const;
 
     // What one statement gave: its record sets, the errors and messages the connection listed
@@ -108,6 +110,8 @@ class ServerConnection {
         ServerRecordSet rows;
         std::vector<std::string> errors;
         Fault fault = Fault::None;
+        // The server's number of the first error (Fault::Error), 0 when none or unknown.
+        int errorNumber = 0;
     };
     // Execute, with what Errors() and LastFault() say afterwards.
     Answer Ask(const std::string& sql);

@@ -112,7 +112,13 @@ TEST_F(Team, InitMakesTheSchemaOnlyInAnEmptyDatabase) {
     RunResult refused = Cli({"init"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("already holds tables"), std::string::npos) << refused.err;
-    EXPECT_EQ(Single("SELECT count(*) FROM invoices"), "0");
+    // The other tables are as they were (read without the DataStore layer: it is not one).
+    c = PQconnectdb(other.c_str());
+    PGresult* invoices = PQexec(c, "SELECT count(*) FROM invoices");
+    ASSERT_EQ(PQresultStatus(invoices), PGRES_TUPLES_OK) << PQerrorMessage(c);
+    EXPECT_EQ(std::string(PQgetvalue(invoices, 0, 0)), "0");
+    PQclear(invoices);
+    PQfinish(c);
     EXPECT_EQ(Cli({"project", "list"}).status, 1);  // not a DataStore
 }
 

@@ -26,7 +26,8 @@ TEST(PgDialect, StatementsAreAdjustedWhereTheServersDiffer) {
          "SELECT * FROM t_Connections WHERE UseTrustedConnection = 1 AND x = 'True'"},
         {"UPDATE t_Projects SET HTMLOutput = false", false, "UPDATE t_Projects SET HTMLOutput = 0"},
         // Stored order: by the key where SQLite uses its row id, by the hidden row number where
-        // a table has no key; nothing added to joins, ordered or counting queries.
+        // a table has no key; a join by the first table's (SQLite's outer loop for the joins
+        // of a child to its parent's key); nothing added to ordered or counting queries.
         {"SELECT t_Tables.* FROM t_Tables WHERE fk_ParseID = ?", true,
          "SELECT t_Tables.* FROM t_Tables WHERE fk_ParseID = $1 ORDER BY TableID"},
         {"SELECT t_Dependencies.* FROM t_Dependencies WHERE fk_ParseID = ?", true,
@@ -34,10 +35,34 @@ TEST(PgDialect, StatementsAreAdjustedWhereTheServersDiffer) {
         {"SELECT * FROM x_ParseOutcomes WHERE ParseID = ?", true,
          "SELECT * FROM x_ParseOutcomes WHERE ParseID = $1 ORDER BY ParseID"},
         {"SELECT count(*) FROM t_Tables", true, "SELECT count(*) FROM t_Tables"},
+        // An unqualified rowid of one table is its key, or its hidden row number.
+        {"SELECT SchemaName FROM t_Schemas ORDER BY rowid", false,
+         "SELECT SchemaName FROM t_Schemas ORDER BY SchemaID"},
+        {"SELECT * FROM t_Dependencies WHERE fk_ParseID IN (SELECT ParseID FROM t_Parses) ORDER "
+         "BY rowid",
+         false,
+         "SELECT * FROM t_Dependencies WHERE fk_ParseID IN (SELECT ParseID FROM t_Parses) ORDER "
+         "BY rowid"},
         {"SELECT * FROM t_Projects ORDER BY ProjectName", true,
          "SELECT * FROM t_Projects ORDER BY ProjectName"},
         {"SELECT a.* FROM t_Tables a INNER JOIN t_Views b ON a.TableID = b.ViewID", true,
-         "SELECT a.* FROM t_Tables a INNER JOIN t_Views b ON a.TableID = b.ViewID"},
+         "SELECT a.* FROM t_Tables a INNER JOIN t_Views b ON a.TableID = b.ViewID ORDER BY "
+         "a.TableID"},
+        {"SELECT t_Databases.DatabaseID FROM t_Databases INNER JOIN t_Connections ON "
+         "t_Connections.ConnectionID = t_Databases.fk_ConnectionID WHERE fk_ProjectID = 1",
+         true,
+         "SELECT t_Databases.DatabaseID FROM t_Databases INNER JOIN t_Connections ON "
+         "t_Connections.ConnectionID = t_Databases.fk_ConnectionID WHERE fk_ProjectID = 1 ORDER "
+         "BY t_Databases.DatabaseID"},
+        {"SELECT t_TableIndexColumns.*, t_TableColumns.ColumnName FROM (t_TableIndexColumns "
+         "INNER JOIN t_TableColumns ON t_TableColumns.ColumnID = t_TableIndexColumns.fk_ColumnID) "
+         "WHERE t_TableIndexColumns.fk_IndexID = 3",
+         true,
+         "SELECT t_TableIndexColumns.*, t_TableColumns.ColumnName FROM (t_TableIndexColumns "
+         "INNER JOIN t_TableColumns ON t_TableColumns.ColumnID = t_TableIndexColumns.fk_ColumnID) "
+         "WHERE t_TableIndexColumns.fk_IndexID = 3 ORDER BY t_TableIndexColumns.rowid"},
+        {"SELECT DISTINCT a.x FROM t_Tables a JOIN t_Views b ON a.TableID = b.ViewID", true,
+         "SELECT DISTINCT a.x FROM t_Tables a JOIN t_Views b ON a.TableID = b.ViewID"},
         // INSERT OR REPLACE becomes an upsert on the table's key.
         {"INSERT OR REPLACE INTO x_ParseOutcomes ( ParseID, Outcome, ErrorCount ) VALUES ( ?, ?, "
          "? )",

@@ -6,6 +6,7 @@
 
 #include "core/LogFile.h"
 #include "core/ProjectOptions.h"
+#include "core/Text.h"
 #include "datastore/DataStoreClass.h"
 #include "datastore/DataStoreSession.h"
 #include "support/Postgres.h"
@@ -186,8 +187,7 @@ TEST_F(StatementsFixture, ProjectStatementsKeepTheirTextInTheLog) {
 
 // The options table also writes the t_Projects table of a new DataStore: its text stays as it was.
 TEST_F(StatementsFixture, ProjectsTableIsCreatedWithTheColumnsInTheirOrder) {
-    EXPECT_EQ(
-        Single("SELECT sql FROM sqlite_master WHERE name = 't_Projects'", "sql"),
+    const std::string created =
         "CREATE TABLE t_Projects (ProjectID INTEGER PRIMARY KEY AUTOINCREMENT, ProjectName "
         "VARCHAR(255) COLLATE NOCASE, HTMLOutput YESNO NOT NULL DEFAULT 0, HTMLHelpOutput YESNO "
         "NOT "
@@ -202,7 +202,20 @@ TEST_F(StatementsFixture, ProjectsTableIsCreatedWithTheColumnsInTheirOrder) {
         "NULL DEFAULT 0, ReportTableHeaderFGColour VARCHAR(255) COLLATE NOCASE, "
         "ReportTableHeaderBGColour VARCHAR(255) COLLATE NOCASE, ReportTableBodyFGColour "
         "VARCHAR(255) COLLATE NOCASE, ReportTableBodyBGColour VARCHAR(255) COLLATE NOCASE, "
-        "ReportHeaderHTML LONGTEXT COLLATE NOCASE, ReportFooterHTML LONGTEXT COLLATE NOCASE)");
+        "ReportHeaderHTML LONGTEXT COLLATE NOCASE, ReportFooterHTML LONGTEXT COLLATE NOCASE)";
+    if (testing::TestBackend() == testing::Backend::SQLite) {
+        EXPECT_EQ(Single("SELECT sql FROM sqlite_master WHERE name = 't_Projects'", "sql"),
+                  created);
+        return;
+    }
+    // PostgreSQL: the same columns in the same order (its names in lower case).
+    std::string names;
+    for (const std::string& column : Split(created.substr(created.find('(') + 1), ','))
+        names += (names.empty() ? "" : ",") + ToLowerAscii(Split(Trim(column), ' ').front());
+    EXPECT_EQ(Single("SELECT string_agg(column_name::text, ',' ORDER BY ordinal_position) AS n "
+                     "FROM information_schema.columns WHERE table_name = 't_projects'",
+                     "n"),
+              names);
 }
 
 TEST_F(StatementsFixture, ProjectNamesComeInNameOrderIgnoringCase) {
@@ -245,10 +258,12 @@ TEST_F(StatementsFixture, DatabasesAddChangeAndRemove) {
     // The connection id goes in between apostrophes and comes back as a number.
     ASSERT_TRUE(UpdateDatabase(t.ctx, list[1].id, "Orders2", 7));
     EXPECT_EQ(ReadDatabaseName(t.ctx, list[1].id), "Orders2");
-    EXPECT_EQ(Single("SELECT typeof(fk_ConnectionID) AS k FROM t_Databases WHERE DatabaseName = "
-                     "'Orders2'",
+    const bool server = testing::TestBackend() == testing::Backend::PostgreSQL;
+    EXPECT_EQ(Single(std::string("SELECT ") +
+                         (server ? "pg_typeof(fk_ConnectionID)::text" : "typeof(fk_ConnectionID)") +
+                         " AS k FROM t_Databases WHERE DatabaseName = 'Orders2'",
                      "k"),
-              "integer");
+              server ? "bigint" : "integer");
 
     // Removing checks the project too.
     ASSERT_TRUE(RemoveDatabase(t.ctx, list[0].id, project + 1));

@@ -12,9 +12,12 @@
 #include <sstream>
 
 #include "ExtractionHarness.h"
+#include "core/Text.h"
+#include "datastore/PgDialect.h"
 #include "extract/DataExtractClass.h"
 #include "extract/ExtractionRun.h"
 #include "extract/ServerStatementTrace.h"
+#include "support/Postgres.h"
 #include "support/Programs.h"
 
 namespace vellumark::extract_test {
@@ -91,15 +94,16 @@ std::string ReadFile(const std::string& path) {
 // Every row of every table of the DataStore, table by table in key order.
 std::string DumpRows(const Harness& h) {
     std::string out;
-    for (const Row& table :
-         h.Query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
-                 "ORDER BY name")) {
-        const std::string name = table.at("name");
+    std::vector<std::string> tables = DataStoreTableNames();
+    std::sort(tables.begin(), tables.end());
+    const bool server = testing::TestBackend() == testing::Backend::PostgreSQL;
+    for (const std::string& name : tables) {
         out += "== " + name + "\n";
-        for (const Row& row : h.Query("SELECT * FROM [" + name + "] ORDER BY rowid"))
+        const std::string order = server ? PgOrderColumn(name) : "rowid";
+        for (const Row& row : h.Query("SELECT * FROM " + name + " ORDER BY " + order))
             for (const auto& [column, value] : row)
                 // The one value the clock of the insert gives.
-                if (!(name == "t_Parses" && column == "ParseDate"))
+                if (!(name == "t_Parses" && EqualsIgnoreCase(column, "ParseDate")))
                     out += column + "=" + value + ";";
         out += "\n";
     }

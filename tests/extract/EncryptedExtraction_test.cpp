@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ExtractionHarness.h"
+#include "core/Text.h"
 #include "datastore/ConnectionSettings.h"
 #include "extract/DataExtractClass.h"
 #include "extract/ExtractionRun.h"
@@ -66,7 +67,8 @@ TEST(EncryptedExtraction, TheSampleOverTlsGivesTheSameRowsAndLogAsWithout) {
     EXPECT_EQ(tls.rows, plain.rows);
     EXPECT_EQ(tls.log, plain.log);
     // Something was extracted from both databases and from msdb.
-    EXPECT_NE(plain.rows.find("TableName=Customers;"), std::string::npos);
+    // (PostgreSQL gives the column names in lower case.)
+    EXPECT_NE(ToLowerAscii(plain.rows).find("tablename=customers;"), std::string::npos);
     EXPECT_NE(plain.rows.find("== t_Jobs\n"), std::string::npos);
     EXPECT_EQ(plain.log.find("ERROR: "), std::string::npos) << plain.log;
 }

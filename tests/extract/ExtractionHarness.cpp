@@ -106,6 +106,10 @@ std::string Harness::LogText() const {
     std::ifstream in(ctx.CurrentLogFile, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
+    // Each PostgreSQL DataStore of the tests is a database of its own name; a file is always
+    // DataStore.db in the (relative) program folder.
+    if (ctx.DataStoreOnServer())
+        return ReplaceAll(s.str(), ctx.DataStoreConnectionString, "<DataStore>");
     return s.str();
 }
 

@@ -94,6 +94,7 @@ class Harness {
 
     // Runs the job; the new parse id.
     int Extract();
+    // The job log (with a PostgreSQL DataStore's connection shown as "<DataStore>").
     std::string LogText() const;
 
     // Makes inserts into `table` fail with `message` (a trigger on either backend).

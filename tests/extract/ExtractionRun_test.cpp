@@ -90,7 +90,7 @@ TEST_F(ExtractionRun, ADatabaseThatCannotBeOpenedIsLoggedAndTheRunGoesOn) {
         "Extracting data from database 'Closed'\r\n"
         "\tUsing SQL login 'reader' to connect to database 'Closed'\r\n"
         "\tDATASTORE: SetConnectionString(\"" +
-        h.ctx.DataStoreConnectionString +
+        (h.ctx.DataStoreOnServer() ? std::string("<DataStore>") : h.ctx.DataStoreConnectionString) +
         "\") => COMMAND SUCCEEDED\r\n"
         "\tExtracting tables and views from database 'Closed'\r\n"
         "ERROR: Cannot open the SQL Server database Closed\r\n\tERROR: SQL Server error: ";

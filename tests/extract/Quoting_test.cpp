@@ -28,15 +28,17 @@ TEST_F(Quoting, EveryStoredTextKeepsItsApostrophesAndBrackets) {
     struct Case {
         const char* query;
         const char* expected;
+        bool everyRow = false;  // every row's value, in stored order, joined by "|"
     };
     const Case cases[] = {
         {"SELECT TableName FROM t_Tables", "Bob's ]Table"},
         {"SELECT TableOwner FROM t_Tables", "Bob's"},
         {"SELECT PrimaryKeyName FROM t_Tables", "PK_Bob's"},
         {"SELECT TableDescription FROM t_Tables", "Bob's table"},
-        {"SELECT group_concat(ColumnName, '|') FROM t_TableColumns", "It's|Ref]"},
-        {"SELECT group_concat(ColumnDescription, '|') FROM t_TableColumns", "It's a key|Don't ]"},
-        {"SELECT IndexName FROM t_TableIndexes WHERE IndexName LIKE 'IX%'", "IX_Bob's ]ref"},
+        {"SELECT ColumnName FROM t_TableColumns ORDER BY rowid", "It's|Ref]", true},
+        {"SELECT ColumnDescription FROM t_TableColumns ORDER BY rowid", "It's a key|Don't ]", true},
+        {"SELECT IndexName FROM t_TableIndexes WHERE substr(IndexName, 1, 2) = 'IX'",
+         "IX_Bob's ]ref"},
         {"SELECT TriggerName FROM t_Triggers", "tr'Q]"},
         {"SELECT TriggerDescription FROM t_Triggers", "Trigger's ]note"},
         {"SELECT TriggerText FROM t_Triggers",
@@ -46,7 +48,7 @@ TEST_F(Quoting, EveryStoredTextKeepsItsApostrophesAndBrackets) {
         {"SELECT ViewText FROM t_Views",
          "CREATE VIEW [Bob's].[v'W]]] AS SELECT [It's], [Ref]]] FROM [Bob's].[Bob's ]]Table] "
          "WHERE [Ref]]] <> 'x'"},
-        {"SELECT group_concat(ColumnName, '|') FROM t_ViewColumns", "It's|Ref]"},
+        {"SELECT ColumnName FROM t_ViewColumns ORDER BY rowid", "It's|Ref]", true},
         {"SELECT StoredProcedureName FROM t_StoredProcedures", "usp_O'Brien]"},
         {"SELECT StoredProcedureDescription FROM t_StoredProcedures", "O'Brien's ]procedure"},
         {"SELECT StoredProcedureColumnDescription FROM t_StoredProcedureColumns WHERE "
@@ -61,7 +63,16 @@ TEST_F(Quoting, EveryStoredTextKeepsItsApostrophesAndBrackets) {
         {"SELECT DatabaseDescription FROM t_Databases", "Neil's ]database"},
         {"SELECT count(*) FROM t_Dependencies", "7"},
     };
-    for (const Case& c : cases) EXPECT_EQ(H().Single(c.query), c.expected) << c.query;
+    for (const Case& c : cases) {
+        std::string found;
+        if (c.everyRow) {
+            for (const Row& row : H().Query(c.query))
+                found += (found.empty() ? "" : "|") + row.begin()->second;
+        } else {
+            found = H().Single(c.query);
+        }
+        EXPECT_EQ(found, c.expected) << c.query;
+    }
 }
 
 TEST_F(Quoting, StatementsDoubleBracketsInNamesAndApostrophesInLiterals) {

@@ -24,13 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 const std::vector<std::string> kDatabases = {"Depot", "Ledger"};
 
-std::size_t Occurrences(const std::string& text, const std::string& piece) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
-
 // One number from the DataStore.
 std::string Single(const Program& vellumark, const std::string& sql) {
     std::string error;
@@ -300,17 +293,20 @@ TEST_F(Faults, AKilledExtractionLeavesASoundDataStoreAndEarlierParsesIntact) {
     const RunResult killed = child->Wait(30);
     EXPECT_EQ(killed.signal, SIGKILL);
 
-    // The DataStore opens and is sound; parse 1 is as it was; the killed run's open
-    // transaction (the Ledger database) left nothing.
+    // The DataStore opens and is sound; parse 1 is as it was. The killed run committed stage by
+    // stage, so parse 2 holds part of Ledger, but it never counts as complete: documentation
+    // still takes parse 1.
     EXPECT_EQ(IntegrityCheck(vellumark.DataStore()), "ok");
     const RunResult parses = vellumark.Run({"parses", "P"});
     EXPECT_EQ(parses.status, 0) << parses.Describe();
     EXPECT_EQ(ParseContents(vellumark, 1), parse1);
     EXPECT_EQ(Single(vellumark,
-                     "SELECT count(*) FROM t_Tables t JOIN t_Databases d ON "
-                     "t.fk_DatabaseID = d.DatabaseID WHERE t.fk_ParseID = 2 AND "
-                     "d.DatabaseName = 'Ledger'"),
+                     "SELECT count(*) FROM x_ParseOutcomes WHERE ParseID = 2 AND "
+                     "Outcome = 'complete'"),
               "0");
+    const RunResult earlier = vellumark.Run({"document", "P"});
+    EXPECT_EQ(earlier.status, 0) << earlier.Describe();
+    EXPECT_NE(earlier.err.find("documenting parse 1 of"), std::string::npos) << earlier.err;
 
     // A new run succeeds, complete, and can be documented.
     const RunResult again = vellumark.Run({"extract", "P"});

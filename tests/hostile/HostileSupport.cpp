@@ -24,6 +24,13 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
+std::size_t Occurrences(const std::string& text, const std::string& piece) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+
 void WriteFile(const std::string& path, const std::string& text, bool executable) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     if (executable)

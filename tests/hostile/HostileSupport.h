@@ -17,6 +17,8 @@ namespace vellumark::hostile {
 std::string CatalogPath(const std::string& name);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text, bool executable = false);
+// How many times `piece` occurs in `text` (overlapping ones too).
+std::size_t Occurrences(const std::string& text, const std::string& piece);
 
 // A scratch folder for one test, removed at the end:
 //   Sandbox()              the only place a run may write: it holds Home() and Cwd()

@@ -74,6 +74,11 @@ std::vector<std::string> StrayEntries(const Scratch& scratch) {
             ++outputFolders;
             continue;
         }
+        // The documentation run's lock, beside the output folder and named after it.
+        if (parent == "a/b/home/Reports" && p.filename().string().starts_with(".") &&
+            p.filename().string().ends_with(".lock") &&
+            fs::is_regular_file(scratch.Sandbox() + "/" + entry))
+            continue;
         if (p.parent_path().parent_path() == "a/b/home/Reports" &&
             fs::is_regular_file(scratch.Sandbox() + "/" + entry))
             continue;
@@ -133,6 +138,15 @@ TEST_P(NamesAsPaths, AProjectNameWritesOnlyInsideReportsAndLogs) {
     const NameCase& c = GetParam();
     Scratch scratch;
     Program vellumark(scratch);
+    if (c.name == "." || c.name == "..") {
+        // A folder's own name is refused as a project name, so nothing is ever written for it.
+        const std::string refused = vellumark.SetUp(standin_->Server(), c.name, {"Depot"});
+        EXPECT_NE(refused.find("cannot name a project: it is a folder's own name"),
+                  std::string::npos)
+            << refused;
+        EXPECT_FALSE(fs::exists(scratch.Home() + "/Reports"));
+        return;
+    }
     ASSERT_EQ(vellumark.SetUp(standin_->Server(), c.name, {"Depot"}), "");
     const RunResult extract = vellumark.Run({"extract", c.name});
     EXPECT_EQ(extract.status, 0) << extract.Describe();

@@ -73,10 +73,11 @@ TEST_F(ChooseDataStore, APostgreSQLDatabaseShowsItsProjects) {
     AppContext serverCtx;
     InitialiseSettings(serverCtx, t.ctx.ProgramFolder);
     ASSERT_TRUE(MakeDataStore(serverCtx, Backend::PostgreSQL, &error)) << error;
-    ASSERT_TRUE(RunOnDataStore(serverCtx, "",
-                               "INSERT INTO t_Projects (ProjectName, HTMLOutput, TextOutput, DocumentTables) "
-                               "VALUES ('On the server', -1, -1, -1)",
-                               &error))
+    ASSERT_TRUE(RunOnDataStore(
+        serverCtx, "",
+        "INSERT INTO t_Projects (ProjectName, HTMLOutput, TextOutput, DocumentTables) "
+        "VALUES ('On the server', -1, -1, -1)",
+        &error))
         << error;
     Main();
     Choose(serverCtx.DataStoreLocation);

@@ -115,10 +115,11 @@ TEST_F(MainWindow, ControlsCarryTheirCaptionsAndTooltips) {
         return names;
     };
     EXPECT_EQ(items("MenuFile"),
-              (std::vector<std::string>{
-                  "AddNewProject=Add &New Project", "DeleteProject=&Delete Selected Project",
-                  "DeleteParse=Delete Selected Parse of Project",
-                  "CompareParse=&Compare Selected Parse With\u2026", "Exit=E&xit"}));
+              (std::vector<std::string>{"AddNewProject=Add &New Project",
+                                        "DeleteProject=&Delete Selected Project",
+                                        "DeleteParse=Delete Selected Parse of Project",
+                                        "CompareParse=&Compare Selected Parse With\u2026",
+                                        "ChooseDataStore=Data&Store\u2026", "Exit=E&xit"}));
     EXPECT_EQ(items("MenuTools"),
               (std::vector<std::string>{"PurgeData=Purge &Data From DataStore",
                                         "PurgeAll=Purge &Everything From DataStore"}));

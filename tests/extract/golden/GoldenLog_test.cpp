@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "ExtractionHarness.h"
+#include "core/Text.h"
 #include "support/Golden.h"
 #include "support/Postgres.h"
 
@@ -34,13 +35,10 @@ TEST(GoldenLog, ASmallRunLogsExactlyTheGoldenFile) {
     EXPECT_EQ(h.view.errors, "");
 
     // On PostgreSQL every line is the same but the one naming the DataStore, which names the
-    // database instead of the file.
+    // database instead of the file (LogText shows it as "<DataStore>").
     std::string log = h.LogText();
-    if (testing::TestBackend() == testing::Backend::PostgreSQL) {
-        const std::string named = h.ctx.DataStoreConnectionString;
-        for (std::size_t at = log.find(named); at != std::string::npos; at = log.find(named, at))
-            log.replace(at, named.size(), "Data Source=golden-extract-home/DataStore.db;");
-    }
+    if (testing::TestBackend() == testing::Backend::PostgreSQL)
+        log = ReplaceAll(log, "<DataStore>", "Data Source=golden-extract-home/DataStore.db;");
     EXPECT_TRUE(testing::MatchesGoldenFile("extract_log",
                                            "Harbour's documentation_DataExtraction_Log.txt", log));
 }
