@@ -157,6 +157,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string pgHome = work + "/pg", liteHome = work + "/sqlite";
+    fs::create_directories(pgHome, ec);
+    fs::create_directories(liteHome, ec);
     if (!SetUp(pgHome, postgres, catalogs, ports) || !SetUp(liteHome, "", catalogs, ports))
         return 1;
 
