@@ -54,6 +54,22 @@ bool OpenCommandProject(CliState& state, const std::string& name, ProjectSetting
     return true;
 }
 
+namespace {
+// A DataStore written by a newer build: one line; only a command that reads goes on.
+bool AcceptNewerDataStore(const std::string& shown, int version, bool writes) {
+    const std::string newer = "the DataStore " + shown +
+                              " was written by a newer Vellumark (schema version " +
+                              std::to_string(version) + ", this one knows up to " +
+                              std::to_string(KnownDataStoreSchemaVersion()) + ")";
+    if (writes) {
+        PrintError(newer + "; this command would change it and is refused");
+        return false;
+    }
+    PrintError(newer + "; it is opened read-only");
+    return true;
+}
+}  // namespace
+
 bool RequireDataStore(AppContext& ctx, bool writes) {
     if (!DataStoreLocationAllowed(ctx)) return false;
     if (ctx.DataStoreOnServer()) {
@@ -61,7 +77,8 @@ bool RequireDataStore(AppContext& ctx, bool writes) {
         std::vector<std::string> errors;
         if (session->Open(&errors)) {
             ctx.DataStore = session;  // the commands go on with this connection
-            return true;
+            if (!session->OpenedReadOnly()) return true;
+            return AcceptNewerDataStore(ctx.DataStoreShown(), session->SchemaVersion(), writes);
         }
         PrintError("cannot open the DataStore " + ctx.DataStoreShown() + ": " +
                    (errors.empty() ? std::string("unknown error") : errors.front()) +
@@ -73,16 +90,7 @@ bool RequireDataStore(AppContext& ctx, bool writes) {
     if (::stat(ctx.DataStorePath().c_str(), &info) == 0) {
         const int version = DataStoreFileSchemaVersion(ctx.DataStorePath());
         if (version <= KnownDataStoreSchemaVersion()) return true;
-        const std::string newer = "the DataStore " + ctx.DataStorePath() +
-                                  " was written by a newer Vellumark (schema version " +
-                                  std::to_string(version) + ", this one knows up to " +
-                                  std::to_string(KnownDataStoreSchemaVersion()) + ")";
-        if (writes) {
-            PrintError(newer + "; this command would change it and is refused");
-            return false;
-        }
-        PrintError(newer + "; it is opened read-only");
-        return true;
+        return AcceptNewerDataStore(ctx.DataStorePath(), version, writes);
     }
     if (errno != ENOENT) {
         // There may well be a DataStore: the folder cannot be read, or is not a folder.

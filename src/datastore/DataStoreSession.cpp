@@ -123,10 +123,13 @@ bool DataStoreSession::OpenServer(std::vector<std::string>* errors) {
         if (errors) errors->push_back(why);
         return false;
     }
-    if (!PrepareServerSession(*connection, &why)) {
+    int version = 0;
+    if (!PrepareServerSession(*connection, &why, &version)) {
         if (errors) errors->push_back(why);
         return false;
     }
+    schemaVersion_ = version;
+    readOnly_ = version > KnownDataStoreSchemaVersion();
     pg_ = std::move(connection);
     return true;
 }

@@ -39,6 +39,9 @@ class DataStoreSession : public std::enable_shared_from_this<DataStoreSession> {
     bool IsOpen() const;
     // Open read-only because a newer build wrote the file (see KnownDataStoreSchemaVersion).
     bool OpenedReadOnly() const { return readOnly_; }
+    // The schema version a PostgreSQL DataStore records (0 for a file: see
+    // DataStoreFileSchemaVersion).
+    int SchemaVersion() const { return schemaVersion_; }
     void Close();
     // The SQLite handle (null on PostgreSQL).
     sqlite3* Handle() const { return db_; }
@@ -90,6 +93,7 @@ class DataStoreSession : public std::enable_shared_from_this<DataStoreSession> {
     std::unordered_map<int, int> heldProjects_;  // project -> lock file descriptor (SQLite)
     int transactionDepth_ = 0;
     bool readOnly_ = false;
+    int schemaVersion_ = 0;
     // The lock wait in progress (see WaitForLock in the source).
     std::chrono::steady_clock::time_point waitStart_;
     bool waitTold_ = false;

@@ -68,7 +68,7 @@ int ServerSchemaVersion(PgConnection& c) {
     return r ? std::atoi(PQgetvalue(r.get(), 0, 0)) : 0;
 }
 
-bool PrepareServerSession(PgConnection& c, std::string* error) {
+bool PrepareServerSession(PgConnection& c, std::string* error, int* schemaVersion) {
     std::string why;
     PgResult probe = c.Exec("SELECT to_regclass('t_projects') IS NOT NULL", &why);
     if (!probe) {
@@ -86,6 +86,19 @@ bool PrepareServerSession(PgConnection& c, std::string* error) {
     c.ExecOk("SET synchronous_commit = off");
     if (const std::string zone = LocalZoneName(); !zone.empty())
         c.ExecOk("SET TimeZone = " + Literal(c, zone));
+    int version = 0;
+    PgResult recorded = c.Exec(
+        "SELECT CASE WHEN to_regclass('x_schemaversion') IS NULL THEN 0 ELSE "
+        "(SELECT coalesce(max(Version), 0) FROM x_SchemaVersion) END",
+        &why);
+    if (recorded) version = std::atoi(PQgetvalue(recorded.get(), 0, 0));
+    if (schemaVersion) *schemaVersion = version;
+    if (version > KnownDataStoreSchemaVersion()) {
+        // A newer build's DataStore: read, never written, so nothing it added is lost or broken.
+        c.ExecOk("SET default_transaction_read_only = on");
+        c.LoadColumnKinds();
+        return true;
+    }
     if (!ApplyServerAdditions(c, &why)) {
         if (error) *error = "Cannot bring the DataStore up to date: " + why;
         return false;

@@ -10,7 +10,10 @@ class PgConnection;
 
 // Readies a new connection: proves the database is a DataStore, applies the additions it lacks,
 // sets the session's time zone to this machine's and learns the Yes/No and Date/Time columns.
-bool PrepareServerSession(PgConnection& connection, std::string* error);
+// `schemaVersion` receives the version the database records; one newer than this build knows
+// leaves the session read-only (every transaction), its tables as they are.
+bool PrepareServerSession(PgConnection& connection, std::string* error,
+                          int* schemaVersion = nullptr);
 
 // Makes every table, the connection versions and the additions in the database `location`
 // names, which must exist and hold no tables of its own.

@@ -122,6 +122,30 @@ TEST_F(Team, InitMakesTheSchemaOnlyInAnEmptyDatabase) {
     EXPECT_EQ(Cli({"project", "list"}).status, 1);  // not a DataStore
 }
 
+// A DataStore a newer build has written (its x_SchemaVersion above this build's) is only read,
+// on the server as in a file.
+TEST_F(Team, ANewerDataStoreOnTheServerIsOnlyRead) {
+    UseServer();
+    ASSERT_EQ(Cli({"init"}).status, 0);
+    ASSERT_EQ(Cli({"project", "add", "Kept"}).status, 0);
+    PGconn* c = PQconnectdb(location_.c_str());
+    PQclear(PQexec(c, "INSERT INTO x_SchemaVersion (Version) VALUES (9999)"));
+    PQfinish(c);
+
+    const RunResult list = Cli({"project", "list"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("Kept"), std::string::npos) << list.out;
+    EXPECT_NE(list.err.find("was written by a newer Vellumark (schema version 9999"),
+              std::string::npos)
+        << list.err;
+    EXPECT_NE(list.err.find("it is opened read-only"), std::string::npos) << list.err;
+    const RunResult add = Cli({"project", "add", "New"});
+    EXPECT_EQ(add.status, 1) << add.Describe();
+    EXPECT_NE(add.err.find("this command would change it and is refused"), std::string::npos)
+        << add.err;
+    EXPECT_EQ(Single("SELECT count(*) FROM t_Projects"), "1");
+}
+
 TEST_F(Team, APasswordInTheLocationIsRefusedAndNeverShown) {
     UseServer();
     ASSERT_EQ(Cli({"init"}).status, 0);
