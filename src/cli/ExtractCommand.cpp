@@ -17,6 +17,48 @@
 
 namespace vellumark {
 
+namespace {
+
+// Several projects side by side, each extracted by a process of its own; `check` makes sure each
+// named project exists first.
+void ExtractSideBySide(CliState& state, const std::vector<std::string>& names, bool check,
+                  int parallel) {
+    AppContext& ctx = *state.ctx;
+    for (const std::string& name : names) {
+        ProjectSettings unused;
+        if (check && LoadProjectByName(ctx, name, unused) <= 0) {
+            PrintNoProject(name);
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
+    }
+    ctx.DataStore.reset();  // the runs open their own connections
+    CatchStopSignals();
+    std::error_code ec;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    const std::vector<jobs::FleetOutcome> outcomes = jobs::ExtractFleet(
+        ctx, ec ? std::string("vellumark") : self, names, parallel,
+        [](const jobs::FleetOutcome& o) {
+            std::cout << jobs::DescribeFleetOutcome(o) << "\n" << std::flush;
+        });
+    std::string failed;
+    int failures = 0;
+    for (const jobs::FleetOutcome& o : outcomes)
+        if (o.exitCode != 0) failed += (failures++ ? ", " : "") + o.project;
+    if (JobStopRequested()) {
+        PrintError("interrupted");
+        state.exitStatus = kExitInterrupted;
+        return;
+    }
+    if (failures > 0) {
+        PrintError(std::to_string(failures) + " of " + std::to_string(outcomes.size()) +
+                   " extractions failed: " + failed);
+        state.exitStatus = kExitJobErrors;
+    }
+}
+
+}  // namespace
+
 void AddExtractCommand(CLI::App& app, CliState& state) {
     auto projects = std::make_shared<std::vector<std::string>>();
     auto all = std::make_shared<bool>(false);
@@ -43,42 +85,7 @@ void AddExtractCommand(CLI::App& app, CliState& state) {
             return;
         }
         if (*all || projects->size() > 1) {
-            std::vector<std::string> names = *all ? ListProjectNames(ctx) : *projects;
-            for (const std::string& name : names) {
-                ProjectSettings unused;
-                if (!*all && LoadProjectByName(ctx, name, unused) <= 0) {
-                    PrintNoProject(name);
-                    state.exitStatus = kExitJobErrors;
-                    return;
-                }
-            }
-            ctx.DataStore.reset();  // the runs open their own connections
-            CatchStopSignals();
-            std::error_code ec;
-            const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-            const std::vector<jobs::FleetOutcome> outcomes = jobs::ExtractFleet(
-                ctx, ec ? std::string("vellumark") : self, names, *parallel,
-                [](const jobs::FleetOutcome& o) {
-                    std::cout << jobs::DescribeFleetOutcome(o) << "\n" << std::flush;
-                });
-            std::vector<std::string> failed;
-            for (const jobs::FleetOutcome& o : outcomes)
-                if (o.exitCode != 0) failed.push_back(o.project);
-            if (JobStopRequested()) {
-                PrintError("interrupted");
-                state.exitStatus = kExitInterrupted;
-                return;
-            }
-            if (!failed.empty()) {
-                PrintError(std::to_string(failed.size()) + " of " +
-                           std::to_string(outcomes.size()) + " extractions failed: " + [&] {
-                               std::string list;
-                               for (const std::string& f : failed)
-                                   list += (list.empty() ? "" : ", ") + f;
-                               return list;
-                           }());
-                state.exitStatus = kExitJobErrors;
-            }
+            ExtractSideBySide(state, *all ? ListProjectNames(ctx) : *projects, !*all, *parallel);
             return;
         }
         const std::string* project = &projects->front();
