@@ -22,7 +22,7 @@ namespace {
 // Several projects side by side, each extracted by a process of its own; `check` makes sure each
 // named project exists first.
 void ExtractSideBySide(CliState& state, const std::vector<std::string>& names, bool check,
-                  int parallel) {
+                       int parallel) {
     AppContext& ctx = *state.ctx;
     for (const std::string& name : names) {
         ProjectSettings unused;
@@ -36,11 +36,11 @@ void ExtractSideBySide(CliState& state, const std::vector<std::string>& names, b
     CatchStopSignals();
     std::error_code ec;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    const std::vector<jobs::FleetOutcome> outcomes = jobs::ExtractFleet(
-        ctx, ec ? std::string("vellumark") : self, names, parallel,
-        [](const jobs::FleetOutcome& o) {
-            std::cout << jobs::DescribeFleetOutcome(o) << "\n" << std::flush;
-        });
+    const std::vector<jobs::FleetOutcome> outcomes =
+        jobs::ExtractFleet(ctx, ec ? std::string("vellumark") : self, names, parallel,
+                           [](const jobs::FleetOutcome& o) {
+                               std::cout << jobs::DescribeFleetOutcome(o) << "\n" << std::flush;
+                           });
     std::string failed;
     int failures = 0;
     for (const jobs::FleetOutcome& o : outcomes)
