@@ -2,8 +2,11 @@
 // saves each as a PNG. Run it under a real display server for true rendering, e.g.
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bin/ui_screenshots docs/images
 #include <QApplication>
+#include <QGuiApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <filesystem>
 #include <iostream>
@@ -31,6 +34,25 @@ bool Save(QWidget& window, const std::string& folder, const char* name) {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     const std::string path = folder + "/" + name;
     if (!window.grab().save(QString::fromStdString(path))) {
+        std::cerr << "cannot write " << path << "\n";
+        return false;
+    }
+    std::cout << path << "\n";
+    return true;
+}
+
+// The window with one of its menus open: the screen around both.
+bool SaveMenu(QWidget& window, const char* menuName, const std::string& folder, const char* name) {
+    QMenu* menu = window.findChild<QMenu*>(QString::fromLatin1(menuName));
+    if (!menu) return false;
+    menu->popup(window.mapToGlobal(QPoint(0, 0)) + QPoint(4, 24));
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    QRect area = window.frameGeometry().united(menu->geometry());
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(),
+                                                                      area.width(), area.height());
+    menu->hide();
+    const std::string path = folder + "/" + name;
+    if (!shot.save(QString::fromStdString(path))) {
         std::cerr << "cannot write " << path << "\n";
         return false;
     }
@@ -84,6 +106,7 @@ int main(int argc, char** argv) {
     main.SetProgressValue(4);
     bool ok = Save(main, folder, "main-window.png");
     main.SetProgressValue(0);
+    ok = SaveMenu(main, "MenuFile", folder, "main-window-file-menu.png") && ok;
 
     FormEditProject project(ctx, services, EditMode::Edit, &main, &main);
     ok = Save(project, folder, "edit-project.png") && ok;
