@@ -141,7 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sql.size() >= 2) {
         const std::size_t half = std::min<std::size_t>(sql.size() / 2, 14);
         const std::string_view value = sql.substr(0, half), pattern = sql.substr(half, 14);
-        if (SqlLike(value, pattern) != LikeByDefinition(value, 0, pattern, 0))
+        // The definition here works byte by byte, which is LIKE's meaning for ASCII text only:
+        // beyond it '_' and '[...]' take a whole character. Other text must merely not crash.
+        const bool ascii = std::all_of(sql.begin(), sql.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (SqlLike(value, pattern) != LikeByDefinition(value, 0, pattern, 0) && ascii)
             Fail("SqlLike differs from the definition of LIKE", sql);
     }
 
