@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "DelayProxy.h"
+#include "GeneratedCatalog.h"
 #include "core/AppContext.h"
 #include "datastore/DataStoreSession.h"
 #include "datastore/ProjectStatements.h"
@@ -157,24 +158,6 @@ long long CountRows(const std::string& dataStore) {
     return total;
 }
 
-std::vector<std::string> DatabaseNames(const std::string& catalog) {
-    // The generator names its databases Bench1, Bench2, ...
-    std::vector<std::string> names;
-    FILE* f = std::fopen(catalog.c_str(), "r");
-    if (!f) return names;
-    std::string text;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-    for (int i = 1;; ++i) {
-        const std::string name = "Bench" + std::to_string(i);
-        if (text.find("\"" + name + "\"") == std::string::npos) break;
-        names.push_back(name);
-    }
-    return names;
-}
-
 // The batching VELLUMARK_BATCH asks for, as a context made now reads it.
 BatchLimits EnvironmentBatching() {
     AppContext ctx;
@@ -241,7 +224,7 @@ int Latency(const std::string& standin, const std::string& catalog, const std::s
                   << "\n";
         return 1;
     }
-    const std::vector<std::string> databases = DatabaseNames(catalog);
+    const std::vector<std::string> databases = GeneratedDatabaseNames(catalog);
     std::printf("%s, %zu database(s); %d run(s) per cell\n", catalog.c_str(), databases.size(),
                 runs);
     std::printf("%-10s %-9s %9s %9s %9s %11s %9s %9s\n", "each way", "batching", "min s",
@@ -349,7 +332,7 @@ int main(int argc, char** argv) {
                       << problem << "\n";
             return 1;
         }
-        const std::vector<std::string> databases = DatabaseNames(catalog);
+        const std::vector<std::string> databases = GeneratedDatabaseNames(catalog);
         std::map<std::string, KindTime> kinds;
         g_profile = profile ? &kinds : nullptr;
         double best = 1e30, bestBaseline = 1e30, cpu = 0, baselineCpu = 0;

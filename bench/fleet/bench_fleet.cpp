@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../extract/DelayProxy.h"
+#include "../extract/GeneratedCatalog.h"
 #include "core/AppContext.h"
 #include "core/Process.h"
 #include "datastore/DataStoreSession.h"
@@ -33,23 +34,6 @@ namespace {
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-std::vector<std::string> DatabaseNames(const std::string& catalog) {
-    std::vector<std::string> names;
-    FILE* f = std::fopen(catalog.c_str(), "r");
-    if (!f) return names;
-    std::string text;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-    for (int i = 1;; ++i) {
-        const std::string name = "Bench" + std::to_string(i);
-        if (text.find("\"" + name + "\"") == std::string::npos) break;
-        names.push_back(name);
-    }
-    return names;
 }
 
 // A DataStore at `location` with one project per catalogue, each on its own proxy port.
@@ -79,7 +63,7 @@ bool SetUp(const std::string& home, const std::string& location,
         p.DocumentJobs = false;
         p.DocumentDTSPackages = false;
         SaveProjectSettings(ctx, p);
-        for (const std::string& db : DatabaseNames(catalogs[i]))
+        for (const std::string& db : GeneratedDatabaseNames(catalogs[i]))
             AddDatabase(ctx, db, p.ProjectID, connectionID);
     }
     return true;

@@ -17,24 +17,6 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kDatabases = {"Depot", "Ledger"};
 
-std::string Single(const Program& vellumark, const std::string& sql) {
-    std::string error;
-    std::vector<Row> rows = Query(vellumark.DataStore(), sql, &error);
-    EXPECT_EQ(error, "") << sql;
-    return rows.empty() || rows[0].empty() ? std::string() : rows[0].begin()->second;
-}
-
-// Runs a statement that writes, on a connection of the test's own.
-void Write(const std::string& dataStore, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(dataStore.c_str(), &db), SQLITE_OK);
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-        << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close(db);
-}
-
 class DataStoreFaults : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -24,14 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 const std::vector<std::string> kDatabases = {"Depot", "Ledger"};
 
-// One number from the DataStore.
-std::string Single(const Program& vellumark, const std::string& sql) {
-    std::string error;
-    std::vector<Row> rows = Query(vellumark.DataStore(), sql, &error);
-    EXPECT_EQ(error, "") << sql;
-    return rows.empty() || rows[0].empty() ? std::string() : rows[0].begin()->second;
-}
-
 // The column names of a table of a parse, in order, joined by ",".
 std::string ColumnsOf(const Program& vellumark, int parse, const std::string& table) {
     return Single(vellumark,

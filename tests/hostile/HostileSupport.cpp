@@ -1,5 +1,6 @@
 #include "HostileSupport.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -149,6 +150,23 @@ std::vector<Row> Query(const std::string& dataStore, const std::string& sql, std
     sqlite3_finalize(s);
     sqlite3_close(db);
     return rows;
+}
+
+std::string Single(const Program& vellumark, const std::string& sql) {
+    std::string error;
+    std::vector<Row> rows = Query(vellumark.DataStore(), sql, &error);
+    EXPECT_EQ(error, "") << sql;
+    return rows.empty() || rows[0].empty() ? std::string() : rows[0].begin()->second;
+}
+
+void Write(const std::string& dataStore, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dataStore.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
 }
 
 std::string IntegrityCheck(const std::string& dataStore) {

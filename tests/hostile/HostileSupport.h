@@ -84,6 +84,11 @@ std::vector<std::string> FilesBelow(const std::string& folder);
 using Row = std::map<std::string, std::string>;
 std::vector<Row> Query(const std::string& dataStore, const std::string& sql,
                        std::string* error = nullptr);
+// The first value of a query's first row on the program's DataStore ("" for none); a query
+// that fails fails the test.
+std::string Single(const Program& vellumark, const std::string& sql);
+// Runs a statement that writes, on a connection of the test's own.
+void Write(const std::string& dataStore, const std::string& sql);
 // "ok" when SQLite finds the file sound, else what it found.
 std::string IntegrityCheck(const std::string& dataStore);
 

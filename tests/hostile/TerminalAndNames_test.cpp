@@ -18,16 +18,6 @@ namespace fs = std::filesystem;
 
 const std::string kControlName = "ctl\x01\x1b[31mred";
 
-void Write(const std::string& dataStore, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(dataStore.c_str(), &db), SQLITE_OK);
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-        << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close(db);
-}
-
 class TerminalAndNames : public ::testing::Test {
   protected:
     Scratch scratch;
