@@ -183,6 +183,7 @@ int RunCommandLine(int argc, char** argv) {
     AddChangesCommand(app, state);
     AddExportCommand(app, state);
     AddDataStoreCommand(app, state);
+    AddLintCommand(app, state);
 
     try {
         app.parse(argc, argv);

@@ -16,7 +16,7 @@ namespace vellumark {
 namespace {
 
 struct ExportOptions {
-    std::string project, format, out;
+    std::string project, format, out, overlay;
     int parse = 0;
 };
 
@@ -48,7 +48,7 @@ void RunExport(CliState& state, const ExportOptions& o) {
                    ")");
     const jobs::ExportResult result = jobs::Export(
         ctx, parseId, o.format == "json" ? jobs::ExportFormat::Json : jobs::ExportFormat::Markdown,
-        o.out);
+        o.out, o.overlay);
     if (!result.Error.empty()) {
         PrintError(result.Error);
         state.exitStatus = kExitJobErrors;
@@ -72,6 +72,9 @@ void AddExportCommand(CLI::App& app, CliState& state) {
         ->required()
         ->check(CLI::IsMember({"json", "markdown"}));
     cmd->add_option("--out", o->out, "Folder to write into")->required();
+    cmd->add_option("--overlay", o->overlay,
+                    "An overlay folder: its descriptions show where the server has none (and "
+                    "the JSON marks where the two differ)");
     cmd->callback([&state, o] { RunExport(state, *o); });
 }
 

@@ -20,5 +20,7 @@ constexpr int kExitDifferences = 3;
 void AddChangesCommand(CLI::App& app, CliState& state);
 // export PROJECT [--parse ID] --format json|markdown --out DIR
 void AddExportCommand(CLI::App& app, CliState& state);
+// lint PROJECT ... and overlay init|script PROJECT ...
+void AddLintCommand(CLI::App& app, CliState& state);
 
 }  // namespace vellumark

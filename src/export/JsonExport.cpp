@@ -1,11 +1,14 @@
 #include "export/JsonExport.h"
 
+#include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
 #include <unordered_map>
 
 #include "export/ExportModel.h"
+#include "parse/Coverage.h"
 
 namespace vellumark::exporting {
 
@@ -210,7 +213,64 @@ class JsonWriter {
     std::vector<Level> levels_;
 };
 
-void WriteDatabase(JsonWriter& w, const model::DatabaseParse& db) {
+json CountsJson(const model::CoverageCounts& c) {
+    json out;
+    const std::pair<const char*, const model::CoverageCount*> kinds[] = {
+        {"tables", &c.Tables},
+        {"columns", &c.Columns},
+        {"views", &c.Views},
+        {"routines", &c.Routines},
+        {"parameters", &c.Parameters}};
+    for (const auto& [name, count] : kinds)
+        out[name] = json{{"documented", count->Documented}, {"total", count->Total}};
+    return out;
+}
+
+// The database's documentation coverage: its counts and each schema's, with the schema's
+// undocumented objects, columns and parameters.
+json CoverageJson(const model::DatabaseParse& db) {
+    const model::DatabaseCoverage coverage = model::CoverageOf("", db);
+    json schemas = json::array();
+    for (const model::SchemaCoverage& s : coverage.Schemas) {
+        json undocumented = json::array();
+        for (const model::UndocumentedItem& u : s.Undocumented) {
+            json item{{"kind", u.Kind}, {"name", u.Name}};
+            if (!u.Part.empty()) item["part"] = u.Part;
+            undocumented.push_back(std::move(item));
+        }
+        schemas.push_back(json{{"schema", s.Schema},
+                               {"counts", CountsJson(s.Counts)},
+                               {"undocumented", std::move(undocumented)}});
+    }
+    return json{{"counts", CountsJson(coverage.Counts)}, {"schemas", std::move(schemas)}};
+}
+
+json OverlayJson(const model::DescriptionMarks& marks, const std::string& database) {
+    json out = json::array();
+    for (const model::DescriptionMark& m : marks) {
+        if (m.Database.size() != database.size() ||
+            !std::equal(m.Database.begin(), m.Database.end(), database.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            continue;
+        json j{{"mark", m.MarkKind == model::DescriptionMark::Kind::FromOverlay ? "from overlay"
+                                                                                : "differs"},
+               {"schema", m.Schema},
+               {"object", m.Object}};
+        if (!m.Part.empty()) {
+            j["partKind"] = m.PartKind;
+            j["part"] = m.Part;
+        }
+        j["serverText"] = m.ServerText;
+        j["overlayText"] = m.OverlayText;
+        out.push_back(std::move(j));
+    }
+    return out;
+}
+
+void WriteDatabase(JsonWriter& w, const model::DatabaseParse& db,
+                   const model::DescriptionMarks* overlay) {
     const DependencyIndex deps(db);
     std::unordered_map<std::int64_t, ColumnPlace> columns;
     for (const model::Table& t : db.Tables)
@@ -242,6 +302,8 @@ void WriteDatabase(JsonWriter& w, const model::DatabaseParse& db) {
         w.Element(json{{"name", c.Name}, {"tables", ts}});
     }
     w.End();
+    w.Member("coverage", CoverageJson(db));
+    if (overlay) w.Member("overlay", OverlayJson(*overlay, db.Info.DatabaseName));
     w.End();
 }
 
@@ -268,7 +330,8 @@ json JobJson(const model::Job& job) {
 
 }  // namespace
 
-void WriteParseJson(model::Parse unsorted, std::ostream& out) {
+void WriteParseJson(model::Parse unsorted, std::ostream& out,
+                    const model::DescriptionMarks* overlay) {
     const model::Parse parse = Sorted(std::move(unsorted));
     JsonWriter w(out);
     w.BeginObject();
@@ -280,7 +343,7 @@ void WriteParseJson(model::Parse unsorted, std::ostream& out) {
         w.BeginObject();
         w.Member("name", s.DatabaseServer);
         w.BeginArray("databases");
-        for (const model::DatabaseParse& db : s.Databases) WriteDatabase(w, db);
+        for (const model::DatabaseParse& db : s.Databases) WriteDatabase(w, db, overlay);
         w.End();
         w.BeginArray("jobs");
         for (const model::Job& job : s.Jobs) w.Element(JobJson(job));

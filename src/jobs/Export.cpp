@@ -9,6 +9,7 @@
 #include "datastore/DataStoreClass.h"
 #include "export/JsonExport.h"
 #include "export/MarkdownExport.h"
+#include "jobs/Lint.h"
 #include "parse/ParseLoad.h"
 
 namespace vellumark::jobs {
@@ -73,7 +74,8 @@ bool IsEarlierJsonExport(const fs::path& file) {
            start.find("\"vellumark-parse\"") != std::string::npos;
 }
 
-ExportResult ExportJson(model::Parse parse, const fs::path& folder) {
+ExportResult ExportJson(model::Parse parse, const fs::path& folder,
+                        const model::DescriptionMarks* overlay) {
     // Written as it is made: the parse is the only whole thing in memory.
     const fs::path file = folder / MakeSafeFileName(parse.ProjectName, ".json");
     std::error_code ec;
@@ -83,7 +85,7 @@ ExportResult ExportJson(model::Parse parse, const fs::path& folder) {
                         "folder"};
     fs::create_directories(folder, ec);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) exporting::WriteParseJson(std::move(parse), out);
+    if (out) exporting::WriteParseJson(std::move(parse), out, overlay);
     out.close();
     if (!out) return {"", "cannot write " + file.string()};
     return {file.string(), ""};
@@ -104,13 +106,15 @@ ExportResult ExportMarkdown(const model::Parse& parse, const fs::path& folder) {
 
 }  // namespace
 
-ExportResult Export(AppContext& ctx, int parseId, ExportFormat format, const std::string& folder) {
+ExportResult Export(AppContext& ctx, int parseId, ExportFormat format, const std::string& folder,
+                    const std::string& overlayFolder) {
     try {
-        DataStoreClass store(ctx);
-        store.SetConnectionString(ctx.DataStoreConnectionString);
-        model::Parse parse = model::LoadParse(store, parseId);
-        return format == ExportFormat::Json ? ExportJson(std::move(parse), folder)
-                                            : ExportMarkdown(parse, folder);
+        LoadedParse loaded = LoadParseWithOverlay(ctx, parseId, overlayFolder);
+        if (!loaded.Error.empty()) return {"", loaded.Error};
+        return format == ExportFormat::Json
+                   ? ExportJson(std::move(loaded.Parse), folder,
+                                overlayFolder.empty() ? nullptr : &loaded.Marks)
+                   : ExportMarkdown(loaded.Parse, folder);
     } catch (const std::exception& e) {
         return {"", e.what()};
     }

@@ -17,6 +17,9 @@ struct ExportResult {
 // Writes parse `parseId` into `folder`: <project>.json, or the Markdown pages (replacing those
 // of an earlier Markdown export into the same folder, and refusing a folder that holds other
 // files).
-ExportResult Export(AppContext& ctx, int parseId, ExportFormat format, const std::string& folder);
+// `overlayFolder` (when not ""): the descriptions kept in Git, shown where the server has none
+// and, in JSON, marked.
+ExportResult Export(AppContext& ctx, int parseId, ExportFormat format, const std::string& folder,
+                    const std::string& overlayFolder = "");
 
 }  // namespace vellumark::jobs

@@ -1,4 +1,5 @@
 #include "core/Text.h"
+#include "site/CoveragePage.h"
 #include "site/SitePages.h"
 
 namespace vellumark::site {
@@ -13,6 +14,9 @@ void IndexPage(SiteContext& site, const std::string& noDiagrams) {
     if (site.Parse.Changes)
         b += "<p class=\"changes\">" +
              site.Plan.Link("index.html", kChangesPage, site.Parse.Changes->Title) + "</p>\n";
+    if (!site.Parse.Coverage.empty())
+        b += "<p class=\"coverage\">" + site.Plan.Link("index.html", kCoveragePage, kCoverageTitle) +
+             "</p>\n";
     if (site.Plan.Servers().empty()) b += "<p class=\"note\">The project has no databases.</p>\n";
     for (std::size_t i = 0; i < site.Plan.Servers().size(); ++i) {
         const ServerPlan& s = site.Plan.Servers()[i];
@@ -60,4 +64,37 @@ void ChangesPage(SiteContext& site) {
                          {{site.Parse.ProjectName, "index.html"}, {site.Parse.Changes->Title, ""}},
                          site.Parse.Changes->Body);
 }
+
+namespace {
+
+// The page of an undocumented object of `d` ("" when the site has none).
+std::string CoverageUrl(const SitePlan& plan, const model::DatabaseCoverage& d,
+                        const model::UndocumentedItem& u) {
+    for (const ServerPlan& s : plan.Servers())
+        for (const DatabasePlan& p : s.Databases) {
+            if (p.ServerTitle != d.Server || p.Db->Info.DatabaseName != d.Database) continue;
+            for (const model::Table& t : p.Db->Tables)
+                if (t.TableOwner == u.Schema && t.TableName == u.Name)
+                    return p.Tables.at(t.TableID).Url;
+            for (const model::View& v : p.Db->Views)
+                if (v.ViewOwner == u.Schema && v.ViewName == u.Name)
+                    return p.Views.at(v.ViewID).Url;
+            for (const model::Routine& r : p.Db->Routines)
+                if (r.Owner == u.Schema && r.Name == u.Name) return p.Routines.at(r.RoutineID).Url;
+        }
+    return "";
+}
+
+}  // namespace
+
+void CoveragePage(SiteContext& site) {
+    site.Frame.WritePage(
+        kCoveragePage, kCoverageTitle,
+        {{site.Parse.ProjectName, "index.html"}, {kCoverageTitle, ""}},
+        CoverageBody(site.Parse.Coverage,
+                     [&site](const model::DatabaseCoverage& d, const model::UndocumentedItem& u) {
+                         return CoverageUrl(site.Plan, d, u);
+                     }));
+}
+
 }  // namespace vellumark::site

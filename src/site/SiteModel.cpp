@@ -11,6 +11,7 @@ SiteParse LoadSiteParse(DataStoreClass& ds, std::int32_t parseId, const std::str
                         const SiteContent& content) {
     model::Parse whole = model::LoadParse(ds, parseId);
     SiteParse parse;
+    parse.Coverage = model::CoverageOf(whole);
     parse.ProjectName = projectName.empty() ? whole.ProjectName : projectName;
     parse.ParseDate = whole.ParseDate;
     for (model::ServerParse& group : whole.Servers) {

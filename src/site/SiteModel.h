@@ -10,6 +10,7 @@
 
 #include "datastore/DataStoreClass.h"
 #include "datastore/IndexKeyOrder.h"
+#include "parse/Coverage.h"
 #include "parse/Model.h"
 #include "site/SiteChanges.h"
 
@@ -47,6 +48,8 @@ struct SiteParse {
     std::vector<SiteServer> Servers;  // in server name order
     // What changed since the project's earlier complete parse; none when there is none.
     std::optional<SiteChanges> Changes;
+    // The documentation coverage of every database, counted before any kind is left out.
+    std::vector<model::DatabaseCoverage> Coverage;
 };
 
 // Reads parse `parseId` and keeps what `content` asks for ("" for `projectName`: the stored

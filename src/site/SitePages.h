@@ -17,6 +17,8 @@ void IndexPage(SiteContext& site, const std::string& noDiagrams);
 void SearchPage(SiteContext& site);
 // Only when the parse has changes.
 void ChangesPage(SiteContext& site);
+// The share of documented objects, per database and schema.
+void CoveragePage(SiteContext& site);
 
 // ---- ServerPages.cpp
 // The server `index` of the parse (and of the plan).

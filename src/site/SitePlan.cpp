@@ -3,6 +3,7 @@
 #include <set>
 
 #include "changes/ChangeSet.h"
+#include "site/CoveragePage.h"
 #include "core/Text.h"
 #include "site/SitePaths.h"
 
@@ -23,7 +24,8 @@ std::string SchemaLabel(const std::string& schema) {
 SitePlan::SitePlan(const SiteParse& parse, const SiteContent& content)
     : parse_(parse), content_(content) {
     FolderNames top;
-    for (const char* reserved : {"assets", "index.html", "search.html", kChangesPage})
+    for (const char* reserved :
+         {"assets", "index.html", "search.html", kChangesPage, kCoveragePage})
         top.Take(reserved, "");
     for (const SiteServer& server : parse_.Servers) {
         ServerPlan s;

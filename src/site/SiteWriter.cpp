@@ -66,6 +66,7 @@ SiteSummary WriteSite(const SiteParse& parse, const SiteContent& content,
     frame.WriteFile("assets/site.js", std::string(SiteScript()));
     IndexPage(site, noDiagrams);
     SearchPage(site);
+    CoveragePage(site);
     if (parse.Changes) ChangesPage(site);
     for (std::size_t i = 0; i < plan.Servers().size(); ++i) ServerPages(site, i, onItem);
 

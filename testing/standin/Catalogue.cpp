@@ -1076,24 +1076,7 @@ class Loader {
         });
     }
 
-    static void BuildFlatProps(Database& db) {
-        auto add = [&](int cls, const char* desc, int major, int minor,
-                       const std::vector<ExtProp>& props) {
-            for (const auto& p : props)
-                db.flatProps.push_back({cls, desc, major, minor, p.name, p.value});
-        };
-        add(0, "DATABASE", 0, 0, db.props);
-        for (const auto& s : db.schemas) add(3, "SCHEMA", s.id, 0, s.props);
-        for (const auto& o : db.objects) {
-            add(1, "OBJECT_OR_COLUMN", o.objectId, 0, o.props);
-            for (const auto& c : o.columns)
-                add(1, "OBJECT_OR_COLUMN", o.objectId, c.ordinal, c.props);
-            for (std::size_t i = 0; i < o.params.size(); ++i)
-                add(2, "PARAMETER", o.objectId, static_cast<int>(i) + 1, o.params[i].props);
-            for (std::size_t i = 0; i < o.indexes.size(); ++i)
-                add(7, "INDEX", o.objectId, static_cast<int>(i) + 1, o.indexes[i].props);
-        }
-    }
+    static void BuildFlatProps(Database& db) { BuildExtendedPropertyList(db); }
 
     void LoadMsdb(const json& j, Server& s) {
         if (j.contains("jobs")) {
@@ -1266,6 +1249,25 @@ Catalogue LoadCatalogueFile(const std::string& path) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ParseCatalogueText(ss.str());
+}
+
+void BuildExtendedPropertyList(Database& db) {
+    db.flatProps.clear();
+    auto add = [&](int cls, const char* desc, int major, int minor,
+                   const std::vector<ExtProp>& props) {
+        for (const auto& p : props)
+            db.flatProps.push_back({cls, desc, major, minor, p.name, p.value});
+    };
+    add(0, "DATABASE", 0, 0, db.props);
+    for (const auto& s : db.schemas) add(3, "SCHEMA", s.id, 0, s.props);
+    for (const auto& o : db.objects) {
+        add(1, "OBJECT_OR_COLUMN", o.objectId, 0, o.props);
+        for (const auto& c : o.columns) add(1, "OBJECT_OR_COLUMN", o.objectId, c.ordinal, c.props);
+        for (std::size_t i = 0; i < o.params.size(); ++i)
+            add(2, "PARAMETER", o.objectId, static_cast<int>(i) + 1, o.params[i].props);
+        for (std::size_t i = 0; i < o.indexes.size(); ++i)
+            add(7, "INDEX", o.objectId, static_cast<int>(i) + 1, o.indexes[i].props);
+    }
 }
 
 }  // namespace vellumark::standin

@@ -188,6 +188,10 @@ struct Database {
     const SchemaDef* FindSchema(const std::string& name) const;
 };
 
+// Fills db.flatProps (sys.extended_properties) from the properties of the database, its schemas
+// and objects; again after a property is added, changed or dropped.
+void BuildExtendedPropertyList(Database& db);
+
 struct JobStep {
     int stepId = 1;
     std::string name, subsystem = "TSQL", command;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "Bytes.h"
+#include "ExtendedProperties.h"
 #include "SqlLexer.h"
 
 namespace vellumark::standin {
@@ -51,6 +52,7 @@ Relation ListExtendedProperty(const QueryContext& ctx, const Database& db,
         Throw(216, 16, "Parameters were not supplied for the function 'fn_listextendedproperty'.");
     std::optional<std::string> a[7];
     for (int i = 0; i < 7; ++i) a[i] = ArgValue(args[static_cast<std::size_t>(i)]);
+    std::lock_guard<std::mutex> hold(ExtendedPropertyLock());
     Relation rel;
     std::string q = alias.empty() ? "fn_listextendedproperty" : alias;
     rel.columns = {{q, Sysname("objtype")},
@@ -145,6 +147,7 @@ Relation SysExtendedProperties(const Database& db, const std::string& q) {
     rel.columns = {{q, TinyCol("class")},       {q, NVar("class_desc", 60)},
                    {q, IntCol("major_id")},     {q, IntCol("minor_id")},
                    {q, Sysname("name", false)}, {q, OutColumn{"value", WireType::Variant, 8009}}};
+    std::lock_guard<std::mutex> hold(ExtendedPropertyLock());
     for (const auto& p : db.flatProps)
         rel.rows.push_back({Value{std::int64_t{p.cls}}, Value{p.classDesc},
                             Value{std::int64_t{p.majorId}}, Value{std::int64_t{p.minorId}},

@@ -13,6 +13,7 @@
 
 #include "Bytes.h"
 #include "CatalogueCalls.h"
+#include "ExtendedProperties.h"
 #include "QueryEngine.h"
 
 namespace vellumark::standin {
@@ -432,6 +433,12 @@ Session::Outcome Session::RunExec(const ExecStatement& e, const std::string& tex
     if (o != Outcome::Ok) return o;
     CallContext ctx{*server_, *db, *login_};
     bool ownerOk = owner.empty() || IEquals(owner, "dbo") || IEquals(owner, "sys");
+    if (IsExtendedPropertyProcedure(lower) && ownerOk) {
+        // The catalogue is the server's own (StandinServer holds it as a value); sessions see it
+        // const because these three procedures are the only writers, under their lock.
+        out = RunExtendedPropertyProcedure(*server_, const_cast<Database&>(*db), lower, e.args);
+        return WriteOutput(out, w, true, last, dropAfterRows);
+    }
     if (IsSystemProcedure(lower) && ownerOk &&
         (!IsMsdbProcedure(lower) || IEquals(db->name, "msdb"))) {
         if (faultError) {
