@@ -67,8 +67,10 @@ std::string ObjectLine(const ObjectChange& c) {
     return line;
 }
 
-// "Server SRV1, database Shop", or "Server SRV1" for its jobs and packages.
+// "Server SRV1, database Shop", or "Server SRV1" for its jobs and packages; "Overlay folder,
+// database Shop" for the overlay's edits.
 std::string GroupTitle(const ObjectChange& c) {
+    if (c.Type == "overlay") return "Overlay folder, database " + c.Database;
     return "Server " + c.Server + (c.Database.empty() ? "" : ", database " + c.Database);
 }
 
@@ -96,22 +98,17 @@ std::string Summary(const ChangeSet& set) {
     auto objects = [](int count) {
         return std::to_string(count) + (count == 1 ? " object" : " objects");
     };
-    return objects(n.added) + " added, " + objects(n.removed) + " removed, " + objects(n.changed) +
-           " changed.";
+    std::string line = objects(n.added) + " added, " + objects(n.removed) + " removed, " +
+                       objects(n.changed) + " changed.";
+    if (!set.OverlayEdits.empty())
+        line += " Overlay descriptions edited on " + objects(int(set.OverlayEdits.size())) + ".";
+    return line;
 }
 
-}  // namespace
-
-std::string ChangesTitle(const ChangeSet& set) {
-    return "Changes since " + set.From.ParseDate;
-}
-
-std::string ChangesText(const ChangeSet& set) {
-    if (set.Empty()) return "";
-    std::string out = "Changes in project " + set.ProjectName + " from " + SideText(set.From) +
-                      " to " + SideText(set.To) + "\n";
+// The text lines of `changes`, grouped under their titles.
+void AppendText(std::string& out, const std::vector<ObjectChange>& changes) {
     std::string group;
-    for (const ObjectChange& c : set.Changes) {
+    for (const ObjectChange& c : changes) {
         const std::string title = GroupTitle(c);
         if (title != group) {
             out += "\n" + title + "\n";
@@ -125,6 +122,20 @@ std::string ChangesText(const ChangeSet& set) {
                 out.append("          ").append(line).append("\n");
         }
     }
+}
+
+}  // namespace
+
+std::string ChangesTitle(const ChangeSet& set) {
+    return "Changes since " + set.From.ParseDate;
+}
+
+std::string ChangesText(const ChangeSet& set) {
+    if (set.Empty()) return "";
+    std::string out = "Changes in project " + set.ProjectName + " from " + SideText(set.From) +
+                      " to " + SideText(set.To) + "\n";
+    AppendText(out, set.Changes);
+    AppendText(out, set.OverlayEdits);
     out += "\n" + Summary(set) + "\n";
     return out;
 }
@@ -147,37 +158,42 @@ std::string ChangesJson(const ChangeSet& set) {
     doc["to"] = side(set.To);
     const Counts n = CountOf(set);
     doc["summary"] = json{{"added", n.added}, {"removed", n.removed}, {"changed", n.changed}};
-    json changes = json::array();
-    for (const ObjectChange& c : set.Changes) {
-        json j;
-        j["change"] = ChangeKindName(c.Kind);
-        j["type"] = c.Type;
-        j["server"] = c.Server;
-        if (!c.Database.empty()) j["database"] = c.Database;
-        if (!c.Schema.empty()) j["schema"] = c.Schema;
-        if (!c.Table.empty()) j["table"] = c.Table;
-        j["name"] = c.Name;
-        if (c.Kind == ChangeKind::Changed) {
-            json details = json::array();
-            for (const Detail& d : c.Details) {
-                json k;
-                k["change"] = ChangeKindName(d.Kind);
-                k["part"] = d.Part;
-                if (!d.Name.empty()) k["name"] = d.Name;
-                if (!d.Property.empty()) k["property"] = d.Property;
-                if (!d.Diff.empty())
-                    k["diff"] = d.Diff;
-                else {
-                    if (d.Kind != ChangeKind::Added) k["before"] = d.Before;
-                    if (d.Kind != ChangeKind::Removed) k["after"] = d.After;
+    auto list = [](const std::vector<ObjectChange>& from) {
+        json changes = json::array();
+        for (const ObjectChange& c : from) {
+            json j;
+            j["change"] = ChangeKindName(c.Kind);
+            j["type"] = c.Type;
+            if (c.Type != "overlay") j["server"] = c.Server;
+            if (!c.Database.empty()) j["database"] = c.Database;
+            if (!c.Schema.empty()) j["schema"] = c.Schema;
+            if (!c.Table.empty()) j["table"] = c.Table;
+            j["name"] = c.Name;
+            if (c.Kind == ChangeKind::Changed || c.Type == "overlay") {
+                json details = json::array();
+                for (const Detail& d : c.Details) {
+                    json k;
+                    k["change"] = ChangeKindName(d.Kind);
+                    k["part"] = d.Part;
+                    if (!d.Name.empty()) k["name"] = d.Name;
+                    if (!d.Property.empty()) k["property"] = d.Property;
+                    if (!d.Diff.empty())
+                        k["diff"] = d.Diff;
+                    else {
+                        if (d.Kind != ChangeKind::Added) k["before"] = d.Before;
+                        if (d.Kind != ChangeKind::Removed) k["after"] = d.After;
+                    }
+                    details.push_back(std::move(k));
                 }
-                details.push_back(std::move(k));
+                j["details"] = std::move(details);
             }
-            j["details"] = std::move(details);
+            changes.push_back(std::move(j));
         }
-        changes.push_back(std::move(j));
-    }
-    doc["changes"] = std::move(changes);
+        return changes;
+    };
+    doc["changes"] = list(set.Changes);
+    // Edits of the overlay folder between the two extractions, apart from the server's changes.
+    if (!set.OverlayEdits.empty()) doc["overlay"] = list(set.OverlayEdits);
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
@@ -209,7 +225,11 @@ std::string ChangesHtmlBody(const ChangeSet& set) {
     out += "<p class=\"vm-summary\">" + HtmlEscape(Summary(set)) + "</p>\n";
     std::string group;
     bool open = false;
-    for (const ObjectChange& c : set.Changes) {
+    std::vector<const ObjectChange*> all;
+    for (const ObjectChange& c : set.Changes) all.push_back(&c);
+    for (const ObjectChange& c : set.OverlayEdits) all.push_back(&c);
+    for (const ObjectChange* changed : all) {
+        const ObjectChange& c = *changed;
         const std::string title = GroupTitle(c);
         if (title != group) {
             if (open) out += "</ul>\n";

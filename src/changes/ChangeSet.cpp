@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "changes/LineDiff.h"
+#include "changes/OverlayEdits.h"
 
 namespace vellumark::changes {
 
@@ -536,6 +537,7 @@ ChangeSet CompareParses(const model::Parse& from, const model::Parse& to) {
                                 std::make_tuple(y.Server, y.Database.empty(), y.Database,
                                                 TypeOrder(y.Type), y.Schema, y.Table, y.Name);
                      });
+    set.OverlayEdits = CompareOverlayTexts(from.OverlayTexts, to.OverlayTexts);
     return set;
 }
 

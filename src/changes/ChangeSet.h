@@ -51,7 +51,11 @@ struct ChangeSet {
     std::string ProjectName;
     ParseSide From, To;
     std::vector<ObjectChange> Changes;  // by server, database, type, schema, name
-    bool Empty() const { return Changes.empty(); }
+    // Edits of the overlay folder's descriptions between the two extractions (type "overlay",
+    // no server; details name the part: "description", "column", "parameter", "index"), kept
+    // apart from what changed on the server.
+    std::vector<ObjectChange> OverlayEdits;  // by database, schema, name
+    bool Empty() const { return Changes.empty() && OverlayEdits.empty(); }
 };
 
 // The differences from `from` to `to`.

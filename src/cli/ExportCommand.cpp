@@ -48,7 +48,7 @@ void RunExport(CliState& state, const ExportOptions& o) {
                    ")");
     const jobs::ExportResult result = jobs::Export(
         ctx, parseId, o.format == "json" ? jobs::ExportFormat::Json : jobs::ExportFormat::Markdown,
-        o.out, o.overlay);
+        o.out, o.overlay.empty() ? project.OverlayFolder : o.overlay);
     if (!result.Error.empty()) {
         PrintError(result.Error);
         state.exitStatus = kExitJobErrors;

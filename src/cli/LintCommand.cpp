@@ -56,7 +56,8 @@ void RunLint(CliState& state, const LintOptions& o) {
     if (!OpenCommandProject(state, o.project, project)) return;
     const int parseId = TakeParse(state, project, o.project, o.parse);
     if (parseId == 0) return;
-    const jobs::LintOutcome outcome = jobs::Lint(*state.ctx, parseId, o.rules, o.overlay);
+    const jobs::LintOutcome outcome = jobs::Lint(
+        *state.ctx, parseId, o.rules, o.overlay.empty() ? project.OverlayFolder : o.overlay);
     if (!outcome.Error.empty()) {
         PrintError(outcome.Error);
         state.exitStatus = kExitJobErrors;
@@ -104,8 +105,16 @@ void RunOverlayScript(CliState& state, const OverlayOptions& o) {
     if (!OpenCommandProject(state, o.project, project)) return;
     const int parseId = TakeParse(state, project, o.project, o.parse);
     if (parseId == 0) return;
-    const jobs::OverlayOutcome outcome =
-        jobs::WriteOverlayScript(*state.ctx, parseId, o.overlay, o.out);
+    if (o.overlay.empty() && project.OverlayFolder.empty()) {
+        PrintError(
+            "project \"" + o.project +
+            "\" has no overlay folder: give --overlay DIR or set it (vellumark project set \"" +
+            o.project + "\" --set OverlayFolder=DIR)");
+        state.exitStatus = kExitUsage;
+        return;
+    }
+    const jobs::OverlayOutcome outcome = jobs::WriteOverlayScript(
+        *state.ctx, parseId, o.overlay.empty() ? project.OverlayFolder : o.overlay, o.out);
     if (!outcome.Error.empty()) {
         PrintError(outcome.Error);
         state.exitStatus = kExitJobErrors;
@@ -155,7 +164,8 @@ void AddLintCommand(CLI::App& app, CliState& state) {
     scriptCmd->add_option("PROJECT", script->project, "Project name")->required();
     scriptCmd->add_option("--parse", script->parse, "Parse id")->check(CLI::PositiveNumber);
     scriptCmd->add_option("--out", script->out, "The script file to write")->required();
-    scriptCmd->add_option("--overlay", script->overlay, "The overlay folder")->required();
+    scriptCmd->add_option("--overlay", script->overlay,
+                          "The overlay folder (default: the project's OverlayFolder option)");
     scriptCmd->callback([&state, script] { RunOverlayScript(state, *script); });
 }
 

@@ -41,6 +41,8 @@ struct ProjectSettings {
     // The modern site (site/ beside the classic pages), kept in x_ProjectOptions: on for new
     // projects, off for those made before it.
     bool ModernSite = false;
+    // A folder of descriptions kept in Git (an overlay), kept in x_ProjectOptions; "" for none.
+    std::string OverlayFolder;
 
     std::string ReportTableHeaderBGColour;
     std::string ReportTableBodyBGColour;

@@ -329,6 +329,17 @@ const ProjectOption kOptions[] = {
      .caption = "Modern HTML Site",
      .tooltip = "Whether a modern HTML site (the site folder beside the classic pages) should be "
                 "created"},
+    {.name = "OverlayFolder",
+     .kind = K::Text,
+     .store = S::OptionsTable,
+     .text = &P::OverlayFolder,
+     .help = "a folder of descriptions kept in Git (<database>/<schema>.<name>.yml): the modern "
+             "site, exports and lint show them where the server has none, and each extraction "
+             "keeps a copy for the change report",
+     .frame = F::None,
+     .editorAt = 1,
+     .control = "TextOverlayFolder",
+     .caption = "Overlay folder:"},
 };
 
 }  // namespace

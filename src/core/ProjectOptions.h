@@ -27,7 +27,8 @@ enum class OptionKind {
 enum class OptionStore { ProjectsColumn, OptionsTable };
 
 // The frame of the project editor that shows the option.
-enum class EditorFrame { Documentation, Html, Output };
+// None: kept and set from the command line only.
+enum class EditorFrame { Documentation, Html, Output, None };
 
 struct ProjectOption {
     // The t_Projects column or the OptionName, the ProjectSettings member and the command

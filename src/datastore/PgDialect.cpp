@@ -219,9 +219,11 @@ std::vector<std::string> DataStoreTableNames() {
         if (s.rfind("CREATE TABLE ", 0) != 0) continue;
         out.push_back(Trim(s.substr(13, s.find('(') - 13)));
     }
-    for (const char* x : {"x_SchemaVersion", "x_ParseOutcomes", "x_ConnectionSettings",
-                          "x_ProjectOptions", "x_IndexKeyOrder"})
-        out.emplace_back(x);
+    // The x_ tables, from the additions that create them.
+    for (const SchemaAddition& addition : DataStoreSchemaAdditions())
+        for (const std::string& s : addition.postgres)
+            if (s.rfind("CREATE TABLE ", 0) == 0)
+                out.push_back(Trim(s.substr(13, s.find('(') - 13)));
     return out;
 }
 

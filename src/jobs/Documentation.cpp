@@ -2,10 +2,32 @@
 
 #include "core/FileNames.h"
 #include "core/JobStop.h"
+#include "core/Progress.h"
 #include "docbuilder/DocumentationRun.h"
+#include "overlay/Overlay.h"
 #include "site/ModernSiteRun.h"
 
 namespace vellumark::jobs {
+
+namespace {
+
+// The project's overlay folder put into the site's parse; none without a folder. A folder that
+// cannot be read is said on the status line and the site is made without it.
+site::ParseAdjustment OverlayAdjustment(AppContext& ctx, const std::string& folder) {
+    if (folder.empty()) return {};
+    return [&ctx, folder](model::Parse& parse) -> model::DescriptionMarks {
+        try {
+            return overlay::ApplyOverlay(parse, overlay::ReadOverlay(folder)).Marks;
+        } catch (const std::exception& e) {
+            UpdateStatus(
+                ctx,
+                std::string("The modern site is written without the overlay folder: ") + e.what());
+            return {};
+        }
+    };
+}
+
+}  // namespace
 
 DocumentationOutcome Document(AppContext& ctx, DocumentationRequest request,
                               site::SiteSummary* summary) {
@@ -17,7 +39,7 @@ DocumentationOutcome Document(AppContext& ctx, DocumentationRequest request,
         modernSite.Write = [&ctx, summary](DataStoreClass& dataStore,
                                            const DocumentationRequest& run, std::int32_t share) {
             BuildModernSite(ctx, dataStore, run.Project, run.ParseID, run.Project.OutputFolder,
-                            share, summary);
+                            share, summary, OverlayAdjustment(ctx, run.Project.OverlayFolder));
         };
     }
     DocumentationOutcome outcome;

@@ -147,6 +147,7 @@ Parse LoadParse(DataStoreClass& dataStore, std::int32_t parseId) {
         server.Packages = reader.Packages(group.ConnectionID);
         parse.Servers.push_back(std::move(server));
     }
+    parse.OverlayTexts = ReadOverlayTexts(dataStore, parseId);
     return parse;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datastore/DataStoreClass.h"
+#include "datastore/OverlayTexts.h"
 #include "parse/DependencyKind.h"
 #include "parse/Model.h"
 #include "parse/Wording.h"
@@ -56,6 +57,9 @@ struct Parse {
     std::string ParseDate;             // as the DataStore gives it ("30/11/2026 16:45:00")
     std::string ParseDateIso;          // the same, "2026-11-30 16:45:00" ("" when unreadable)
     std::vector<ServerParse> Servers;  // by server name
+    // The project's overlay folder as it was when the parse was extracted (none when the project
+    // had no overlay folder then).
+    std::vector<OverlayText> OverlayTexts;
 };
 
 // Reads a parse whole, each kind of object and part with one statement per database (or per

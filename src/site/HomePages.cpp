@@ -15,8 +15,8 @@ void IndexPage(SiteContext& site, const std::string& noDiagrams) {
         b += "<p class=\"changes\">" +
              site.Plan.Link("index.html", kChangesPage, site.Parse.Changes->Title) + "</p>\n";
     if (!site.Parse.Coverage.empty())
-        b += "<p class=\"coverage\">" + site.Plan.Link("index.html", kCoveragePage, kCoverageTitle) +
-             "</p>\n";
+        b += "<p class=\"coverage\">" +
+             site.Plan.Link("index.html", kCoveragePage, kCoverageTitle) + "</p>\n";
     if (site.Plan.Servers().empty()) b += "<p class=\"note\">The project has no databases.</p>\n";
     for (std::size_t i = 0; i < site.Plan.Servers().size(); ++i) {
         const ServerPlan& s = site.Plan.Servers()[i];

@@ -42,7 +42,8 @@ void Fail(AppContext& ctx, const std::string& description, const std::string& fo
 
 bool BuildModernSite(AppContext& ctx, DataStoreClass& dataStore, const ProjectSettings& project,
                      std::int32_t parseId, const std::string& outputFolder,
-                     std::int32_t progressShare, site::SiteSummary* summaryOut) {
+                     std::int32_t progressShare, site::SiteSummary* summaryOut,
+                     const site::ParseAdjustment& adjust) {
     Announce(ctx, "Building modern site documentation");
     const std::int32_t loadStep = progressShare / 4;
     const std::int32_t writeStep = progressShare - loadStep;
@@ -67,7 +68,7 @@ bool BuildModernSite(AppContext& ctx, DataStoreClass& dataStore, const ProjectSe
         Announce(ctx, "The modern site is written without its changes page: " + changesProblem);
     site::SiteParse parse;
     try {
-        parse = site::LoadSiteParse(dataStore, parseId, project.ProjectName, content);
+        parse = site::LoadSiteParse(dataStore, parseId, project.ProjectName, content, adjust);
         site::MarkDescendingKeys(parse, ReadDescendingIndexKeys(ctx, dataStore, parseId));
     } catch (const std::exception& e) {
         Fail(ctx, std::string("The modern site could not read the parse (") + e.what() + ")",

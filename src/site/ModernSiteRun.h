@@ -8,6 +8,7 @@
 
 #include "core/AppContext.h"
 #include "datastore/DataStoreClass.h"
+#include "site/SiteModel.h"
 #include "site/SiteWriter.h"
 
 namespace vellumark {
@@ -20,7 +21,8 @@ std::int32_t ModernSiteShare(std::int32_t total);
 // the error reported) when the site could not be written; an earlier site is then left whole.
 bool BuildModernSite(AppContext& ctx, DataStoreClass& dataStore, const ProjectSettings& project,
                      std::int32_t parseId, const std::string& outputFolder,
-                     std::int32_t progressShare, site::SiteSummary* summary = nullptr);
+                     std::int32_t progressShare, site::SiteSummary* summary = nullptr,
+                     const site::ParseAdjustment& adjust = {});
 
 // The path of the site's index page in an output folder.
 std::string ModernSiteIndexPath(const std::string& outputFolder);

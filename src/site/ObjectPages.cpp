@@ -78,7 +78,8 @@ std::string TableColumns(SiteContext& site, const DatabasePlan& p, const model::
         b += RelationshipLinks(site, p, url, c.ReferencedBy, "\xE2\x86\x90");
         b += "</td>";
         if (site.Content.Descriptions)
-            b += "<td class=\"desc\">" + HtmlEscape(c.ColumnDescription) + "</td>";
+            b += "<td class=\"desc\">" + HtmlEscape(c.ColumnDescription) +
+                 OverlayMark(site, p, t.TableOwner, t.TableName, "column", c.ColumnName) + "</td>";
         b += "</tr>\n";
     }
     b += "</tbody></table></div>\n";
@@ -217,7 +218,8 @@ void RoutinePage(SiteContext& site, const DatabasePlan& p, const model::Routine&
                      TypeText(prm.TypeName, prm.Length > 0 ? std::to_string(prm.Length) : "")) +
                  "</td>";
             if (site.Content.Descriptions)
-                b += "<td class=\"desc\">" + HtmlEscape(prm.Description) + "</td>";
+                b += "<td class=\"desc\">" + HtmlEscape(prm.Description) +
+                     OverlayMark(site, p, r.Owner, r.Name, "parameter", prm.Name) + "</td>";
             b += "</tr>\n";
         }
         b += "</tbody></table></div>\n";

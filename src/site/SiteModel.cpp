@@ -8,9 +8,10 @@
 namespace vellumark::site {
 
 SiteParse LoadSiteParse(DataStoreClass& ds, std::int32_t parseId, const std::string& projectName,
-                        const SiteContent& content) {
+                        const SiteContent& content, const ParseAdjustment& adjust) {
     model::Parse whole = model::LoadParse(ds, parseId);
     SiteParse parse;
+    if (adjust) parse.OverlayMarks = adjust(whole);
     parse.Coverage = model::CoverageOf(whole);
     parse.ProjectName = projectName.empty() ? whole.ProjectName : projectName;
     parse.ParseDate = whole.ParseDate;

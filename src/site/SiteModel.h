@@ -3,6 +3,7 @@
 // schema (owner) of each object. LoadSiteParse reads it with the model's whole-parse loader.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "datastore/DataStoreClass.h"
 #include "datastore/IndexKeyOrder.h"
 #include "parse/Coverage.h"
+#include "parse/DescriptionMarks.h"
 #include "parse/Model.h"
 #include "site/SiteChanges.h"
 
@@ -50,12 +52,20 @@ struct SiteParse {
     std::optional<SiteChanges> Changes;
     // The documentation coverage of every database, counted before any kind is left out.
     std::vector<model::DatabaseCoverage> Coverage;
+    // The places whose description the project's overlay folder gave or differs from.
+    model::DescriptionMarks OverlayMarks;
 };
 
-// Reads parse `parseId` and keeps what `content` asks for ("" for `projectName`: the stored
-// name). Throws std::runtime_error when there is no such parse.
+// Changes the parse as read before the site is made (the overlay's descriptions put in), and
+// says which places it marked.
+using ParseAdjustment = std::function<model::DescriptionMarks(model::Parse&)>;
+
+// Reads parse `parseId`, adjusts it when `adjust` is given, and keeps what `content` asks for
+// ("" for `projectName`: the stored name). Throws std::runtime_error when there is no such
+// parse.
 SiteParse LoadSiteParse(DataStoreClass& dataStore, std::int32_t parseId,
-                        const std::string& projectName, const SiteContent& content);
+                        const std::string& projectName, const SiteContent& content,
+                        const ParseAdjustment& adjust = {});
 
 // Marks the index keys named in `descending` as descending.
 void MarkDescendingKeys(SiteParse& parse, const DescendingKeys& descending);

@@ -3,8 +3,8 @@
 #include <set>
 
 #include "changes/ChangeSet.h"
-#include "site/CoveragePage.h"
 #include "core/Text.h"
+#include "site/CoveragePage.h"
 #include "site/SitePaths.h"
 
 namespace vellumark::site {

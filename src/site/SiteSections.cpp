@@ -15,6 +15,21 @@ std::string Description(const std::string& text) {
     return "<p class=\"desc\">" + HtmlEscape(text) + "</p>\n";
 }
 
+std::string OverlayMark(const SiteContext& site, const DatabasePlan& p, const std::string& schema,
+                        const std::string& object, const char* partKind, const std::string& part) {
+    for (const model::DescriptionMark& m : site.Parse.OverlayMarks) {
+        if (m.Database != p.Db->Info.DatabaseName || m.Schema != schema || m.Object != object ||
+            m.PartKind != partKind || m.Part != part)
+            continue;
+        if (m.MarkKind == model::DescriptionMark::Kind::FromOverlay)
+            return " <span class=\"badge overlay\" title=\"from the overlay "
+                   "folder\">overlay</span>";
+        return " <span class=\"badge overlay differs\" title=\"the overlay folder says: " +
+               HtmlEscape(m.OverlayText) + "\">overlay differs</span>";
+    }
+    return "";
+}
+
 int ObjectPageStart(SiteContext& site, const DatabasePlan& p, const Address& a, SearchKind kind,
                     const std::string& kindLabel, const std::string& name,
                     const std::string& description, std::string& body) {
@@ -22,7 +37,13 @@ int ObjectPageStart(SiteContext& site, const DatabasePlan& p, const Address& a, 
         site.Search.AddPage(a.Url, a.Title, p.Db->Info.DatabaseName + " on " + p.ServerTitle);
     site.Search.Add(kind, name, page, "", site.Content.Descriptions ? description : "");
     body = "<h1><span class=\"kind\">" + kindLabel + "</span>" + HtmlEscape(a.Title) + "</h1>\n";
-    if (site.Content.Descriptions) body += Description(description);
+    if (site.Content.Descriptions) {
+        const std::string mark = OverlayMark(site, p, a.Schema, name);
+        if (mark.empty())
+            body += Description(description);
+        else
+            body += "<p class=\"desc\">" + HtmlEscape(description) + mark + "</p>\n";
+    }
     return page;
 }
 

@@ -12,6 +12,11 @@ namespace vellumark::site {
 
 // A description paragraph ("" for no text).
 std::string Description(const std::string& text);
+// The mark of a description the overlay folder gave ("overlay") or differs from ("overlay
+// differs", its text in the title); "" for other places. `partKind`: "", "column", "parameter".
+std::string OverlayMark(const SiteContext& site, const DatabasePlan& p, const std::string& schema,
+                        const std::string& object, const char* partKind = "",
+                        const std::string& part = "");
 
 // The start of a schema-scoped object's page: its search entry (page and object) and the
 // heading with the description, into `body`; returns the search page's number.

@@ -262,7 +262,8 @@ TEST_F(Lint, CoverageCountsEveryKindPerDatabaseAndSchema) {
     EXPECT_EQ(coverage[0].at("schemas")[0].at("schema"), "dbo");
     EXPECT_EQ(counts(coverage[0].at("schemas")[0].at("counts")), want);
     RunResult text = Run({"lint", "Lint"});
-    EXPECT_NE(text.out.find(standin_->Server() + ".Lint: 31/37 (83.8%) - tables 9/10 (90.0%), columns 17/18 "
+    EXPECT_NE(text.out.find(standin_->Server() +
+                            ".Lint: 31/37 (83.8%) - tables 9/10 (90.0%), columns 17/18 "
                             "(94.4%), views 2/3 (66.7%), routines 2/4 (50.0%), parameters 1/2 "
                             "(50.0%)\n"),
               std::string::npos)
@@ -350,6 +351,90 @@ TEST_F(Lint, AnOverlayFillsGapsMarksNothingElseAndItsScriptReachesTheServer) {
     ASSERT_EQ(fresh_init.status, 0);
     const std::string fresh = ReadFile(home_->Path() + "/fresh/Lint/dbo.Undoc.yml");
     EXPECT_NE(fresh.find("it's \\\"quoted\\\" ]] here"), std::string::npos) << fresh;
+}
+
+// Every file under `folder` whose name contains `piece`, read whole.
+std::string PagesNamed(const std::string& folder, const std::string& piece) {
+    std::string out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() &&
+            entry.path().filename().string().find(piece) != std::string::npos)
+            out += ReadFile(entry.path().string());
+    return out;
+}
+
+TEST_F(Lint, TheProjectsOverlayFolderReachesTheSiteAndExportAndItsEditsAreReportedApart) {
+    const std::string folder = home_->Path() + "/team-overlay";
+    Write("team-overlay/Lint/dbo.vUndoc.yml", "description: A view kept in Git\n");
+    Write("team-overlay/Lint/dbo.Customers.yml", "description: Not what the server says\n");
+    ASSERT_EQ(Run({"project", "set", "Lint", "--set", "OverlayFolder=" + folder}).status, 0);
+    RunResult first = Run({"extract", "Lint"});
+    ASSERT_EQ(first.status, 0) << first.Describe();
+    Write("team-overlay/Lint/dbo.vUndoc.yml", "description: A view kept in Git, edited\n");
+    Write("team-overlay/Lint/dbo.Customers.yml",
+          "description: Not what the server says\ncolumns:\n  Name: The customer's name\n");
+    RunResult second = Run({"extract", "Lint"});
+    ASSERT_EQ(second.status, 0) << second.Describe();
+
+    // The server did not change; the overlay did, and the report says so on its own.
+    RunResult text = Run({"changes", "Lint"});
+    EXPECT_EQ(text.status, 3) << text.Describe();
+    EXPECT_NE(
+        text.out.find("\nOverlay folder, database Lint\n"
+                      "  ~ overlay dbo.Customers\n"
+                      "      + column Name description: The customer's name\n"
+                      "  ~ overlay dbo.vUndoc\n"
+                      "      ~ description: A view kept in Git -> A view kept in Git, edited\n"),
+        std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find("\nServer "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("0 objects changed. Overlay descriptions edited on 2 objects."),
+              std::string::npos)
+        << text.out;
+    const std::string reportFile = home_->Path() + "/changes.json";
+    RunResult asJson = Run({"changes", "Lint", "--format", "json", "--out", reportFile});
+    RunResult valid = RunProgram(
+        {"/usr/bin/python3", "-c",
+         "import json, sys, jsonschema\n"
+         "jsonschema.validate(json.load(open(sys.argv[2])), json.load(open(sys.argv[1])))\n",
+         std::string(VELLUMARK_SOURCE_DIR) + "/docs/changes.schema.json", reportFile});
+    EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+    const json report = json::parse(ReadFile(reportFile));
+    EXPECT_TRUE(report.at("changes").empty()) << report.dump();
+    ASSERT_EQ(report.at("overlay").size(), 2u) << report.dump();
+    EXPECT_EQ(report.at("overlay")[1].at("name"), "vUndoc");
+    EXPECT_EQ(report.at("overlay")[1].at("details")[0].at("after"), "A view kept in Git, edited");
+
+    // The modern site shows the overlay's text where the server has none, and marks where the
+    // two differ (the server's text stays).
+    RunResult documented = Run({"document", "Lint"});
+    ASSERT_EQ(documented.status, 0) << documented.Describe();
+    const std::string site = home_->Path() + "/Reports/Lint/site";
+    ASSERT_TRUE(fs::exists(site)) << documented.out;
+    const std::string view = PagesNamed(site, "vUndoc");
+    EXPECT_NE(view.find("A view kept in Git, edited <span class=\"badge overlay\""),
+              std::string::npos)
+        << view;
+    const std::string customers = PagesNamed(site, "Customers");
+    EXPECT_NE(customers.find("Clean: documented, keyed. <span class=\"badge overlay differs\" "
+                             "title=\"the overlay folder says: Not what the server says\">"),
+              std::string::npos)
+        << customers;
+    // The classic pages keep the server's texts only.
+    for (const auto& entry : fs::directory_iterator(home_->Path() + "/Reports/Lint"))
+        if (entry.is_regular_file())
+            EXPECT_EQ(ReadFile(entry.path().string()).find("A view kept in Git"), std::string::npos)
+                << entry.path();
+
+    // The export takes the project's folder when none is given.
+    RunResult exported =
+        Run({"export", "Lint", "--format", "json", "--out", home_->Path() + "/export2"});
+    ASSERT_EQ(exported.status, 0) << exported.Describe();
+    const json db = json::parse(ReadFile(home_->Path() + "/export2/Lint.json"))
+                        .at("servers")[0]
+                        .at("databases")[0];
+    for (const json& v : db.at("views"))
+        if (v.at("name") == "vUndoc") EXPECT_EQ(v.at("description"), "A view kept in Git, edited");
 }
 
 }  // namespace

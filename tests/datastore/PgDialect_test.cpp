@@ -3,8 +3,14 @@
 #include "datastore/PgDialect.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
 
 #include "core/DataStoreLocation.h"
+#include "datastore/DataStoreSession.h"
 
 namespace vellumark {
 namespace {
@@ -93,9 +99,28 @@ TEST(PgDialect, NewRowsAreReadBackByTheirKeyOrRowNumber) {
 
 TEST(PgDialect, EveryTableOfTheSchemaIsCopied) {
     const std::vector<std::string> tables = DataStoreTableNames();
-    EXPECT_EQ(tables.size(), 24u + 5u);
     EXPECT_EQ(tables.front(), "t_Projects");
-    EXPECT_EQ(tables.back(), "x_IndexKeyOrder");
+    // The same tables as a new DataStore file holds, described and x_ alike.
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("copied-tables-" + std::to_string(::getpid()) + ".db"))
+                                 .string();
+    std::string error;
+    ASSERT_TRUE(CreateDataStore(file, &error)) << error;
+    std::set<std::string> made;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* names = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                       "'sqlite!_%' ESCAPE '!'",
+                       -1, &names, nullptr);
+    while (sqlite3_step(names) == SQLITE_ROW)
+        made.insert(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
+    sqlite3_finalize(names);
+    sqlite3_close(db);
+    std::filesystem::remove(file);
+    EXPECT_EQ(std::set<std::string>(tables.begin(), tables.end()), made);
+    EXPECT_EQ(made.count("x_OverlayTexts"), 1u);
     // Every table without a key of its own gets a hidden row number on PostgreSQL.
     for (const std::string& s : PgSchemaStatements())
         if (s.rfind("CREATE TABLE ", 0) == 0)
