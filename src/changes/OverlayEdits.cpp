@@ -8,7 +8,7 @@ namespace vellumark::changes {
 namespace {
 
 using ObjectName = std::tuple<std::string, std::string, std::string>;  // database, schema, name
-using PlaceName = std::pair<std::string, std::string>;                  // part kind, part
+using PlaceName = std::pair<std::string, std::string>;                 // part kind, part
 using Texts = std::map<ObjectName, std::map<PlaceName, std::string>>;
 
 Texts ByObject(const std::vector<OverlayText>& texts) {

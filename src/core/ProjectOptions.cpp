@@ -339,7 +339,8 @@ const ProjectOption kOptions[] = {
      .frame = F::None,
      .editorAt = 1,
      .control = "TextOverlayFolder",
-     .caption = "Overlay folder:"},
+     .caption = "Overlay folder:",
+     .quietInLog = true},
 };
 
 }  // namespace

@@ -55,6 +55,9 @@ struct ProjectOption {
     const char* tooltip = "";
     int maxLength = 0;              // text boxes; 0: no limit
     bool alwaysOnInEditor = false;  // shown ticked and disabled, saved as on
+    // Read and written without statement lines in the job log (options added after the logs
+    // were fixed).
+    bool quietInLog = false;
 };
 
 // Every option: the t_Projects columns in their column order, then the x_ProjectOptions rows.

@@ -5,19 +5,21 @@
 
 namespace vellumark {
 
-bool SaveOverlayTexts(AppContext& ctx, std::int32_t parseId, const std::vector<OverlayText>& texts) {
+bool SaveOverlayTexts(AppContext& ctx, std::int32_t parseId,
+                      const std::vector<OverlayText>& texts) {
     QuietStatements quiet(ctx);
     DataStoreClass store(ctx);
     if (!store.BeginTransaction()) return false;
-    bool ok = store.ExecuteSQL(Sql("DELETE FROM x_OverlayTexts WHERE fk_ParseID = ") + Num(parseId));
+    bool ok =
+        store.ExecuteSQL(Sql("DELETE FROM x_OverlayTexts WHERE fk_ParseID = ") + Num(parseId));
     for (const OverlayText& t : texts) {
         if (!ok) break;
         ok = store.ExecuteSQL(Sql("INSERT INTO x_OverlayTexts ( fk_ParseID, DatabaseName, "
                                   "SchemaName, ObjectName, PartKind, PartName, Description ) "
                                   "VALUES ( ") +
                               Num(parseId) + ", " + Str(t.Database) + ", " + Str(t.Schema) + ", " +
-                              Str(t.Object) + ", " + Str(t.PartKind) + ", " + Str(t.Part) +
-                              ", " + Str(t.Description) + " )");
+                              Str(t.Object) + ", " + Str(t.PartKind) + ", " + Str(t.Part) + ", " +
+                              Str(t.Description) + " )");
     }
     if (!ok) {
         store.RollbackTransaction();
@@ -28,9 +30,9 @@ bool SaveOverlayTexts(AppContext& ctx, std::int32_t parseId, const std::vector<O
 
 std::vector<OverlayText> ReadOverlayTexts(DataStoreClass& store, std::int32_t parseId) {
     std::vector<OverlayText> out;
-    RecordSet rows = store.GetRecordSet(
-        Sql("SELECT * FROM x_OverlayTexts WHERE fk_ParseID = ") + Num(parseId) +
-        " ORDER BY DatabaseName, SchemaName, ObjectName, PartKind, PartName");
+    RecordSet rows =
+        store.GetRecordSet(Sql("SELECT * FROM x_OverlayTexts WHERE fk_ParseID = ") + Num(parseId) +
+                           " ORDER BY DatabaseName, SchemaName, ObjectName, PartKind, PartName");
     for (; rows.IsOpen() && !rows.AtEnd(); rows.MoveNext())
         out.push_back({rows.Text("DatabaseName"), rows.Text("SchemaName"), rows.Text("ObjectName"),
                        rows.Text("PartKind"), rows.Text("PartName"), rows.Text("Description")});

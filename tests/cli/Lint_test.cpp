@@ -420,6 +420,18 @@ TEST_F(Lint, TheProjectsOverlayFolderReachesTheSiteAndExportAndItsEditsAreReport
                              "title=\"the overlay folder says: Not what the server says\">"),
               std::string::npos)
         << customers;
+    // The coverage page: linked from the home page, every undocumented object linked to its
+    // page, the view the overlay documents no longer among them.
+    EXPECT_NE(ReadFile(site + "/index.html").find("href=\"coverage.html\""), std::string::npos);
+    const std::string coverage = ReadFile(site + "/coverage.html");
+    EXPECT_NE(coverage.find("<h1>Documentation coverage</h1>"), std::string::npos) << coverage;
+    EXPECT_NE(coverage.find("Undocumented in Lint.dbo"), std::string::npos) << coverage;
+    const std::size_t routine = coverage.find(">usp_Undoc</a></li>");
+    ASSERT_NE(routine, std::string::npos) << coverage;
+    const std::size_t href = coverage.rfind("<a href=\"", routine) + 9;
+    const std::string target = coverage.substr(href, coverage.find('"', href) - href);
+    EXPECT_TRUE(fs::exists(site + "/" + target)) << target;
+    EXPECT_EQ(coverage.find("vUndoc"), std::string::npos) << coverage;
     // The classic pages keep the server's texts only.
     for (const auto& entry : fs::directory_iterator(home_->Path() + "/Reports/Lint"))
         if (entry.is_regular_file())
