@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include "core/ErrorReporter.h"
 #include "datastore/DataStoreSession.h"
 #include "datastore/ProjectStatements.h"
+#include "support/Standin.h"
 #include "support/TestHome.h"
 #include "ui/FormAbout.h"
 #include "ui/FormConnection.h"
@@ -124,6 +127,24 @@ int main(int argc, char** argv) {
     FormConnection connection(ctx, services, EditMode::Edit, connections);
     ok = Save(connection, folder, "connection.png") && ok;
     connection.hide();
+
+    // A new connection left on SQL Server 2000 and tested against the sample's 2005 server.
+    {
+        testing::Standin sample(testing::SampleCatalogue());
+        if (!sample.Problem().empty()) {
+            std::cerr << "stand-in: " << sample.Problem() << "\n";
+            ok = false;
+        } else {
+            FormConnection added(ctx, services, EditMode::Add, connections);
+            added.findChild<QLineEdit*>("TextDatabaseServer")
+                ->setText(QString::fromStdString(sample.Server()));
+            added.findChild<QLineEdit*>("TextDatabaseUserName")->setText("vellumark");
+            added.findChild<QLineEdit*>("TextDatabasePassword")->setText("Lighthouse#2006");
+            added.findChild<QPushButton*>("CommandTestConnection")->click();
+            ok = Save(added, folder, "connection-version-warning.png") && ok;
+            added.hide();
+        }
+    }
     connections.hide();
 
     FormAbout about(ctx, services, &main);
