@@ -250,8 +250,7 @@ void RunTest(CliState& state, int id) {
     // The connection still works as saved; the note says what its version costs.
     const std::string note = jobs::VersionMismatchNote(
         check.serverVersion, c.fk_ConnectionVersionID, "the connection is saved as");
-    if (!note.empty())
-        std::cout << note << " Edit Connections in the window changes it.\n";
+    if (!note.empty()) std::cout << note << " Edit Connections in the window changes it.\n";
 }
 
 void RunRemove(CliState& state, int id, bool yes) {

@@ -8,9 +8,9 @@ namespace vellumark::jobs {
 namespace {
 
 // The rows of t_ConnectionVersions, name and number.
-constexpr std::array<const char*, 5> kVersionLabels = {
-    "SQL Server 6.5 6.5", "SQL Server 7.0 7.0", "SQL Server 2000 8.0", "SQL Server 2005 9.0",
-    "SQL Server 2008 or later 10.0"};
+constexpr std::array<const char*, 5> kVersionLabels = {"SQL Server 6.5 6.5", "SQL Server 7.0 7.0",
+                                                       "SQL Server 2000 8.0", "SQL Server 2005 9.0",
+                                                       "SQL Server 2008 or later 10.0"};
 constexpr std::array<const char*, 5> kVersionNames = {"SQL Server 6.5", "SQL Server 7.0",
                                                       "SQL Server 2000", "SQL Server 2005",
                                                       "SQL Server 2008 or later"};

@@ -15,8 +15,8 @@
 #include "core/AppContext.h"
 #include "core/Text.h"
 #include "datastore/ConnectionSettings.h"
-#include "server/ConnectionString.h"
 #include "jobs/ConnectionCheck.h"
+#include "server/ConnectionString.h"
 #include "ui/DesktopServices.h"
 #include "ui/FormEditConnections.h"
 #include "ui/HandlerGuard.h"
@@ -154,9 +154,9 @@ void FormConnection::BuildWindow() {
         } catch (...) {
         }
     });
-    connect(CommandUseServerVersion, &QPushButton::clicked, this,
-            handle("CommandUseServerVersion_Click",
-                   &FormConnection::CommandUseServerVersion_Click));
+    connect(
+        CommandUseServerVersion, &QPushButton::clicked, this,
+        handle("CommandUseServerVersion_Click", &FormConnection::CommandUseServerVersion_Click));
     connect(TextDatabaseServer, &QLineEdit::textEdited, this, [this] { ForgetServerVersion(); });
     connect(TextConnectionString, &QPlainTextEdit::textChanged, this,
             [this] { ForgetServerVersion(); });

@@ -80,8 +80,8 @@ void FormMain::BuildWindow() {
     LabelDocumentationOutcome = new QLabel(this);
     LabelDocumentationOutcome->setObjectName(QStringLiteral("LabelDocumentationOutcome"));
     LabelDocumentationOutcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    CommandOpenDocumentation = MakeButton(this, "CommandOpenDocumentation", "Open",
-                                          "Open the documentation just written");
+    CommandOpenDocumentation =
+        MakeButton(this, "CommandOpenDocumentation", "Open", "Open the documentation just written");
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(LabelDocumentationOutcome, 1);
@@ -504,8 +504,7 @@ void FormMain::CommandDocumentProject_Click() {
     if (!outcome.Refused.empty())
         ShowDocumentationOutcome("Documentation not written: " + outcome.Refused, "");
     else if (outcome.Interrupted)
-        ShowDocumentationOutcome("Documentation stopped before it was finished, in " + folder,
-                                 "");
+        ShowDocumentationOutcome("Documentation stopped before it was finished, in " + folder, "");
     else if (!outcome.Built)
         ShowDocumentationOutcome(
             outcome.EarlierKept
@@ -513,9 +512,9 @@ void FormMain::CommandDocumentProject_Click() {
                 : "Documentation failed (see Errors)",
             "");
     else
-        ShowDocumentationOutcome(
-            "Documentation written to " + folder,
-            !outcome.SiteIndex.empty() ? outcome.SiteIndex : outcome.DefaultPage);
+        ShowDocumentationOutcome("Documentation written to " + folder, !outcome.SiteIndex.empty()
+                                                                           ? outcome.SiteIndex
+                                                                           : outcome.DefaultPage);
 }
 
 void FormMain::ShowDocumentationOutcome(const std::string& text, const std::string& openTarget) {
@@ -523,8 +522,7 @@ void FormMain::ShowDocumentationOutcome(const std::string& text, const std::stri
     LabelDocumentationOutcome->setToolTip(ToQt(text));
     documentationTarget_ = openTarget;
     CommandOpenDocumentation->setVisible(!openTarget.empty());
-    if (!openTarget.empty())
-        CommandOpenDocumentation->setToolTip(ToQt("Open " + openTarget));
+    if (!openTarget.empty()) CommandOpenDocumentation->setToolTip(ToQt("Open " + openTarget));
 }
 
 void FormMain::CommandOpenDocumentation_Click() {

@@ -73,9 +73,9 @@ TEST_F(ConnectionTestCommand, SaysWhenTheServerRunsAnotherVersion) {
         const std::string success =
             "\n\nConnection test totally successful!\nEncryption: the session is not encrypted.\n";
         if (c.note.empty()) {
-            EXPECT_TRUE(test.out.size() >= success.size() &&
-                        test.out.compare(test.out.size() - success.size(), success.size(),
-                                         success) == 0)
+            EXPECT_TRUE(
+                test.out.size() >= success.size() &&
+                test.out.compare(test.out.size() - success.size(), success.size(), success) == 0)
                 << c.version << ": " << test.out;
         } else {
             EXPECT_NE(test.out.find(success + c.note + advice), std::string::npos)

@@ -29,7 +29,8 @@ TEST(LoginFailureTest, TheDriversMessagesGiveTheReason) {
         {"refused, Microsoft", {{"28000", 18456}}, LoginFailure::Refused},
         {"untrusted domain", {{"28000", 18452}, {"08001", 0}}, LoginFailure::Refused},
         // The server names a database it cannot open and adds 18456: the database is the reason.
-        {"unknown database", {{"42000", 18456}, {"42000", 4060}, {"08001", 0}},
+        {"unknown database",
+         {{"42000", 18456}, {"42000", 4060}, {"08001", 0}},
          LoginFailure::Other},
         {"nothing listens", {{"08001", 20009}, {"08001", 0}}, LoginFailure::Unreachable},
         {"no answer in time", {{"HYT00", 0}, {"08001", 0}}, LoginFailure::Unreachable},

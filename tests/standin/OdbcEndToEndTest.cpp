@@ -560,7 +560,8 @@ TEST_F(StandinTest, SeveralClientsAtOnce) {
 // others after them; sysdatabases everywhere on 2005-class servers, in master only before.
 TEST_F(StandinTest, SysdatabasesAndSysDatabasesListEveryDatabase) {
     auto c = Connect("Shop");
-    ResultSetData r = One(*c, "SELECT name, dbid, status FROM master.dbo.sysdatabases ORDER BY dbid");
+    ResultSetData r =
+        One(*c, "SELECT name, dbid, status FROM master.dbo.sysdatabases ORDER BY dbid");
     std::vector<std::string> names;
     for (std::size_t i = 0; i < r.rows.size(); ++i)
         names.push_back(Cell(r, i, "name") + "=" + Cell(r, i, "dbid") + "/" + Cell(r, i, "status"));
@@ -569,8 +570,7 @@ TEST_F(StandinTest, SysdatabasesAndSysDatabasesListEveryDatabase) {
     r = One(*c, "SELECT name FROM sysdatabases WHERE dbid > 4 ORDER BY name");
     ASSERT_EQ(r.rows.size(), 2u);
     EXPECT_EQ(Cell(r, 0, "name"), "Closed");
-    r = One(*c,
-            "SELECT name, state_desc FROM sys.databases WHERE database_id = 6");
+    r = One(*c, "SELECT name, state_desc FROM sys.databases WHERE database_id = 6");
     EXPECT_EQ(Cell(r, 0, "name") + " " + Cell(r, 0, "state_desc"), "Closed OFFLINE");
 
     Standin old(TestCatalog(), "", 0, {"--server", "OLD"});

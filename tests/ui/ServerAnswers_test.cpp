@@ -33,7 +33,8 @@ std::string Catalogue(const char* name) {
 constexpr const char* kPassword = "Secret#1";
 
 bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 class ServerAnswers : public MainWindowFixture {
@@ -58,9 +59,8 @@ class ServerAnswers : public MainWindowFixture {
     int SavedConnection(const std::string& server, int version) {
         const int id = seed->Connection(server);
         seed->Exec("UPDATE t_Connections SET DatabaseUserName = 'reader', DatabasePassword = '" +
-                   std::string(kPassword) +
-                   "', fk_ConnectionVersionID = " + std::to_string(version) +
-                   " WHERE ConnectionID = " + std::to_string(id));
+                   std::string(kPassword) + "', fk_ConnectionVersionID = " +
+                   std::to_string(version) + " WHERE ConnectionID = " + std::to_string(id));
         return id;
     }
 };
@@ -254,7 +254,8 @@ TEST_F(ServerAnswers, TheDatabaseNameBoxOffersTheServersDatabasesAndStaysATextBo
         EXPECT_TRUE(names->isEditable());
         EXPECT_EQ(names->lineEdit(), nameBox(editor));
         std::vector<std::string> offered;
-        for (int i = 0; i < names->count(); ++i) offered.push_back(names->itemText(i).toStdString());
+        for (int i = 0; i < names->count(); ++i)
+            offered.push_back(names->itemText(i).toStdString());
         // User databases by name; master, tempdb, model and msdb are left out.
         EXPECT_EQ(offered, (std::vector<std::string>{"Archive", "Closed", "Shop"}));
         EXPECT_EQ(nameBox(editor)->text().toStdString(), "Sh");

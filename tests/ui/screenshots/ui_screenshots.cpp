@@ -3,11 +3,11 @@
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bin/ui_screenshots docs/images
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <filesystem>
