@@ -499,22 +499,21 @@ void FormMain::CommandDocumentProject_Click() {
                                    ? OutputFolderOf(ctx_, request.Project)
                                    : request.Project.OutputFolder;
     // takes and releases the job lock
-    const jobs::DocumentationOutcome outcome = jobs::Document(ctx_, request);
+    const jobs::DocumentationOutcome done = jobs::Document(ctx_, request);
     RefreshMainCommands();
-    if (!outcome.Refused.empty())
-        ShowDocumentationOutcome("Documentation not written: " + outcome.Refused, "");
-    else if (outcome.Interrupted)
+    if (!done.Refused.empty())
+        ShowDocumentationOutcome("Documentation not written: " + done.Refused, "");
+    else if (done.Interrupted)
         ShowDocumentationOutcome("Documentation stopped before it was finished, in " + folder, "");
-    else if (!outcome.Built)
+    else if (!done.Built)
         ShowDocumentationOutcome(
-            outcome.EarlierKept
+            done.EarlierKept
                 ? "Documentation failed; the earlier documentation in " + folder + " was kept"
                 : "Documentation failed (see Errors)",
             "");
     else
-        ShowDocumentationOutcome("Documentation written to " + folder, !outcome.SiteIndex.empty()
-                                                                           ? outcome.SiteIndex
-                                                                           : outcome.DefaultPage);
+        ShowDocumentationOutcome("Documentation written to " + folder,
+                                 !done.SiteIndex.empty() ? done.SiteIndex : done.DefaultPage);
 }
 
 void FormMain::ShowDocumentationOutcome(const std::string& text, const std::string& openTarget) {

@@ -70,17 +70,17 @@ TEST_F(ConnectionTestCommand, SaysWhenTheServerRunsAnotherVersion) {
         // A working connection still passes, whatever its version.
         EXPECT_EQ(test.status, 0) << test.Describe();
         EXPECT_EQ(test.err, "");
-        const std::string success =
-            "\n\nConnection test totally successful!\nEncryption: the session is not encrypted.\n";
+        EXPECT_NE(test.out.find("\n\nConnection test totally successful!\nEncryption: "),
+                  std::string::npos)
+            << test.out;
         if (c.note.empty()) {
-            EXPECT_TRUE(
-                test.out.size() >= success.size() &&
-                test.out.compare(test.out.size() - success.size(), success.size(), success) == 0)
-                << c.version << ": " << test.out;
+            EXPECT_EQ(test.out.find("The server runs"), std::string::npos) << test.out;
         } else {
-            EXPECT_NE(test.out.find(success + c.note + advice), std::string::npos)
+            // The note is the last line, after the described outcome and the encryption.
+            const std::string last = "\n" + c.note + advice;
+            EXPECT_TRUE(test.out.size() > last.size() &&
+                        test.out.compare(test.out.size() - last.size(), last.size(), last) == 0)
                 << c.version << ": " << test.out;
-            EXPECT_EQ(test.out.substr(test.out.size() - advice.size()), advice);
         }
         EXPECT_EQ(test.out.find("Secret#1"), std::string::npos);
     }

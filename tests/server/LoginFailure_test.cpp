@@ -68,7 +68,11 @@ TEST(LoginFailureTest, AnOpenThatFailsSaysWhy) {
         {"Driver={SQL Native Client};Server=127.0.0.1," + std::to_string(silent.Port()) +
              ";Uid=u;Pwd=p;",
          LoginFailure::Unreachable},
-        {"Driver={No Such Driver};Server=x;", LoginFailure::Other},
+        // A host name that does not resolve is no server either.
+        {"Driver={SQL Native Client};Server=no-such-host.invalid;Uid=u;Pwd=p;",
+         LoginFailure::Unreachable},
+        // Refused before any connection is tried: not a matter of the server.
+        {"Driver={SQL Native Client};Server=h;Uid=u;Pwd={a}};b};", LoginFailure::Other},
     };
     for (const auto& [connectionString, expected] : cases) {
         ServerConnection connection;

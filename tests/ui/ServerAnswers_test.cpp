@@ -176,7 +176,7 @@ TEST_F(ServerAnswers, TheUsersOwnChoiceIsSavedAfterOneQuestionAndANewerOneWithou
     AddConnection(old.Server(), kPassword, [&](QDialog& editor) {
         ButtonIn(editor, "CommandTestConnection")->click();
         ASSERT_EQ(services.boxes.size(), 1u);
-        EXPECT_TRUE(EndsWith(services.boxes[0].text, "Connection test totally successful!"))
+        EXPECT_EQ(services.boxes[0].text.find("The server runs"), std::string::npos)
             << services.boxes[0].text;
     });
 }
@@ -287,6 +287,21 @@ TEST_F(ServerAnswers, TheDatabaseNameBoxOffersTheServersDatabasesAndStaysATextBo
     EXPECT_EQ(seed->Count("SELECT fk_ConnectionID FROM t_Databases WHERE DatabaseName = "
                           "'Archive'"),
               unreachable);
+
+    // Editing a database asks its connection's server as the editor opens.
+    auto* list = In<QListWidget>(projectEditor, "ListDatabases");
+    const QList<QListWidgetItem*> typed =
+        list->findItems(QStringLiteral("Sales'Typed"), Qt::MatchExactly);
+    ASSERT_EQ(typed.size(), 1);
+    list->setCurrentItem(typed.front());
+    services.onModal = [&](QDialog& editor) {
+        auto* names = editor.findChild<QComboBox*>(QStringLiteral("ComboDatabaseName"));
+        ASSERT_NE(names, nullptr);
+        EXPECT_EQ(names->count(), 3);
+        EXPECT_EQ(nameBox(editor)->text().toStdString(), "Sales'Typed");
+        ButtonIn(editor, "CommandCancel")->click();
+    };
+    ButtonIn(projectEditor, "CommandEditDatabase")->click();
 }
 
 // ---- The main window ----

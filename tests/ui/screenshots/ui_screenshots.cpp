@@ -111,6 +111,25 @@ int main(int argc, char** argv) {
     main.SetProgressValue(0);
     ok = SaveMenu(main, "MenuFile", folder, "main-window-file-menu.png") && ok;
 
+    // After Create Documentation: the status bar names the output.
+    main.findChild<QPushButton*>("CommandDocumentProject")->click();
+    ok = Save(main, folder, "main-window-documented.png") && ok;
+
+    // A first run: the empty project list says what to do.
+    {
+        testing::TempFolder firstHome;
+        AppContext firstCtx;
+        InitialiseSettings(firstCtx, firstHome.Path());
+        if (!CreateDataStore(firstCtx.DataStorePath(), &error)) {
+            std::cerr << error << "\n";
+            return 1;
+        }
+        FormMain first(firstCtx, services, firstHome.Path());
+        first.Form_Load();
+        ok = Save(first, folder, "main-window-first-run.png") && ok;
+        first.hide();
+    }
+
     FormEditProject project(ctx, services, EditMode::Edit, &main, &main);
     ok = Save(project, folder, "edit-project.png") && ok;
 
