@@ -146,6 +146,7 @@ void FormEditDatabase::OfferServerDatabases() {
         ComboDatabaseName = nullptr;
         TextDatabaseName = box;
         TextDatabaseName->setText(typed);
+        setTabOrder(TextDatabaseName, ComboConnection);
         return;
     }
     if (!ComboDatabaseName) {
@@ -161,6 +162,7 @@ void FormEditDatabase::OfferServerDatabases() {
         completer->setCaseSensitivity(Qt::CaseInsensitive);
         completer->setCompletionMode(QCompleter::PopupCompletion);
         combo->setCompleter(completer);
+        setTabOrder(combo, ComboConnection);
         ComboDatabaseName = combo;
     }
     ComboDatabaseName->clear();

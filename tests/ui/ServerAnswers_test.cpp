@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -243,6 +244,18 @@ TEST_F(ServerAnswers, TheDatabaseNameBoxOffersTheServersDatabasesAndStaysATextBo
         connections->activated(position);
     };
     auto nameBox = [](QDialog& editor) { return In<QLineEdit>(editor, "TextDatabaseName"); };
+    // Tab still goes from the name box to the connection list, whatever the box has become.
+    auto nameBoxComesFirst = [](QDialog& editor) {
+        std::vector<std::string> order;
+        for (QWidget* w = editor.nextInFocusChain(); w != &editor; w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty())
+                order.push_back(w->objectName().toStdString());
+        const auto connection = std::find(order.begin(), order.end(), "ComboConnection");
+        const auto name = std::find_if(order.begin(), order.end(), [](const std::string& n) {
+            return n == "TextDatabaseName" || n == "ComboDatabaseName";
+        });
+        return name < connection && connection != order.end();
+    };
 
     // Typed names are kept whether or not the server offers them.
     services.onModal = [&](QDialog& editor) {
@@ -260,6 +273,7 @@ TEST_F(ServerAnswers, TheDatabaseNameBoxOffersTheServersDatabasesAndStaysATextBo
         EXPECT_EQ(offered, (std::vector<std::string>{"Archive", "Closed", "Shop"}));
         EXPECT_EQ(nameBox(editor)->text().toStdString(), "Sh");
         EXPECT_EQ(nameBox(editor)->maxLength(), 255);
+        EXPECT_TRUE(nameBoxComesFirst(editor));
         nameBox(editor)->setText(QStringLiteral("Sales'Typed"));
         ButtonIn(editor, "CommandEditProject")->click();
     };
@@ -277,6 +291,7 @@ TEST_F(ServerAnswers, TheDatabaseNameBoxOffersTheServersDatabasesAndStaysATextBo
         ASSERT_NE(nameBox(editor), nullptr);
         EXPECT_EQ(nameBox(editor)->text().toStdString(), "Archive");
         EXPECT_TRUE(nameBox(editor)->isVisibleTo(&editor));
+        EXPECT_TRUE(nameBoxComesFirst(editor));
         ButtonIn(editor, "CommandEditProject")->click();
     };
     ButtonIn(projectEditor, "CommandAddDatabase")->click();
