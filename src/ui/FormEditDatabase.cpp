@@ -146,7 +146,6 @@ void FormEditDatabase::OfferServerDatabases() {
         ComboDatabaseName = nullptr;
         TextDatabaseName = box;
         TextDatabaseName->setText(typed);
-        setTabOrder(TextDatabaseName, ComboConnection);
         return;
     }
     if (!ComboDatabaseName) {
@@ -162,7 +161,6 @@ void FormEditDatabase::OfferServerDatabases() {
         completer->setCaseSensitivity(Qt::CaseInsensitive);
         completer->setCompletionMode(QCompleter::PopupCompletion);
         combo->setCompleter(completer);
-        setTabOrder(combo, ComboConnection);
         ComboDatabaseName = combo;
     }
     ComboDatabaseName->clear();
