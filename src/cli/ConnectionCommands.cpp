@@ -17,6 +17,7 @@
 #include "core/Text.h"
 #include "datastore/ConnectionSettings.h"
 #include "datastore/ProjectStatements.h"
+#include "jobs/ConnectionCheck.h"
 #include "server/ConnectionString.h"
 #include "server/ConnectionTest.h"
 
@@ -236,15 +237,20 @@ void RunTest(CliState& state, int id) {
         c.UseConnectionString ? c.ConnectionString
                               : BuildConnectionString(ctx, c.DatabaseServer, "", c.DatabaseUserName,
                                                       c.DatabasePassword, c.UseTrustedConnection);
-    ConnectionTestResult result = TestConnection(connectionString, c.UseConnectionString,
-                                                 ReadConnectionEncryption(ctx, id), ctx.Odbc);
+    const jobs::ConnectionCheck check = jobs::CheckConnection(
+        ctx, connectionString, c.UseConnectionString, ReadConnectionEncryption(ctx, id));
+    const ConnectionTestResult& result = check.test;
     if (result.outcome == ConnectionTestResult::Outcome::Failed) {
         std::cerr << TerminalText(result.message);
         state.exitStatus = kExitJobErrors;
-    } else {
-        std::cout << TerminalText(result.message);
-        if (!result.encryption.empty()) std::cout << result.encryption << "\n";
+        return;
     }
+    std::cout << TerminalText(result.message);
+    if (!result.encryption.empty()) std::cout << result.encryption << "\n";
+    // The connection still works as saved; the note says what its version costs.
+    const std::string note = jobs::VersionMismatchNote(
+        check.serverVersion, c.fk_ConnectionVersionID, "the connection is saved as");
+    if (!note.empty()) std::cout << note << " Edit Connections in the window changes it.\n";
 }
 
 void RunRemove(CliState& state, int id, bool yes) {

@@ -8,6 +8,7 @@
 
 #include "core/ConnectionEncryption.h"
 #include "core/OdbcSettings.h"
+#include "server/LoginFailure.h"
 
 namespace vellumark {
 
@@ -21,6 +22,8 @@ struct ConnectionTestResult {
     std::string message;  // lines end in CR LF; the password shows as "******"
     // Whether the open session was encrypted, as the server reported it ("" when not open).
     std::string encryption;
+    // Why it did not open (None when it did).
+    LoginFailure failure = LoginFailure::None;
 };
 
 // "Encryption: the session is encrypted." and the like, for a SessionEncrypted() answer.

@@ -70,6 +70,7 @@ class ServerConnectionImpl {
     bool lost = false;  // open, but the connection is gone
     ServerConnection::Fault fault = ServerConnection::Fault::None;
     int errorNumber = 0;
+    LoginFailure openFailure = LoginFailure::None;
     ServerConnection::Options options;
     std::string password;  // of the open string, to keep it out of error texts
     std::vector<std::string> errors;
@@ -95,6 +96,7 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
     ServerConnectionImpl& c = *impl_;
     c.Close();
     c.errors.clear();
+    c.openFailure = LoginFailure::Other;
     c.options = options;
 
     OdbcDriverSetting setting = ChooseOdbcDriverSetting(options.odbc);
@@ -138,13 +140,16 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
     Wipe(odbc.text);
 
     bool refusedLogin = false;  // a refused login or a time-out: not a matter of encryption
+    std::vector<LoginDiagnostic> openDiagnostics;
     if (rc != SQL_SUCCESS)
         for (const OdbcDiagnostic& d : ReadOdbcDiagnostics(SQL_HANDLE_DBC, c.dbc)) {
             c.errors.push_back(c.Describe(d));
+            openDiagnostics.push_back({d.sqlState, static_cast<int>(d.nativeError)});
             refusedLogin = refusedLogin || d.sqlState == "28000" || d.sqlState == "42000" ||
                            d.sqlState.rfind("HYT", 0) == 0;  // or it did not answer in time
         }
     c.open = SQL_SUCCEEDED(rc);
+    c.openFailure = c.open ? LoginFailure::None : ClassifyLoginFailure(openDiagnostics);
     if (!c.open) {
         if (c.errors.empty()) c.errors.push_back("The connection could not be opened.");
         c.Close();
@@ -157,10 +162,17 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
             const std::string line = ExplainEncryptionFailure(
                 odbc.encryption, ProbeServerEncryption(odbc.host, odbc.port, probeSeconds),
                 odbc.certificateChecked);
-            if (!line.empty()) c.errors = {line};
+            if (!line.empty()) {
+                c.errors = {line};
+                c.openFailure = LoginFailure::Other;
+            }
         }
     }
     return c.open;
+}
+
+LoginFailure ServerConnection::OpenFailure() const {
+    return impl_->openFailure;
 }
 
 bool ServerConnection::IsOpen() const {

@@ -13,6 +13,7 @@
 #include "core/ConnectionEncryption.h"
 #include "core/OdbcSettings.h"
 #include "core/Value.h"
+#include "server/LoginFailure.h"
 
 namespace vellumark {
 
@@ -82,6 +83,9 @@ class ServerConnection {
     // encryption setting explains (the server has no certificate, requires encryption, or its
     // certificate is not trusted) is one line in Errors() saying what to change.
     bool Open(const std::string& connectionString, const Options& options);
+    // Why the last Open failed: a refused login, no server, or something else (None when it
+    // opened). A failure that the encryption setting explains counts as Other.
+    LoginFailure OpenFailure() const;
     bool IsOpen() const;
     void Close();
 

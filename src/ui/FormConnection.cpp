@@ -15,8 +15,8 @@
 #include "core/AppContext.h"
 #include "core/Text.h"
 #include "datastore/ConnectionSettings.h"
+#include "jobs/ConnectionCheck.h"
 #include "server/ConnectionString.h"
-#include "server/ConnectionTest.h"
 #include "ui/DesktopServices.h"
 #include "ui/FormEditConnections.h"
 #include "ui/HandlerGuard.h"
@@ -78,6 +78,20 @@ void FormConnection::BuildWindow() {
     ComboConnectionVersion->setToolTip(QStringLiteral(
         "Select the SQL Server version (more recent versions support additional functionality)"));
     AddFormRow(form, "Database Version:", ComboConnectionVersion);
+    FrameVersionWarning = new QWidget(frame);
+    FrameVersionWarning->setObjectName(QStringLiteral("FrameVersionWarning"));
+    auto* warningRow = new QHBoxLayout(FrameVersionWarning);
+    warningRow->setContentsMargins(0, 0, 0, 0);
+    LabelVersionWarning = new QLabel(FrameVersionWarning);
+    LabelVersionWarning->setObjectName(QStringLiteral("LabelVersionWarning"));
+    LabelVersionWarning->setWordWrap(true);
+    LabelVersionWarning->setStyleSheet(QStringLiteral("color: #9c4a00;"));
+    CommandUseServerVersion = MakeButton(FrameVersionWarning, "CommandUseServerVersion", "",
+                                         "Select the version the server reported");
+    warningRow->addWidget(LabelVersionWarning, 1);
+    warningRow->addWidget(CommandUseServerVersion, 0, Qt::AlignTop);
+    FrameVersionWarning->hide();
+    form->addRow(FrameVersionWarning);
     ComboEncryption = new QComboBox(frame);
     ComboEncryption->setObjectName(QStringLiteral("ComboEncryption"));
     ComboEncryption->setEditable(false);
@@ -140,6 +154,13 @@ void FormConnection::BuildWindow() {
         } catch (...) {
         }
     });
+    connect(
+        CommandUseServerVersion, &QPushButton::clicked, this,
+        handle("CommandUseServerVersion_Click", &FormConnection::CommandUseServerVersion_Click));
+    connect(TextDatabaseServer, &QLineEdit::textEdited, this, [this] { ForgetServerVersion(); });
+    connect(TextConnectionString, &QPlainTextEdit::textChanged, this,
+            [this] { ForgetServerVersion(); });
+    connect(CheckConnectionString, &QCheckBox::clicked, this, [this] { ForgetServerVersion(); });
     connect(CommandCancel, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(sizeHint().expandedTo(QSize(416, 400)));
 }
@@ -202,9 +223,47 @@ void FormConnection::CheckConnectionString_Click() {
 
 void FormConnection::ComboConnectionVersion_Click() {
     SetServerVersion(ctx_, ComboConnectionVersion->currentIndex());
+    ShowVersionWarning();
+}
+
+void FormConnection::CommandUseServerVersion_Click() {
+    if (serverVersion_ < 0 || serverVersion_ >= ComboConnectionVersion->count()) return;
+    ComboConnectionVersion->setCurrentIndex(serverVersion_);
+    SetServerVersion(ctx_, serverVersion_);
+    ShowVersionWarning();
+}
+
+void FormConnection::ShowVersionWarning() {
+    const std::string note = jobs::VersionMismatchNote(
+        serverVersion_, ComboConnectionVersion->currentIndex(), "Database Version is");
+    const bool show = !note.empty();
+    if (show) {
+        LabelVersionWarning->setText(ToQt(note));
+        CommandUseServerVersion->setText(
+            ToQt("Use " + jobs::ConnectionVersionLabel(serverVersion_)));
+    }
+    if (show == FrameVersionWarning->isVisibleTo(this)) return;
+    FrameVersionWarning->setVisible(show);
+    // The window is of fixed size: it grows to show the line and shrinks back without it.
+    setFixedSize(sizeHint().expandedTo(QSize(416, 400)));
+}
+
+void FormConnection::ForgetServerVersion() {
+    if (serverVersion_ < 0) return;
+    serverVersion_ = -1;
+    ShowVersionWarning();
 }
 
 void FormConnection::CommandOK_Click() {
+    // One question before saving a version older than the one the server reported.
+    const int chosen = ComboConnectionVersion->currentIndex();
+    if (serverVersion_ >= 0 && chosen >= 0 && chosen < serverVersion_ &&
+        !services_.AskOkCancel(
+            this, ctx_.AppTitle,
+            jobs::VersionMismatchNote(serverVersion_, chosen, "Database Version is") + kCrLf +
+                kCrLf + "Save the connection with " + jobs::ConnectionVersionLabel(chosen) +
+                " anyway?"))
+        return;
     ConnectionRow row;
     row.DatabaseServer = FromQt(TextDatabaseServer->text());
     row.DatabaseUserName = FromQt(TextDatabaseUserName->text());
@@ -239,17 +298,26 @@ void FormConnection::CommandTestConnection_Click() {
                                        FromQt(TextDatabasePassword->text()),
                                        CheckTrustedConnection->isChecked());
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ConnectionTestResult result =
-        TestConnection(connectionString, custom, ChosenEncryption(), ctx_.Odbc);
+    const jobs::ConnectionCheck check =
+        jobs::CheckConnection(ctx_, connectionString, custom, ChosenEncryption());
     QApplication::restoreOverrideCursor();
+    const ConnectionTestResult& result = check.test;
     const MessageIcon icon =
         result.outcome == ConnectionTestResult::Outcome::Failed ? MessageIcon::Error
         : result.outcome == ConnectionTestResult::Outcome::SucceededWithMessages
             ? MessageIcon::Warning
             : MessageIcon::None;
     std::string message = result.message;
+    if (!check.reason.empty()) message += std::string(kCrLf) + kCrLf + check.reason;
     if (!result.encryption.empty()) message += std::string(kCrLf) + kCrLf + result.encryption;
+    serverVersion_ = check.serverVersion;
+    const std::string note = jobs::VersionMismatchNote(
+        serverVersion_, ComboConnectionVersion->currentIndex(), "Database Version is");
+    if (!note.empty())
+        message += std::string(kCrLf) + kCrLf + note + " The button under Database Version " +
+                   "selects " + jobs::ConnectionVersionLabel(serverVersion_) + ".";
     services_.ShowMessage(this, ctx_.AppTitle, message, icon);
+    ShowVersionWarning();
 }
 
 ConnectionEncryption FormConnection::ChosenEncryption() const {

@@ -1,6 +1,8 @@
 #include "ui/FormEditDatabase.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +13,7 @@
 
 #include "core/AppContext.h"
 #include "datastore/ProjectStatements.h"
+#include "jobs/ServerDatabases.h"
 #include "ui/FormEditProject.h"
 #include "ui/HandlerGuard.h"
 #include "ui/QtText.h"
@@ -37,18 +40,15 @@ void FormEditDatabase::BuildWindow() {
     auto* outer = new QVBoxLayout(this);
     auto* frame = new QGroupBox(QStringLiteral("Database Details"), this);
     frame->setObjectName(QStringLiteral("FrameEditDatabase"));
-    TextDatabaseName = new QLineEdit(frame);
-    TextDatabaseName->setObjectName(QStringLiteral("TextDatabaseName"));
-    TextDatabaseName->setMaxLength(255);
-    TextDatabaseName->setToolTip(QStringLiteral("The name of the database"));
+    TextDatabaseName = MakeNameBox(frame);
     ComboConnection = new QComboBox(frame);
     ComboConnection->setObjectName(QStringLiteral("ComboConnection"));
     ComboConnection->setEditable(false);
     ComboConnection->setToolTip(
         QStringLiteral("Select the database connection associated with this database"));
-    auto* form = new QFormLayout(frame);
-    AddFormRow(form, "Database Name:", TextDatabaseName);
-    AddFormRow(form, "Database Connection:", ComboConnection);
+    form_ = new QFormLayout(frame);
+    AddFormRow(form_, "Database Name:", TextDatabaseName);
+    AddFormRow(form_, "Database Connection:", ComboConnection);
     outer->addWidget(frame);
 
     CommandEditProject = new QPushButton(QStringLiteral("Update"), this);
@@ -69,8 +69,19 @@ void FormEditDatabase::BuildWindow() {
         RunHandler(ctx_, kModule, "CommandEditProject_Click",
                    [this] { CommandEditProject_Click(); });
     });
+    connect(ComboConnection, qOverload<int>(&QComboBox::activated), this, [this] {
+        RunHandler(ctx_, kModule, "ComboConnection_Click", [this] { ComboConnection_Click(); });
+    });
     connect(CommandCancel, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(sizeHint().expandedTo(QSize(367, 134)));
+}
+
+QLineEdit* FormEditDatabase::MakeNameBox(QWidget* parent) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QStringLiteral("TextDatabaseName"));
+    box->setMaxLength(255);
+    box->setToolTip(QStringLiteral("The name of the database"));
+    return box;
 }
 
 void FormEditDatabase::Form_Load() {
@@ -96,10 +107,66 @@ void FormEditDatabase::Form_Load() {
                 break;
             }
         ComboConnection->setCurrentIndex(ComboConnection->count() > 0 ? select : -1);
+        OfferServerDatabases();
     } else {
         TextDatabaseName->clear();
         ComboConnection->setCurrentIndex(-1);
     }
+}
+
+void FormEditDatabase::ComboConnection_Click() {
+    OfferServerDatabases();
+}
+
+void FormEditDatabase::OfferServerDatabases() {
+    auto chosen = connectionListMap_.find(ComboConnection->currentIndex());
+    std::vector<std::string> names;
+    if (chosen != connectionListMap_.end()) {
+        const int connectionId = chosen->second;
+        auto known = serverDatabases_.find(connectionId);
+        if (known == serverDatabases_.end()) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const jobs::ServerDatabases answer = jobs::ListServerDatabases(ctx_, connectionId);
+            QApplication::restoreOverrideCursor();
+            known = serverDatabases_.emplace(connectionId, answer.Names).first;
+        }
+        names = known->second;
+    }
+
+    const QString typed = TextDatabaseName->text();
+    QWidget* frame = TextDatabaseName->parentWidget() == ComboDatabaseName
+                         ? ComboDatabaseName->parentWidget()
+                         : TextDatabaseName->parentWidget();
+    if (names.empty()) {
+        // No answer (or no database): a text box, as the window has always had.
+        if (!ComboDatabaseName) return;
+        QLineEdit* box = MakeNameBox(frame);
+        delete form_->replaceWidget(ComboDatabaseName, box);
+        delete ComboDatabaseName;
+        ComboDatabaseName = nullptr;
+        TextDatabaseName = box;
+        TextDatabaseName->setText(typed);
+        return;
+    }
+    if (!ComboDatabaseName) {
+        auto* combo = new QComboBox(frame);
+        combo->setObjectName(QStringLiteral("ComboDatabaseName"));
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setToolTip(TextDatabaseName->toolTip());
+        delete form_->replaceWidget(TextDatabaseName, combo);
+        combo->setLineEdit(TextDatabaseName);
+        // Typing offers the matching names without completing the text on its own.
+        auto* completer = new QCompleter(combo->model(), combo);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        combo->setCompleter(completer);
+        ComboDatabaseName = combo;
+    }
+    ComboDatabaseName->clear();
+    for (const std::string& name : names) ComboDatabaseName->addItem(ToQt(name));
+    ComboDatabaseName->setCurrentIndex(-1);
+    TextDatabaseName->setText(typed);
 }
 
 void FormEditDatabase::CommandEditProject_Click() {

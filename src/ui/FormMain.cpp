@@ -6,10 +6,12 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -74,6 +76,21 @@ void FormMain::BuildWindow() {
     outer->addWidget(Status, 3);
     ConnectCommands();
 
+    // The status bar names the output of the last Create Documentation and offers to open it.
+    LabelDocumentationOutcome = new QLabel(this);
+    LabelDocumentationOutcome->setObjectName(QStringLiteral("LabelDocumentationOutcome"));
+    LabelDocumentationOutcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    CommandOpenDocumentation =
+        MakeButton(this, "CommandOpenDocumentation", "Open", "Open the documentation just written");
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(LabelDocumentationOutcome, 1);
+    statusBar()->addPermanentWidget(CommandOpenDocumentation);
+    CommandOpenDocumentation->hide();
+    connect(CommandOpenDocumentation, &QPushButton::clicked, this, [this] {
+        Guard("CommandOpenDocumentation_Click", [this] { CommandOpenDocumentation_Click(); });
+    });
+
     // About 615 by 545 pixels, fixed; larger only when the fonts need it.
     ListProjects->setMinimumHeight(60);
     ListParses->setMinimumHeight(60);
@@ -88,6 +105,17 @@ QLayout* FormMain::BuildLists(QWidget* central) {
     ListProjects->setObjectName(QStringLiteral("ListProjects"));
     ListProjects->installEventFilter(this);
     (new QVBoxLayout(frameProjects))->addWidget(ListProjects);
+    LabelProjectsHint = new QLabel(
+        QStringLiteral("No projects yet.\n\nSave the server to document with Edit Connections "
+                       "(under Settings), then add a project with File \u25B8 Add New Project."),
+        ListProjects->viewport());
+    LabelProjectsHint->setObjectName(QStringLiteral("LabelProjectsHint"));
+    LabelProjectsHint->setWordWrap(true);
+    LabelProjectsHint->setAlignment(Qt::AlignCenter);
+    LabelProjectsHint->setEnabled(false);  // drawn greyed, as a hint
+    LabelProjectsHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    (new QVBoxLayout(ListProjects->viewport()))->addWidget(LabelProjectsHint);
+    LabelProjectsHint->hide();
     auto* frameParses = new QGroupBox(QStringLiteral("Project Parses"), central);
     frameParses->setObjectName(QStringLiteral("FrameParses"));
     ListParses = new QListWidget(frameParses);
@@ -328,6 +356,7 @@ void FormMain::UpdateFormSettings() {
     for (const std::string& name : ListProjectNames(ctx_)) ListProjects->addItem(ToQt(name));
     ListProjects->setCurrentRow(-1);
     ListProjects->clearSelection();
+    LabelProjectsHint->setVisible(ListProjects->count() == 0);
 }
 
 std::string FormMain::SelectedProjectText() const {
@@ -337,6 +366,8 @@ std::string FormMain::SelectedProjectText() const {
 
 void FormMain::ListProjects_Click() {
     const std::string name = SelectedProjectText();
+    // The last documentation's line belongs to the project it was made for.
+    if (name != ctx_.CurrentProject.ProjectName) ShowDocumentationOutcome("", "");
     ctx_.CurrentProject.ProjectName = name;
     selectedParseId_ = 0;
     // A name that finds no row (or no name at all) must not leave the previous project's id
@@ -464,8 +495,40 @@ void FormMain::CommandDocumentProject_Click() {
     DocumentationRequest request;
     request.Project = ctx_.CurrentProject;
     request.ParseID = selectedParseId_;
-    jobs::Document(ctx_, request);  // takes and releases the job lock
+    const std::string folder = request.Project.OutputFolder.empty()
+                                   ? OutputFolderOf(ctx_, request.Project)
+                                   : request.Project.OutputFolder;
+    // takes and releases the job lock
+    const jobs::DocumentationOutcome done = jobs::Document(ctx_, request);
     RefreshMainCommands();
+    if (!done.Refused.empty())
+        ShowDocumentationOutcome("Documentation not written: " + done.Refused, "");
+    else if (done.Interrupted)
+        ShowDocumentationOutcome("Documentation stopped before it was finished, in " + folder, "");
+    else if (!done.Built)
+        ShowDocumentationOutcome(
+            done.EarlierKept
+                ? "Documentation failed; the earlier documentation in " + folder + " was kept"
+                : "Documentation failed (see Errors)",
+            "");
+    else
+        ShowDocumentationOutcome("Documentation written to " + folder,
+                                 !done.SiteIndex.empty() ? done.SiteIndex : done.DefaultPage);
+}
+
+void FormMain::ShowDocumentationOutcome(const std::string& text, const std::string& openTarget) {
+    LabelDocumentationOutcome->setText(ToQt(text));
+    LabelDocumentationOutcome->setToolTip(ToQt(text));
+    documentationTarget_ = openTarget;
+    CommandOpenDocumentation->setVisible(!openTarget.empty());
+    if (!openTarget.empty()) CommandOpenDocumentation->setToolTip(ToQt("Open " + openTarget));
+}
+
+void FormMain::CommandOpenDocumentation_Click() {
+    const std::string path = documentationTarget_;
+    if (path.empty()) return;
+    OpenChecked("CommandOpenDocumentation_Click", path, false,
+                "The HTML output file " + path + " could not be found", "Viewing file " + path);
 }
 
 // ---- The job view: the Status frame shows what the job reports ----

@@ -13,6 +13,7 @@
 #include "core/JobView.h"
 
 class QCheckBox;
+class QLabel;
 class QLayout;
 class QListWidget;
 class QPushButton;
@@ -111,6 +112,10 @@ class FormMain : public QMainWindow, public JobView {
     void ListParses_Click();
     void CommandExtractProjectData_Click();
     void CommandDocumentProject_Click();
+    // The status bar after Create Documentation: where the output went, with Open, or why
+    // nothing was written; "" hides it.
+    void ShowDocumentationOutcome(const std::string& text, const std::string& openTarget);
+    void CommandOpenDocumentation_Click();
     void CommandViewLogs_Click();
     void CommandEditProject_Click();
     void AddNewProject_Click();
@@ -155,6 +160,12 @@ class FormMain : public QMainWindow, public JobView {
     QPushButton* CommandViewOutputHTMLHelp = nullptr;
     QPushButton* CommandQuit = nullptr;
     StatusFrame* Status = nullptr;
+    // Over the empty project list: what to do first.
+    QLabel* LabelProjectsHint = nullptr;
+    // The status bar's line about the last documentation and its Open button.
+    QLabel* LabelDocumentationOutcome = nullptr;
+    QPushButton* CommandOpenDocumentation = nullptr;
+    std::string documentationTarget_;
     std::unique_ptr<MainMenus> Menus;
 
     bool jobRunning_ = false;

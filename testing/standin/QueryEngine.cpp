@@ -169,6 +169,59 @@ Relation SysDmExecConnections(const QueryContext& ctx, const std::string& q) {
     return rel;
 }
 
+// The database ids SQL Server gives: the system databases 1 to 4, the others from 5 on in the
+// order the catalogue lists them.
+std::vector<std::pair<const Database*, int>> DatabaseIds(const Server& server) {
+    std::vector<std::pair<const Database*, int>> ids;
+    int next = 5;
+    for (const auto& d : server.databases) {
+        int id = next;
+        if (IEquals(d.name, "master"))
+            id = 1;
+        else if (IEquals(d.name, "tempdb"))
+            id = 2;
+        else if (IEquals(d.name, "model"))
+            id = 3;
+        else if (IEquals(d.name, "msdb"))
+            id = 4;
+        else
+            ++next;
+        ids.emplace_back(&d, id);
+    }
+    return ids;
+}
+
+// master.dbo.sysdatabases (every database's sys.sysdatabases from 2005 on): one row per
+// database; status has 512 for an offline one.
+Relation SysDatabasesTable(const Server& server, const std::string& q) {
+    Relation rel;
+    rel.columns = {{q, Sysname("name", false)},
+                   {q, SmallCol("dbid")},
+                   {q, IntCol("status")},
+                   {q, TinyCol("cmptlevel")}};
+    const std::int64_t level = server.version < 2005 ? 80 : server.version < 2008 ? 90 : 100;
+    for (const auto& [d, id] : DatabaseIds(server))
+        rel.rows.push_back({Value{d->name}, Value{std::int64_t{id}},
+                            Value{std::int64_t{d->online ? 0 : 512}}, Value{level}});
+    return rel;
+}
+
+// sys.databases (2005-class servers).
+Relation SysDatabasesView(const Server& server, const std::string& q) {
+    Relation rel;
+    rel.columns = {{q, Sysname("name", false)},
+                   {q, IntCol("database_id")},
+                   {q, TinyCol("state")},
+                   {q, NVar("state_desc", 60)},
+                   {q, TinyCol("compatibility_level")}};
+    const std::int64_t level = server.version < 2008 ? 90 : 100;
+    for (const auto& [d, id] : DatabaseIds(server))
+        rel.rows.push_back({Value{d->name}, Value{std::int64_t{id}},
+                            Value{std::int64_t{d->online ? 0 : 6}},
+                            Value{std::string(d->online ? "ONLINE" : "OFFLINE")}, Value{level}});
+    return rel;
+}
+
 const Database& DatabaseOf(const QueryContext& ctx, const std::vector<std::string>& parts,
                            std::size_t schemaIndexFromEnd, const std::string& display) {
     // parts: [db].[schema].name — the database part stands two places before the name.
@@ -203,7 +256,13 @@ Relation Source(const QueryContext& ctx, const TableSource& src) {
             return ListExtendedProperty(ctx, db, src.args, qualifier);
         Throw(208, 16, "Invalid object name '" + display + "'.");
     }
+    // sysdatabases lives in master on SQL Server 2000; later releases show it everywhere.
+    if (last == "sysdatabases" &&
+        (schema.empty() || schema == "dbo" || (is2005 && schema == "sys")) &&
+        (is2005 || IEquals(db.name, "master")))
+        return SysDatabasesTable(ctx.server, qualifier);
     if (is2005 && schema == "sys") {
+        if (last == "databases") return SysDatabasesView(ctx.server, qualifier);
         if (last == "schemas") return SysSchemas(db, qualifier);
         if (last == "extended_properties") return SysExtendedProperties(db, qualifier);
         if (last == "dm_exec_connections") return SysDmExecConnections(ctx, qualifier);

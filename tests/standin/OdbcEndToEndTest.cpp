@@ -556,6 +556,37 @@ TEST_F(StandinTest, SeveralClientsAtOnce) {
     EXPECT_EQ(good.load(), 4);
 }
 
+// The list of databases as SQL Server keeps it: the system databases with the ids 1 to 4, the
+// others after them; sysdatabases everywhere on 2005-class servers, in master only before.
+TEST_F(StandinTest, SysdatabasesAndSysDatabasesListEveryDatabase) {
+    auto c = Connect("Shop");
+    ResultSetData r =
+        One(*c, "SELECT name, dbid, status FROM master.dbo.sysdatabases ORDER BY dbid");
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < r.rows.size(); ++i)
+        names.push_back(Cell(r, i, "name") + "=" + Cell(r, i, "dbid") + "/" + Cell(r, i, "status"));
+    EXPECT_EQ(names, (std::vector<std::string>{"master=1/0", "tempdb=2/0", "model=3/0", "msdb=4/0",
+                                               "Shop=5/0", "Closed=6/512"}));
+    r = One(*c, "SELECT name FROM sysdatabases WHERE dbid > 4 ORDER BY name");
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(Cell(r, 0, "name"), "Closed");
+    r = One(*c, "SELECT name, state_desc FROM sys.databases WHERE database_id = 6");
+    EXPECT_EQ(Cell(r, 0, "name") + " " + Cell(r, 0, "state_desc"), "Closed OFFLINE");
+
+    Standin old(TestCatalog(), "", 0, {"--server", "OLD"});
+    ASSERT_EQ(old.Problem(), "");
+    OdbcConnection legacy;
+    ASSERT_TRUE(legacy.Connect(ConnectionString(old.Port(), "sa", "old", "Legacy", "7.1")));
+    ExecResult inLegacy = legacy.Exec("SELECT name FROM sysdatabases");
+    EXPECT_TRUE(inLegacy.HasNative(208)) << inLegacy.DiagText();
+    EXPECT_TRUE(legacy.Exec("SELECT name FROM sys.databases").HasNative(208));
+    inLegacy = legacy.Exec("SELECT name FROM master..sysdatabases WHERE dbid > 4");
+    ASSERT_EQ(inLegacy.sets.size(), 1u) << inLegacy.DiagText();
+    ASSERT_EQ(inLegacy.sets[0].rows.size(), 1u);
+    EXPECT_EQ(Cell(inLegacy.sets[0], 0, "name"), "Legacy");
+    EXPECT_EQ(old.Stop(), 0);
+}
+
 TEST(StandinOldServer, Sql2000ClassAnswers) {
     Standin old(TestCatalog(), "", 0, {"--server", "OLD"});
     ASSERT_EQ(old.Problem(), "");

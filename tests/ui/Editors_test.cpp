@@ -407,8 +407,12 @@ TEST_F(Editors, TestingATypedConnectionStringReportsItsFailure) {
     EXPECT_EQ(box.icon, MessageIcon::Error);
     EXPECT_EQ(box.text.rfind("Connection string: \r\n", 0), 0u) << box.text;
     EXPECT_EQ(box.text.find("hunter2"), std::string::npos);
+    // The described text ends with its hint; the reason (no server by that name) follows it.
     const std::string hint = "Please check that the connection string is correct.";
-    EXPECT_EQ(box.text.substr(box.text.size() - hint.size()), hint);
+    const std::string reason = "No server answered: check the server name";
+    EXPECT_NE(box.text.find("\r\n\r\n" + hint + "\r\n\r\n" + reason), std::string::npos)
+        << box.text;
+    EXPECT_EQ(box.text.find("\r\n", box.text.find(reason)), std::string::npos) << box.text;
     EXPECT_EQ(seed->Count("SELECT count(*) FROM t_Connections"), 0);  // nothing saved
 }
 

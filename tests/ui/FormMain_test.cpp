@@ -140,7 +140,9 @@ TEST_F(MainWindow, TabGoesThroughTheControlsInTheirDesignedOrder) {
                          "CommandDocumentProject", "CommandViewLogs", "CommandEditProject",
                          "CommandConnections", "CheckExtraDebugging", "CommandViewOutputFolder",
                          "CommandViewOutputHTML", "CommandViewOutputHTMLHelp", "CommandQuit",
-                         "TextStatus", "TextCurrentItem", "TextErrors"}));
+                         "TextStatus", "TextCurrentItem", "TextErrors",
+                         // The status bar's Open, shown after Create Documentation.
+                         "CommandOpenDocumentation"}));
 }
 
 TEST_F(MainWindow, SelectingAProjectLoadsItAndListsItsParsesNewestFirst) {

@@ -3,9 +3,11 @@
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bin/ui_screenshots docs/images
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "core/ErrorReporter.h"
 #include "datastore/DataStoreSession.h"
 #include "datastore/ProjectStatements.h"
+#include "support/Standin.h"
 #include "support/TestHome.h"
 #include "ui/FormAbout.h"
 #include "ui/FormConnection.h"
@@ -108,6 +111,25 @@ int main(int argc, char** argv) {
     main.SetProgressValue(0);
     ok = SaveMenu(main, "MenuFile", folder, "main-window-file-menu.png") && ok;
 
+    // After Create Documentation: the status bar names the output.
+    main.findChild<QPushButton*>("CommandDocumentProject")->click();
+    ok = Save(main, folder, "main-window-documented.png") && ok;
+
+    // A first run: the empty project list says what to do.
+    {
+        testing::TempFolder firstHome;
+        AppContext firstCtx;
+        InitialiseSettings(firstCtx, firstHome.Path());
+        if (!CreateDataStore(firstCtx.DataStorePath(), &error)) {
+            std::cerr << error << "\n";
+            return 1;
+        }
+        FormMain first(firstCtx, services, firstHome.Path());
+        first.Form_Load();
+        ok = Save(first, folder, "main-window-first-run.png") && ok;
+        first.hide();
+    }
+
     FormEditProject project(ctx, services, EditMode::Edit, &main, &main);
     ok = Save(project, folder, "edit-project.png") && ok;
 
@@ -124,6 +146,24 @@ int main(int argc, char** argv) {
     FormConnection connection(ctx, services, EditMode::Edit, connections);
     ok = Save(connection, folder, "connection.png") && ok;
     connection.hide();
+
+    // A new connection left on SQL Server 2000 and tested against the sample's 2005 server.
+    {
+        testing::Standin sample(testing::SampleCatalogue());
+        if (!sample.Problem().empty()) {
+            std::cerr << "stand-in: " << sample.Problem() << "\n";
+            ok = false;
+        } else {
+            FormConnection added(ctx, services, EditMode::Add, connections);
+            added.findChild<QLineEdit*>("TextDatabaseServer")
+                ->setText(QString::fromStdString(sample.Server()));
+            added.findChild<QLineEdit*>("TextDatabaseUserName")->setText("vellumark");
+            added.findChild<QLineEdit*>("TextDatabasePassword")->setText("Lighthouse#2006");
+            added.findChild<QPushButton*>("CommandTestConnection")->click();
+            ok = Save(added, folder, "connection-version-warning.png") && ok;
+            added.hide();
+        }
+    }
     connections.hide();
 
     FormAbout about(ctx, services, &main);
