@@ -54,6 +54,8 @@ struct ProjectOption {
     const char* tooltip = "";
     int maxLength = 0;              // text boxes; 0: no limit
     bool alwaysOnInEditor = false;  // shown ticked and disabled, saved as on
+    // A colour of the pages' tables: takes what IsPageColour accepts.
+    bool colour = false;
 };
 
 // Every option: the t_Projects columns in their column order, then the x_ProjectOptions rows.
@@ -61,6 +63,10 @@ std::span<const ProjectOption> ProjectOptions();
 
 // The option of that name, letter case ignored; null when there is none.
 const ProjectOption* FindProjectOption(const std::string& name);
+
+// Whether the pages can show `text` as a colour: an HTML colour name (red, navy ...), #RGB or
+// #RRGGBB in hexadecimal, or nothing (a documentation run puts the default in).
+bool IsPageColour(const std::string& text);
 
 // Sets every option of `p` to a new project's value.
 void SetNewProjectValues(ProjectSettings& p);

@@ -12,6 +12,7 @@
 #include "server/EncryptionDiagnosis.h"
 #include "server/FreeTdsSections.h"
 #include "server/OdbcConnectionString.h"
+#include "server/ConnectionFailure.h"
 #include "server/OdbcDiagnostics.h"
 #include "server/OdbcStatementReader.h"
 #include "server/OdbcText.h"
@@ -73,6 +74,7 @@ class ServerConnectionImpl {
     ServerConnection::Options options;
     std::string password;  // of the open string, to keep it out of error texts
     std::vector<std::string> errors;
+    ConnectionFailure openFailure = ConnectionFailure::None;
 };
 
 namespace {
@@ -95,6 +97,7 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
     ServerConnectionImpl& c = *impl_;
     c.Close();
     c.errors.clear();
+    c.openFailure = ConnectionFailure::None;
     c.options = options;
 
     OdbcDriverSetting setting = ChooseOdbcDriverSetting(options.odbc);
@@ -141,12 +144,16 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
     if (rc != SQL_SUCCESS)
         for (const OdbcDiagnostic& d : ReadOdbcDiagnostics(SQL_HANDLE_DBC, c.dbc)) {
             c.errors.push_back(c.Describe(d));
+            c.openFailure =
+                MoreTelling(c.openFailure, ClassifyConnectionMessage(d.sqlState, d.nativeError));
             refusedLogin = refusedLogin || d.sqlState == "28000" || d.sqlState == "42000" ||
                            d.sqlState.rfind("HYT", 0) == 0;  // or it did not answer in time
         }
     c.open = SQL_SUCCEEDED(rc);
+    if (c.open) c.openFailure = ConnectionFailure::None;
     if (!c.open) {
         if (c.errors.empty()) c.errors.push_back("The connection could not be opened.");
+        if (c.openFailure == ConnectionFailure::None) c.openFailure = ConnectionFailure::Other;
         c.Close();
         // Only a setting that can be refused is worth asking the server about: "request"
         // without a certificate check takes whatever the server offers.
@@ -161,6 +168,13 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
         }
     }
     return c.open;
+}
+
+ConnectionFailure ServerConnection::OpenFailure() const {
+    // A failure before the driver was asked (the connection string, the driver manager).
+    if (!impl_->open && impl_->openFailure == ConnectionFailure::None && !impl_->errors.empty())
+        return ConnectionFailure::Other;
+    return impl_->openFailure;
 }
 
 bool ServerConnection::IsOpen() const {

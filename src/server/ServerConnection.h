@@ -13,6 +13,7 @@
 #include "core/ConnectionEncryption.h"
 #include "core/OdbcSettings.h"
 #include "core/Value.h"
+#include "server/ConnectionFailure.h"
 
 namespace vellumark {
 
@@ -83,6 +84,8 @@ class ServerConnection {
     // certificate is not trusted) is one line in Errors() saying what to change.
     bool Open(const std::string& connectionString, const Options& options);
     bool IsOpen() const;
+    // Why the last Open failed, as far as the driver's messages tell (None after a success).
+    ConnectionFailure OpenFailure() const;
     void Close();
 
     // Runs a statement; its first record set, not open when the statement failed or returned

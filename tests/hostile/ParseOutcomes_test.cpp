@@ -163,6 +163,90 @@ TEST_F(ParseOutcomes, CtrlCDuringAnExtractionStopsAtTheNextSafePointAndIsRecorde
     EXPECT_EQ(vellumark.Run({"document", "P"}).status, 1);
 }
 
+// Every column list of Depot comes slowly. Ctrl-C is answered at once with a line saying what
+// happens now, and the run stops after the object it is on rather than after its stage: fewer of
+// Depot's three tables are stored, each with all its columns, and the parse is recorded as
+// interrupted.
+TEST_F(ParseOutcomes, CtrlCSaysSoAtOnceAndStopsBetweenObjects) {
+    const std::string standinLog = scratch.Io() + "/standin.log";
+    Standin standin(
+        CatalogWithFaults("depot.json",
+                          R"([{"procedure": "sp_columns", "database": "Depot", "delay_ms": 700}])",
+                          scratch.Io()),
+        standinLog);
+    ASSERT_EQ(standin.Problem(), "");
+    ASSERT_EQ(vellumark.SetUp(standin.Server(), "P", kDatabases), "");
+
+    std::unique_ptr<StartedProgram> extract = vellumark.Start({"extract", "P"});
+    ASSERT_TRUE(extract->Started());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadFile(standinLog).find("fault applies to:") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(ReadFile(standinLog).find("fault applies to:"), std::string::npos);
+    extract->Kill(SIGINT);
+    const std::string notice = "Stopping after the current object (Ctrl-C again to stop at once)";
+    EXPECT_TRUE(WaitForOutput(*extract, notice, std::chrono::seconds(60)));
+    const RunResult stopped = extract->Wait(60);
+    EXPECT_EQ(stopped.status, 130) << stopped.Describe();
+    EXPECT_EQ(stopped.out, "1\n");
+    EXPECT_EQ(Lines(stopped.err, notice), 1) << stopped.err;
+    EXPECT_LT(stopped.err.find(notice), stopped.err.find("vellumark: interrupted; parse 1"))
+        << stopped.err;
+    EXPECT_EQ(
+        Query(vellumark.DataStore(), "SELECT Outcome FROM x_ParseOutcomes").at(0).at("Outcome"),
+        "interrupted");
+    EXPECT_EQ(IntegrityCheck(vellumark.DataStore()), "ok");
+
+    const std::string depotTables =
+        "SELECT TableID FROM t_Tables INNER JOIN t_Databases ON DatabaseID = fk_DatabaseID WHERE "
+        "DatabaseName = 'Depot'";
+    const std::size_t stored = Query(vellumark.DataStore(), depotTables).size();
+    EXPECT_GE(stored, 1u);
+    EXPECT_LT(stored, 3u);
+    EXPECT_EQ(Query(vellumark.DataStore(),
+                    depotTables + " AND NOT EXISTS (SELECT * FROM t_TableColumns WHERE "
+                                  "fk_TableID = TableID)")
+                  .size(),
+              0u);
+    EXPECT_EQ(Query(vellumark.DataStore(),
+                    "SELECT * FROM t_Tables INNER JOIN t_Databases ON DatabaseID = fk_DatabaseID "
+                    "WHERE DatabaseName = 'Ledger'")
+                  .size(),
+              0u);
+    const std::string log = ReadFile(scratch.Home() + "/Logs/P_DataExtraction_Log.txt");
+    EXPECT_NE(log.find("**Data extraction interrupted; parse 1 is incomplete**"), std::string::npos);
+}
+
+// A second Ctrl-C does not wait for the object: the process ends at once, as the first one did
+// before, and the parse is left as not finished.
+TEST_F(ParseOutcomes, ASecondCtrlCStopsAtOnce) {
+    const std::string standinLog = scratch.Io() + "/standin.log";
+    Standin standin(
+        CatalogWithFaults("depot.json",
+                          R"([{"procedure": "sp_columns", "database": "Depot", "delay_ms": 4000}])",
+                          scratch.Io()),
+        standinLog);
+    ASSERT_EQ(standin.Problem(), "");
+    ASSERT_EQ(vellumark.SetUp(standin.Server(), "P", kDatabases), "");
+
+    std::unique_ptr<StartedProgram> extract = vellumark.Start({"extract", "P"});
+    ASSERT_TRUE(extract->Started());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadFile(standinLog).find("fault applies to:") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(ReadFile(standinLog).find("fault applies to:"), std::string::npos);
+    extract->Kill(SIGINT);
+    ASSERT_TRUE(WaitForOutput(*extract, "Stopping after the current object",
+                              std::chrono::seconds(60)));
+    extract->Kill(SIGINT);
+    const RunResult stopped = extract->Wait(60);
+    EXPECT_EQ(stopped.signal, SIGINT) << stopped.Describe();
+    EXPECT_EQ(IntegrityCheck(vellumark.DataStore()), "ok");
+    EXPECT_NE(vellumark.Run({"parses", "P"}).out.find("\tnot finished\n"), std::string::npos);
+}
+
 // A help compiler that takes its time: SIGTERM arrives while it runs; the run ends, says so
 // once and exits with 130.
 TEST_F(ParseOutcomes, SigtermDuringADocumentationRunEndsItWithOneLine) {
