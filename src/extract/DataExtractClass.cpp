@@ -138,7 +138,7 @@ bool DataExtractClass::ExtractData(int ProjectID, int ParseID, int DatabaseID,
         Log(ctx_, lines);
         ShowFailureLine(ctx_, "cannot open database " + DB + " on server " + ConnectionDatabaseServer,
                         server.Errors().empty() ? std::string("no reason given")
-                                                : server.Errors().front());
+                                                : server.OpenFailureMessage());
     } else {
         PassTransaction transaction(dataStore, OneTransactionPerDatabase && !CountOnly);
         ExtractionSession session(ctx_, dataStore, server, AnswerLookupsFromMemory);

@@ -1,5 +1,7 @@
 #include "server/LoginCheck.h"
 
+#include <utility>
+
 #include "server/ConnectionTest.h"
 #include "server/ServerConnection.h"
 
@@ -17,6 +19,10 @@ LoginCheck CheckLogin(const std::string& connectionString, const ConnectionEncry
     if (!connection.Open(connectionString, options)) {
         check.failure = connection.OpenFailure();
         check.errors = connection.Errors();
+        // The message that tells the failure best goes first.
+        const std::string telling = connection.OpenFailureMessage();
+        for (std::size_t i = 1; i < check.errors.size(); ++i)
+            if (check.errors[i] == telling) std::swap(check.errors[0], check.errors[i]);
         return check;
     }
     ServerRecordSet rows =

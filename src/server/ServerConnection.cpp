@@ -75,6 +75,7 @@ class ServerConnectionImpl {
     std::string password;  // of the open string, to keep it out of error texts
     std::vector<std::string> errors;
     ConnectionFailure openFailure = ConnectionFailure::None;
+    std::string openFailureText;  // the driver's message that tells the failure best
 };
 
 namespace {
@@ -98,6 +99,7 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
     c.Close();
     c.errors.clear();
     c.openFailure = ConnectionFailure::None;
+    c.openFailureText.clear();
     c.options = options;
 
     OdbcDriverSetting setting = ChooseOdbcDriverSetting(options.odbc);
@@ -144,8 +146,11 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
     if (rc != SQL_SUCCESS)
         for (const OdbcDiagnostic& d : ReadOdbcDiagnostics(SQL_HANDLE_DBC, c.dbc)) {
             c.errors.push_back(c.Describe(d));
-            c.openFailure =
-                MoreTelling(c.openFailure, ClassifyConnectionMessage(d.sqlState, d.nativeError));
+            const ConnectionFailure kind = ClassifyConnectionMessage(d.sqlState, d.nativeError);
+            if (MoreTelling(c.openFailure, kind) != c.openFailure || c.openFailureText.empty()) {
+                c.openFailure = MoreTelling(c.openFailure, kind);
+                c.openFailureText = c.errors.back();
+            }
             refusedLogin = refusedLogin || d.sqlState == "28000" || d.sqlState == "42000" ||
                            d.sqlState.rfind("HYT", 0) == 0;  // or it did not answer in time
         }
@@ -175,6 +180,12 @@ ConnectionFailure ServerConnection::OpenFailure() const {
     if (!impl_->open && impl_->openFailure == ConnectionFailure::None && !impl_->errors.empty())
         return ConnectionFailure::Other;
     return impl_->openFailure;
+}
+
+std::string ServerConnection::OpenFailureMessage() const {
+    if (impl_->open) return "";
+    if (!impl_->openFailureText.empty() && impl_->errors.size() > 1) return impl_->openFailureText;
+    return impl_->errors.empty() ? "" : impl_->errors.front();
 }
 
 bool ServerConnection::IsOpen() const {

@@ -86,6 +86,9 @@ class ServerConnection {
     bool IsOpen() const;
     // Why the last Open failed, as far as the driver's messages tell (None after a success).
     ConnectionFailure OpenFailure() const;
+    // The one of Errors() that tells why the last Open failed best ("Cannot open database ..."
+    // rather than the "Login failed" that follows it); "" when it did not fail.
+    std::string OpenFailureMessage() const;
     void Close();
 
     // Runs a statement; its first record set, not open when the statement failed or returned

@@ -79,15 +79,15 @@ TEST_F(FirstSteps, AMistakeIsOneLineWithWhatWasMeantAndTheArgumentsInTheirOrder)
 TEST_F(FirstSteps, ColoursAreCheckedAsThePagesTakeThem) {
     ASSERT_EQ(Run({"project", "add", "P"}).status, 0);
     const std::string option = "ReportTableHeaderBGColour";
-    for (const std::string& accepted : {"#8888DD", "#abc", "Navy", "lightgoldenrodyellow", ""}) {
+    for (const std::string accepted : {"#8888DD", "#abc", "Navy", "lightgoldenrodyellow", ""}) {
         SCOPED_TRACE(accepted);
         const RunResult set = Run({"project", "set", "P", "--set", option + "=" + accepted});
         EXPECT_EQ(set.status, 0) << set.Describe();
         EXPECT_TRUE(Has(Run({"project", "show", "P"}).out, option + "=" + accepted + "\n"));
     }
-    for (const std::string& refused :
-         {"notacolour", "#12345", "#GGGGGG", "8888DD", "red;", "#8888DD\" onload=\"x",
-          std::string(51, 'a')}) {
+    for (const std::string& refused : std::vector<std::string>{
+             "notacolour", "#12345", "#GGGGGG", "8888DD", "red;", "#8888DD\" onload=\"x",
+             std::string(51, 'a')}) {
         SCOPED_TRACE(refused);
         for (const char* command : {"set", "add"}) {
             const std::vector<std::string> args =
