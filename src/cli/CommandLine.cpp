@@ -237,7 +237,7 @@ std::string DescribeMistake(CLI::App& app, const CLI::ParseError& error) {
         if (!commands.empty()) {
             const std::string near = NearestName(first, commands);
             return "unknown command '" + in + first + "'" +
-                   (!near.empty()      ? "; did you mean " + in + near + "?"
+                   (!near.empty()     ? "; did you mean " + in + near + "?"
                     : command.empty() ? std::string()
                                       : "; " + command + " takes " + Joined(commands, " or ")) +
                    help;

@@ -255,8 +255,9 @@ void RunList(CliState& state) {
     bool opened = false;
     const std::vector<IdAndName> connections = ListConnections(ctx, &opened);
     if (opened && connections.empty())
-        PrintNote("there are no saved connections yet; add one with: vellumark connection add "
-                  "--server NAME --user LOGIN --password-stdin (or --trusted)");
+        PrintNote(
+            "there are no saved connections yet; add one with: vellumark connection add "
+            "--server NAME --user LOGIN --password-stdin (or --trusted)");
     for (const IdAndName& listed : connections) {
         const ConnectionRow c = ReadConnection(ctx, listed.id);
         auto v = versions.find(c.fk_ConnectionVersionID);

@@ -100,7 +100,8 @@ void AddExtractCommand(CLI::App& app, CliState& state) {
         }
         // Nothing to extract: no parse is made, not even an empty one.
         if (ListProjectDatabases(ctx, p.ProjectID).empty()) {
-            PrintError("project '" + p.ProjectName + "' has no databases to extract; add one with: " +
+            PrintError("project '" + p.ProjectName +
+                       "' has no databases to extract; add one with: " +
                        DatabaseAddCommand(p.ProjectName));
             state.exitStatus = kExitJobErrors;
             return;

@@ -64,8 +64,7 @@ std::string FailureSubject(const AppContext& ctx, const ErrorInfo& e) {
         return "the log file " + e.argumentValues.substr(0, e.argumentValues.rfind(", "));
     if (e.module == "DocBuilderClass") return "the documentation of " + project;
     if (e.procedure.find("Extract") != std::string::npos) return "the extraction of " + project;
-    if (e.procedure.find("Document") != std::string::npos)
-        return "the documentation of " + project;
+    if (e.procedure.find("Document") != std::string::npos) return "the documentation of " + project;
     return ctx.CurrentProject.ProjectName.empty() ? e.module + "." + e.procedure : project;
 }
 

@@ -136,9 +136,9 @@ bool DataExtractClass::ExtractData(int ProjectID, int ParseID, int DatabaseID,
         for (const std::string& e : server.Errors())
             lines += "\tERROR: SQL Server error: " + e + kCrLf;
         Log(ctx_, lines);
-        ShowFailureLine(ctx_, "cannot open database " + DB + " on server " + ConnectionDatabaseServer,
-                        server.Errors().empty() ? std::string("no reason given")
-                                                : server.OpenFailureMessage());
+        ShowFailureLine(
+            ctx_, "cannot open database " + DB + " on server " + ConnectionDatabaseServer,
+            server.Errors().empty() ? std::string("no reason given") : server.OpenFailureMessage());
     } else {
         PassTransaction transaction(dataStore, OneTransactionPerDatabase && !CountOnly);
         ExtractionSession session(ctx_, dataStore, server, AnswerLookupsFromMemory);

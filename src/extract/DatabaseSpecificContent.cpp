@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/JobStop.h"
 #include "core/ErrorReporter.h"
+#include "core/JobStop.h"
 #include "core/LogFile.h"
 #include "core/PasswordMask.h"
 #include "core/Progress.h"

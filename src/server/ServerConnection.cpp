@@ -9,10 +9,10 @@
 
 #include "core/PasswordMask.h"
 #include "core/Text.h"
+#include "server/ConnectionFailure.h"
 #include "server/EncryptionDiagnosis.h"
 #include "server/FreeTdsSections.h"
 #include "server/OdbcConnectionString.h"
-#include "server/ConnectionFailure.h"
 #include "server/OdbcDiagnostics.h"
 #include "server/OdbcStatementReader.h"
 #include "server/OdbcText.h"

@@ -49,11 +49,12 @@ TEST_F(FirstSteps, AMistakeIsOneLineWithWhatWasMeantAndTheArgumentsInTheirOrder)
     const std::vector<Case> cases = {
         {{"extrct", "Plain"}, {"unknown command 'extrct'", "did you mean extract?"}},
         {{"documnet", "Plain"}, {"did you mean document?"}},
-        {{"connection", "lst"}, {"unknown command 'connection lst'", "did you mean connection list?",
-                                 "see: vellumark connection --help"}},
+        {{"connection", "lst"},
+         {"unknown command 'connection lst'", "did you mean connection list?",
+          "see: vellumark connection --help"}},
         {{"connection"}, {"connection needs a command: add, list, test or remove"}},
-        {{"extract", "--jbos", "2", "Plain"}, {"unknown option --jbos of extract",
-                                               "did you mean --jobs?"}},
+        {{"extract", "--jbos", "2", "Plain"},
+         {"unknown option --jbos of extract", "did you mean --jobs?"}},
         {{"project", "list", "first", "second"},
          {"project list does not take these arguments: first second"}},
         {{"database", "add", "P", "D", "--connection", "one"},
@@ -85,15 +86,17 @@ TEST_F(FirstSteps, ColoursAreCheckedAsThePagesTakeThem) {
         EXPECT_EQ(set.status, 0) << set.Describe();
         EXPECT_TRUE(Has(Run({"project", "show", "P"}).out, option + "=" + accepted + "\n"));
     }
-    for (const std::string& refused : std::vector<std::string>{
-             "notacolour", "#12345", "#GGGGGG", "8888DD", "red;", "#8888DD\" onload=\"x",
-             std::string(51, 'a')}) {
+    for (const std::string& refused :
+         std::vector<std::string>{"notacolour", "#12345", "#GGGGGG", "8888DD", "red;",
+                                  "#8888DD\" onload=\"x", std::string(51, 'a')}) {
         SCOPED_TRACE(refused);
         for (const char* command : {"set", "add"}) {
             const std::vector<std::string> args =
                 std::string(command) == "set"
-                    ? std::vector<std::string>{"project", "set", "P", "--set", option + "=" + refused}
-                    : std::vector<std::string>{"project", "add", "Q", "--set", option + "=" + refused};
+                    ? std::vector<std::string>{"project", "set", "P", "--set",
+                                               option + "=" + refused}
+                    : std::vector<std::string>{"project", "add", "Q", "--set",
+                                               option + "=" + refused};
             const RunResult r = Run(args);
             EXPECT_EQ(r.status, 2) << r.Describe();
             EXPECT_EQ(LineCount(r.err), 1) << r.err;
@@ -155,8 +158,8 @@ std::string DepotCatalogue() {
 TEST_F(FirstSteps, AConnectionWhoseLoginIsRefusedIsNotSaved) {
     Standin standin(DepotCatalogue());
     ASSERT_EQ(standin.Problem(), "");
-    const std::vector<std::string> add = {"connection", "add", "--server", standin.Server(),
-                                          "--user", "vellumark"};
+    const std::vector<std::string> add = {"connection",     "add",    "--server",
+                                          standin.Server(), "--user", "vellumark"};
     auto with = [&add](std::vector<std::string> more) {
         std::vector<std::string> all = add;
         all.insert(all.end(), more.begin(), more.end());
@@ -193,8 +196,8 @@ TEST_F(FirstSteps, AConnectionWhoseLoginIsRefusedIsNotSaved) {
 }
 
 TEST_F(FirstSteps, AServerThatDoesNotAnswerIsToldFromARefusedLogin) {
-    const std::vector<std::string> add = {"connection", "add", "--server", "127.0.0.1,1",
-                                          "--user", "u"};
+    const std::vector<std::string> add = {"connection",  "add",    "--server",
+                                          "127.0.0.1,1", "--user", "u"};
     const std::string password = "VELLUMARK_PASSWORD=pw";
     // Without a version there is nothing to save.
     const RunResult unknown = Run(add, {password});
@@ -230,8 +233,8 @@ TEST_F(FirstSteps, WithoutADisplayTheWindowIsOneLineThatNamesTheHelp) {
         EXPECT_TRUE(Has(r.err, "vellumark --help")) << r.err;
     }
     // Commands need no display.
-    const RunResult list = RunVellumark(home.Path(), {"project", "list"},
-                                        testing::RunOptions().WithEnv(noDisplay));
+    const RunResult list =
+        RunVellumark(home.Path(), {"project", "list"}, testing::RunOptions().WithEnv(noDisplay));
     EXPECT_EQ(list.status, 0) << list.Describe();
     // The help says what no command does.
     const RunResult help = Run({"--help"});

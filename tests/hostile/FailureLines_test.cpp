@@ -45,11 +45,11 @@ TEST_F(FailureLines, AServerThatIsDownIsOneLinePerFailureWithTheReasonAndTheLog)
     const RunResult extract = vellumark.Run({"extract", "P"});
     EXPECT_EQ(extract.status, 1) << extract.Describe();
     const std::string see = " (see " + Log() + ")";
-    const std::string reason = ": Unable to connect: Adaptive Server is unavailable or does not exist";
-    for (const std::string& what :
-         {"cannot open database Depot on server " + server,
-          "cannot open database Ledger on server " + server,
-          "the jobs and DTS packages (msdb) of server " + server}) {
+    const std::string reason =
+        ": Unable to connect: Adaptive Server is unavailable or does not exist";
+    for (const std::string& what : {"cannot open database Depot on server " + server,
+                                    "cannot open database Ledger on server " + server,
+                                    "the jobs and DTS packages (msdb) of server " + server}) {
         const std::vector<std::string> lines = LinesWith(extract.err, what);
         ASSERT_EQ(lines.size(), 1u) << what << "\n" << extract.err;
         EXPECT_EQ(lines[0], "vellumark: " + what + reason + see);
@@ -76,7 +76,8 @@ TEST_F(FailureLines, AMistypedDatabaseNameShowsTheServersReason) {
     ASSERT_EQ(vellumark.SetUp(standin.Server(), "P", {"Depott"}), "");
     const RunResult extract = vellumark.Run({"extract", "P"});
     EXPECT_EQ(extract.status, 1) << extract.Describe();
-    const std::vector<std::string> lines = LinesWith(extract.err, "vellumark: cannot open database");
+    const std::vector<std::string> lines =
+        LinesWith(extract.err, "vellumark: cannot open database");
     ASSERT_EQ(lines.size(), 1u) << extract.err;
     EXPECT_EQ(lines[0], "vellumark: cannot open database Depott on server " + standin.Server() +
                             ": Cannot open database \"Depott\" requested by the login. The login "

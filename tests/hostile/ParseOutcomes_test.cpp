@@ -109,8 +109,8 @@ TEST_F(ParseOutcomes, AFailedRunIsRecordedAndNeverReplacesTheDocumentationOfAGoo
 }
 
 // The stand-in answers Items' columns slowly, and Ctrl-C arrives while it holds that answer
-// back, in the middle of Depot's extraction; the run stops after that stage and Ledger is never
-// started.
+// back, in the middle of Depot's extraction; the run stops at the next object and Ledger is
+// never started.
 TEST_F(ParseOutcomes, CtrlCDuringAnExtractionStopsAtTheNextSafePointAndIsRecorded) {
     const std::string standinLog = scratch.Io() + "/standin.log";
     Standin standin(
@@ -148,10 +148,12 @@ TEST_F(ParseOutcomes, CtrlCDuringAnExtractionStopsAtTheNextSafePointAndIsRecorde
         Query(vellumark.DataStore(), "SELECT Outcome FROM x_ParseOutcomes").at(0).at("Outcome"),
         "interrupted");
     EXPECT_NE(vellumark.Run({"parses", "P"}).out.find("\tinterrupted\n"), std::string::npos);
-    // Depot's tables were written whole; Ledger was not started.
-    EXPECT_GT(Query(vellumark.DataStore(),
+    // The run stopped between Depot's objects: each table it wrote is whole, with its
+    // columns; Ledger was not started.
+    EXPECT_EQ(Query(vellumark.DataStore(),
                     "SELECT * FROM t_Tables INNER JOIN t_Databases ON DatabaseID = fk_DatabaseID "
-                    "WHERE DatabaseName = 'Depot'")
+                    "WHERE DatabaseName = 'Depot' AND NOT EXISTS (SELECT * FROM t_TableColumns "
+                    "WHERE fk_TableID = TableID)")
                   .size(),
               0u);
     EXPECT_EQ(Query(vellumark.DataStore(),
@@ -194,9 +196,9 @@ TEST_F(ParseOutcomes, CtrlCSaysSoAtOnceAndStopsBetweenObjects) {
         auto faultApplied = [&] {
             return ReadFile(standinLog).find("fault applies to:", logBefore) != std::string::npos;
         };
-        std::unique_ptr<StartedProgram> extract = vellumark.Start(
-            {"extract", c.project},
-            RunOptions().WithEnv({std::string("VELLUMARK_BATCH=") + c.batching}));
+        std::unique_ptr<StartedProgram> extract =
+            vellumark.Start({"extract", c.project},
+                            RunOptions().WithEnv({std::string("VELLUMARK_BATCH=") + c.batching}));
         ASSERT_TRUE(extract->Started());
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!faultApplied() && std::chrono::steady_clock::now() < until)
@@ -213,9 +215,10 @@ TEST_F(ParseOutcomes, CtrlCSaysSoAtOnceAndStopsBetweenObjects) {
         EXPECT_LT(stopped.err.find(notice),
                   stopped.err.find("vellumark: interrupted; parse " + std::to_string(parse)))
             << stopped.err;
-        EXPECT_EQ(Query(vellumark.DataStore(), "SELECT Outcome FROM x_ParseOutcomes WHERE "
-                                               "ParseID = " +
-                                                   std::to_string(parse))
+        EXPECT_EQ(Query(vellumark.DataStore(),
+                        "SELECT Outcome FROM x_ParseOutcomes WHERE "
+                        "ParseID = " +
+                            std::to_string(parse))
                       .at(0)
                       .at("Outcome"),
                   "interrupted");
@@ -262,8 +265,8 @@ TEST_F(ParseOutcomes, ASecondCtrlCStopsAtOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_NE(ReadFile(standinLog).find("fault applies to:"), std::string::npos);
     extract->Kill(SIGINT);
-    ASSERT_TRUE(WaitForOutput(*extract, "Stopping after the current object",
-                              std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        WaitForOutput(*extract, "Stopping after the current object", std::chrono::seconds(60)));
     extract->Kill(SIGINT);
     const RunResult stopped = extract->Wait(60);
     EXPECT_EQ(stopped.signal, SIGINT) << stopped.Describe();
