@@ -168,12 +168,17 @@ bool CheckBeforeSaving(AppContext& ctx, const AddOptions& o, ConnectionRow& row,
         default:
             break;
     }
+    // Nothing answered at that address, or the connection failed before the login (the driver,
+    // the encryption setting).
+    const std::string notConnected =
+        (check.failure == ConnectionFailure::Unreachable ? "cannot reach " : "cannot connect to ") +
+        o.server;
     if (row.fk_ConnectionVersionID < 0) {
-        PrintError("cannot reach " + o.server + " to ask which SQL Server version it runs (" +
-                   reason + "); name it with --version (" + kVersionNames + ")");
+        PrintError(notConnected + " to ask which SQL Server version it runs (" + reason +
+                   "); name it with --version (" + kVersionNames + ")");
         return false;
     }
-    PrintNote("warning: cannot reach " + o.server + " (" + reason +
+    PrintNote("warning: " + notConnected + " (" + reason +
               "); the connection is saved without a check of its login");
     return true;
 }
