@@ -33,8 +33,15 @@ struct CliState {
     std::function<void()> prepare;
 };
 
-// Runs the command line; returns the exit status.
-int RunCommandLine(int argc, char** argv);
+// Runs the command line; returns the exit status. `withWindow`: this build opens the window
+// when no command is given (the help says so).
+int RunCommandLine(int argc, char** argv, bool withWindow = false);
+
+// Why the window cannot open in this session, "" when it can: no display to show it on
+// (DISPLAY, WAYLAND_DISPLAY) and no Qt platform named in QT_QPA_PLATFORM (offscreen, vnc ...).
+std::string WindowUnavailableReason();
+// Says so in one line, with where the command line's help is; the exit status to end with.
+int RefuseWindow(const std::string& reason);
 
 // Command groups; each adds its sub-commands to the app.
 void AddInitCommand(CLI::App& app, CliState& state);
@@ -53,6 +60,13 @@ void AddParsesCommand(CLI::App& app, CliState& state);
 
 // Prints one clear line on standard error.
 void PrintError(const std::string& message);
+
+// One line on standard error that is no error (an empty list, and what adds to it): standard
+// output keeps only what was asked for.
+void PrintNote(const std::string& message);
+
+// The command that adds a database to `project`, for the lines that point to it.
+std::string DatabaseAddCommand(const std::string& project);
 
 // The one line for a project name that finds no project.
 void PrintNoProject(const std::string& name);

@@ -13,6 +13,7 @@
 #include "cli/CommandLine.h"
 #include "core/AppContext.h"
 #include "core/ConnectionEncryption.h"
+#include "core/ErrorReporter.h"
 #include "core/PasswordMask.h"
 #include "core/Text.h"
 #include "datastore/ConnectionSettings.h"
@@ -20,6 +21,7 @@
 #include "jobs/ConnectionCheck.h"
 #include "server/ConnectionString.h"
 #include "server/ConnectionTest.h"
+#include "server/LoginCheck.h"
 
 namespace vellumark {
 
@@ -35,8 +37,11 @@ Passwords never go on the command line, where other users could read them:
                              standard input
 With --trusted the user name and password are not kept. Prints the new connection's id.
 Versions: 0 SQL Server 6.5, 1 SQL Server 7.0, 2 SQL Server 2000, 3 SQL Server 2005,
-4 SQL Server 2008 or later. Without --version the server is asked which version it runs;
-when it cannot be reached the connection is not added and --version must name it.
+4 SQL Server 2008 or later. The connection logs in once before it is saved: a login the
+server refuses is not saved (exit status 1). Without --version the server is also asked which
+version it runs; when it cannot be reached the connection is not added and --version must name
+it. With --version a server that cannot be reached now is saved all the same, with a warning.
+--no-check saves the connection without logging in.
 Encryption (--encrypt): "request" (the default) encrypts whenever the server offers it;
 "require" encrypts the whole session or does not connect, and checks the server's
 certificate unless --trust-server-certificate is given (VELLUMARK_TLS_CA_FILE names the
@@ -57,6 +62,7 @@ struct AddOptions {
     bool connectionStringStdin = false;
     std::string encrypt = "request";
     bool trustServerCertificate = false;
+    bool noCheck = false;  // save without logging in
 };
 
 std::string WithoutLineEnd(std::string text) {
@@ -129,11 +135,67 @@ std::string MissingLogin(const AddOptions& o, bool passwordFromEnvironment) {
     return "";
 }
 
+// Logs in once before the connection is saved, and takes the server's version when none was
+// named. False, with one line saying why, when nothing is to be saved: the server refused the
+// login, or it could not be asked its version and none was named. A server that does not answer
+// while the version is named is saved all the same (it may be down for now), with a warning.
+bool CheckBeforeSaving(AppContext& ctx, const AddOptions& o, ConnectionRow& row,
+                       const ConnectionEncryption& encryption) {
+    SetServerVersion(ctx, row.fk_ConnectionVersionID < 0 ? 2 : row.fk_ConnectionVersionID);
+    const std::string connectionString =
+        row.UseConnectionString
+            ? row.ConnectionString
+            : BuildConnectionString(ctx, row.DatabaseServer, "", row.DatabaseUserName,
+                                    row.DatabasePassword, row.UseTrustedConnection);
+    const LoginCheck check = CheckLogin(connectionString, encryption, ctx.Odbc);
+    const std::string reason =
+        check.errors.empty() ? std::string("no answer") : WithoutDriverPrefix(check.errors.front());
+    switch (check.failure) {
+        case ConnectionFailure::LoginRefused:
+        case ConnectionFailure::DatabaseUnavailable:
+            PrintError(o.server + " refused the login: " + reason +
+                       " Nothing was saved; check the login and password (--no-check saves the "
+                       "connection without logging in)");
+            return false;
+        case ConnectionFailure::None:
+            if (row.fk_ConnectionVersionID >= 0) return true;
+            if (check.connectionVersion >= 0) {
+                row.fk_ConnectionVersionID = check.connectionVersion;
+                return true;
+            }
+            PrintError(o.server + " did not say which SQL Server version it runs (" + reason +
+                       "); name it with --version (" + kVersionNames + ")");
+            return false;
+        default:
+            break;
+    }
+    // Nothing answered at that address, or the connection failed before the login (the driver,
+    // the encryption setting).
+    const std::string notConnected =
+        (check.failure == ConnectionFailure::Unreachable ? "cannot reach " : "cannot connect to ") +
+        o.server;
+    if (row.fk_ConnectionVersionID < 0) {
+        PrintError(notConnected + " to ask which SQL Server version it runs (" + reason +
+                   "); name it with --version (" + kVersionNames + ")");
+        return false;
+    }
+    PrintNote("warning: " + notConnected + " (" + reason +
+              "); the connection is saved without a check of its login");
+    return true;
+}
+
 void RunAdd(CliState& state, const AddOptions& o) {
     const char* environmentPassword = std::getenv("VELLUMARK_PASSWORD");
     if (const std::string missing = MissingLogin(o, environmentPassword != nullptr);
         !missing.empty()) {
         PrintError(missing);
+        state.exitStatus = kExitUsage;
+        return;
+    }
+    if (o.noCheck && o.version < 0) {
+        PrintError(std::string("with --no-check the server is not asked its version; name it "
+                               "with --version (") +
+                   kVersionNames + ")");
         state.exitStatus = kExitUsage;
         return;
     }
@@ -174,23 +236,9 @@ void RunAdd(CliState& state, const AddOptions& o) {
     encryption.trustServerCertificate = o.trustServerCertificate;
 
     row.fk_ConnectionVersionID = o.version;
-    if (row.fk_ConnectionVersionID < 0) {
-        SetServerVersion(ctx, 2);
-        const std::string connectionString =
-            row.UseConnectionString
-                ? row.ConnectionString
-                : BuildConnectionString(ctx, row.DatabaseServer, "", row.DatabaseUserName,
-                                        row.DatabasePassword, row.UseTrustedConnection);
-        std::vector<std::string> errors;
-        row.fk_ConnectionVersionID =
-            AskServerConnectionVersion(connectionString, errors, encryption, ctx.Odbc);
-        if (row.fk_ConnectionVersionID < 0) {
-            PrintError("cannot ask " + o.server + " which SQL Server version it runs (" +
-                       (errors.empty() ? std::string("no answer") : errors.front()) +
-                       "); name it with --version (" + kVersionNames + ")");
-            state.exitStatus = kExitJobErrors;
-            return;
-        }
+    if (!o.noCheck && !CheckBeforeSaving(ctx, o, row, encryption)) {
+        state.exitStatus = kExitJobErrors;
+        return;
     }
 
     const int id = AddConnection(ctx, row);
@@ -211,7 +259,12 @@ void RunList(CliState& state) {
     std::map<int, std::string> versions;
     for (const IdAndName& v : ListConnectionVersions(ctx)) versions[v.id] = v.name;
     bool opened = false;
-    for (const IdAndName& listed : ListConnections(ctx, &opened)) {
+    const std::vector<IdAndName> connections = ListConnections(ctx, &opened);
+    if (opened && connections.empty())
+        PrintNote(
+            "there are no saved connections yet; add one with: vellumark connection add "
+            "--server NAME --user LOGIN --password-stdin (or --trusted)");
+    for (const IdAndName& listed : connections) {
         const ConnectionRow c = ReadConnection(ctx, listed.id);
         auto v = versions.find(c.fk_ConnectionVersionID);
         const std::string version =
@@ -326,6 +379,8 @@ void AddConnectionCommands(CLI::App& app, CliState& state) {
         ->check(CLI::IsMember({"off", "request", "require", "strict"}, CLI::ignore_case));
     addCmd->add_flag("--trust-server-certificate", add->trustServerCertificate,
                      "Accept the server's certificate without checking it");
+    addCmd->add_flag("--no-check", add->noCheck,
+                     "Save the connection without logging in first (needs --version)");
     addCmd->footer(kAddHelp);
     addCmd->callback([&state, add] { RunAdd(state, *add); });
 

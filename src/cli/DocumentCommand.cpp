@@ -63,6 +63,8 @@ void AddDocumentCommand(CLI::App& app, CliState& state) {
         request.ParseID = choice.ParseID;
 
         CatchStopSignals();
+        // The running project, as the window has it selected: failure lines name it.
+        ctx.CurrentProject = request.Project;
         const jobs::DocumentationOutcome outcome = jobs::Document(ctx, request);
         if (auto* terminal = dynamic_cast<TerminalJobView*>(ctx.View)) {
             terminal->Finish();

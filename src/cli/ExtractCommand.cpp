@@ -19,6 +19,9 @@ namespace vellumark {
 
 namespace {
 
+constexpr const char* kStopNotice =
+    "Stopping after the current object (Ctrl-C again to stop at once)";
+
 // Several projects side by side, each extracted by a process of its own; `check` makes sure each
 // named project exists first.
 void ExtractSideBySide(CliState& state, const std::vector<std::string>& names, bool check,
@@ -95,8 +98,16 @@ void AddExtractCommand(CLI::App& app, CliState& state) {
             state.exitStatus = kExitJobErrors;
             return;
         }
+        // Nothing to extract: no parse is made, not even an empty one.
+        if (ListProjectDatabases(ctx, p.ProjectID).empty()) {
+            PrintError("project '" + p.ProjectName +
+                       "' has no databases to extract; add one with: " +
+                       DatabaseAddCommand(p.ProjectName));
+            state.exitStatus = kExitJobErrors;
+            return;
+        }
 
-        CatchStopSignals();
+        CatchStopSignals(kStopNotice);
         const int parseId = jobs::Extract(ctx, p);
 
         auto* terminal = dynamic_cast<TerminalJobView*>(ctx.View);

@@ -25,6 +25,10 @@ void AddParsesCommand(CLI::App& app, CliState& state) {
         const std::vector<ParseRow> parses = ListParses(ctx, project.ProjectID);
         const std::map<int, ParseOutcomeRecord> outcomes =
             ReadParseOutcomes(ctx, project.ProjectID);
+        if (parses.empty())
+            PrintNote("project '" + project.ProjectName +
+                      "' has no parses yet; make one with: vellumark extract \"" +
+                      project.ProjectName + "\"");
         for (const ParseRow& row : parses) {
             auto outcome = outcomes.find(row.ParseID);
             std::cout << row.ParseID << "\t" << FormatParseEntry(row) << "\t"

@@ -69,6 +69,18 @@ bool ApplySettings(const std::vector<std::string>& settings, ProjectSettings& p)
             PrintError("unknown project option '" + option + "'");
             return false;
         }
+        if (o->colour && !IsPageColour(value)) {
+            PrintError(std::string(o->name) +
+                       " takes an HTML colour: a name such as navy or a value such as #8888DD, "
+                       "not '" +
+                       value + "'");
+            return false;
+        }
+        if (o->maxLength > 0 && value.size() > static_cast<std::size_t>(o->maxLength)) {
+            PrintError(std::string(o->name) + " takes at most " + std::to_string(o->maxLength) +
+                       " characters");
+            return false;
+        }
         if (o->kind != OptionKind::OnOff) {
             p.*o->text = value;
         } else if (!ParseOnOff(value, p.*o->flag)) {
@@ -111,10 +123,17 @@ void ShowProject(const ProjectSettings& p) {
 
 // The project's databases in name order, one a line: `prefix`NAME, the connection id and its
 // server.
-void ShowDatabases(AppContext& ctx, int projectId, const char* prefix) {
+// With `sayEmpty`, a project without databases gets a line (on standard error) saying what
+// adds one.
+void ShowDatabases(AppContext& ctx, const ProjectSettings& project, const char* prefix,
+                   bool sayEmpty) {
     std::map<int, std::string> servers;
     for (const IdAndName& c : ListConnectionServers(ctx)) servers[c.id] = c.name;
-    for (const IdAndName& d : ListProjectDatabases(ctx, projectId)) {
+    const std::vector<IdAndName> databases = ListProjectDatabases(ctx, project.ProjectID);
+    if (databases.empty() && sayEmpty)
+        PrintNote("project '" + project.ProjectName + "' has no databases yet; add one with: " +
+                  DatabaseAddCommand(project.ProjectName));
+    for (const IdAndName& d : databases) {
         const int connection = ReadDatabaseConnectionID(ctx, d.id);
         auto server = servers.find(connection);
         std::cout << prefix << d.name << "\tconnection " << connection << "\t"
@@ -202,8 +221,11 @@ void ProjectList(CliState& state) {
         return;
     }
     bool opened = false;
-    for (const std::string& name : ListProjectNames(*state.ctx, &opened)) std::cout << name << "\n";
+    const std::vector<std::string> names = ListProjectNames(*state.ctx, &opened);
+    for (const std::string& name : names) std::cout << name << "\n";
     if (!opened) state.exitStatus = kExitJobErrors;
+    if (opened && names.empty())
+        PrintNote("there are no projects yet; add one with: vellumark project add NAME");
 }
 
 void ProjectShow(CliState& state, const ProjectArgs& args) {
@@ -215,7 +237,7 @@ void ProjectShow(CliState& state, const ProjectArgs& args) {
     ProjectSettings p;
     if (!FindProject(state, args.name, p)) return;
     ShowProject(p);
-    ShowDatabases(*state.ctx, p.ProjectID, "Database=");
+    ShowDatabases(*state.ctx, p, "Database=", /*sayEmpty=*/false);
 }
 
 void ProjectSet(CliState& state, const ProjectArgs& args) {
@@ -353,7 +375,8 @@ void AddDatabaseGroup(CLI::App& app, CliState& state) {
             return;
         }
         ProjectSettings p;
-        if (FindProject(state, args->project, p)) ShowDatabases(*state.ctx, p.ProjectID, "");
+        if (FindProject(state, args->project, p))
+            ShowDatabases(*state.ctx, p, "", /*sayEmpty=*/true);
     });
 
     auto* remove = database->add_subcommand(

@@ -54,16 +54,20 @@ void TerminalJobView::Draw() {
 }
 
 void TerminalJobView::AppendErrorText(const std::string& text) {
+    // The errors box's text is the job log's; the terminal shows each failure as one line.
     errors_ += text;
+}
+
+void TerminalJobView::ShowFailure(const std::string& line) {
+    // The counting pass meets a failure that the extracting pass meets again: shown once.
+    if (!shownFailures_.insert(line).second) return;
     Finish();
-    std::string shown = text;
-    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
-    std::cerr << TerminalSafe(shown, /*keepLineBreaks=*/true) << "\n";
+    std::cerr << "vellumark: " << TerminalSafe(line) << "\n";
 }
 
 void TerminalJobView::ShowErrorMessage(const std::string& title, const std::string& message) {
     (void)title;
-    (void)message;  // already shown through AppendErrorText
+    (void)message;  // already shown through ShowFailure
 }
 
 void TerminalJobView::LockForJob() {

@@ -1,7 +1,8 @@
 #pragma once
 // The job view of the command line: Activity and Item texts with a progress bar on standard
-// error when it is a terminal, plain lines when it is not.
+// error when it is a terminal, plain lines when it is not; each failure as one line.
 
+#include <set>
 #include <string>
 
 #include "core/JobView.h"
@@ -20,6 +21,7 @@ class TerminalJobView : public JobView {
     void SetProgressValue(double value) override { value_ = value; }
     void RepaintProgress() override;
     void AppendErrorText(const std::string& text) override;
+    void ShowFailure(const std::string& line) override;
     void ClearErrors() override { errors_.clear(); }
     void ShowErrorMessage(const std::string& title, const std::string& message) override;
     void LockForJob() override;
@@ -39,6 +41,7 @@ class TerminalJobView : public JobView {
     std::string status_;
     std::string item_;
     std::string errors_;
+    std::set<std::string> shownFailures_;
     int lastPercentShown_ = -1;
 };
 

@@ -38,6 +38,58 @@ std::string BuildErrorRecord(const AppContext& ctx, const ErrorInfo& e) {
            "\tError Task: " + TaskOf(e) + kCrLf + kCrLf;
 }
 
+std::string WithoutDriverPrefix(const std::string& message) {
+    std::size_t start = 0;
+    while (start < message.size() && message[start] == '[') {
+        const std::size_t end = message.find(']', start);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return message.substr(start);
+}
+
+namespace {
+
+// What failed, told from where the error was reported and what the job was working on.
+std::string FailureSubject(const AppContext& ctx, const ErrorInfo& e) {
+    const DatabaseSettings& d = ctx.CurrentDatabase;
+    const std::string project = "project '" + ctx.CurrentProject.ProjectName + "'";
+    if (e.module == "DataStoreClass") return "the DataStore " + ctx.DataStoreShown();
+    if (e.module == "DataExtractClass") {
+        if (e.procedure == "ExtractDatabaseSpecificContent")
+            return "the jobs and DTS packages (msdb) of server " + d.DatabaseServer;
+        return "database " + d.DatabaseName + " on server " + d.DatabaseServer;
+    }
+    if (e.module == "ModuleScriptorix")
+        return "the log file " + e.argumentValues.substr(0, e.argumentValues.rfind(", "));
+    if (e.module == "DocBuilderClass") return "the documentation of " + project;
+    if (e.procedure.find("Extract") != std::string::npos) return "the extraction of " + project;
+    if (e.procedure.find("Document") != std::string::npos) return "the documentation of " + project;
+    return ctx.CurrentProject.ProjectName.empty() ? e.module + "." + e.procedure : project;
+}
+
+// "<what>: <reason> (see <log>)", on one line.
+std::string FailureLine(const AppContext& ctx, const std::string& what, const std::string& reason) {
+    std::string line = what + ": " + WithoutDriverPrefix(reason);
+    for (char& c : line)
+        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    const std::string log = ctx.CurrentLogFile.empty() ? ctx.ErrorLogPath() : ctx.CurrentLogFile;
+    return line + " (see " + log + ")";
+}
+
+}  // namespace
+
+std::string BuildFailureLine(const AppContext& ctx, const ErrorInfo& error) {
+    return FailureLine(ctx, FailureSubject(ctx, error), error.description);
+}
+
+void ShowFailureLine(AppContext& ctx, const std::string& what, const std::string& reason) {
+    try {
+        ctx.View->ShowFailure(FailureLine(ctx, what, reason));
+    } catch (...) {
+    }
+}
+
 void ReportError(AppContext& ctx, const ErrorInfo& error) {
     // Every step is guarded: a failure while reporting is dropped and the next step runs (the
     // reporter is the last place a failure can go; the count above has already been made).
@@ -49,6 +101,10 @@ void ReportError(AppContext& ctx, const ErrorInfo& error) {
     }
     try {
         ctx.View->AppendErrorText(message + kCrLf + kCrLf);
+    } catch (...) {
+    }
+    try {
+        ctx.View->ShowFailure(BuildFailureLine(ctx, error));
     } catch (...) {
     }
     std::string record;

@@ -27,6 +27,18 @@ std::string BuildErrorHeadline(const ErrorInfo& error);
 std::string BuildErrorScreenMessage(const AppContext& ctx, const ErrorInfo& error);
 std::string BuildErrorRecord(const AppContext& ctx, const ErrorInfo& error);
 
+// The error as one line for a terminal: what failed (the object, database, server or file, told
+// from where the error was reported and the running job), the reason as the server or system
+// gave it, and the file that holds the full record.
+std::string BuildFailureLine(const AppContext& ctx, const ErrorInfo& error);
+// A failure that is logged in the job's own words rather than reported as an error (a database
+// that cannot be opened), shown the same way: through the view's ShowFailure.
+void ShowFailureLine(AppContext& ctx, const std::string& what, const std::string& reason);
+
+// A driver's message without the bracketed names of the driver and the server in front
+// ("[FreeTDS][SQL Server]Login failed for user 'x'." reads "Login failed for user 'x'.").
+std::string WithoutDriverPrefix(const std::string& message);
+
 // Error numbers for failures that come from this program rather than from a library.
 namespace ErrorNumbers {
 constexpr int FileAccess = 75;          // path/file access error

@@ -27,6 +27,9 @@ class JobView {
     // Errors box: appended to by the error reporter, emptied when a job starts.
     virtual void AppendErrorText(const std::string& text) = 0;
     virtual void ClearErrors() = 0;
+    // One failure as one line (what failed, the reason as given, where the full record is), for
+    // a terminal. The window shows the errors box instead: by default nothing is shown.
+    virtual void ShowFailure(const std::string& line) { (void)line; }
     // A modal message box with an OK button and the error icon; returns when it is closed.
     virtual void ShowErrorMessage(const std::string& title, const std::string& message) = 0;
 

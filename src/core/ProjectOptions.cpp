@@ -1,5 +1,8 @@
 #include "core/ProjectOptions.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "core/Text.h"
 
 namespace vellumark {
@@ -240,7 +243,8 @@ const ProjectOption kOptions[] = {
      .tooltip = "Foreground colour for HTML report header (enter a colour name, e.g. red or a "
                 "hexadecimal value, "
                 "e.g. #FF0000)",
-     .maxLength = 50},
+     .maxLength = 50,
+     .colour = true},
     {.name = "ReportTableHeaderBGColour",
      .kind = K::Text,
      .store = S::ProjectsColumn,
@@ -256,7 +260,8 @@ const ProjectOption kOptions[] = {
      .tooltip = "Background colour for HTML report header (enter a colour name, e.g. red or a "
                 "hexadecimal value, "
                 "e.g. #FF0000)",
-     .maxLength = 50},
+     .maxLength = 50,
+     .colour = true},
     {.name = "ReportTableBodyFGColour",
      .kind = K::Text,
      .store = S::ProjectsColumn,
@@ -272,7 +277,8 @@ const ProjectOption kOptions[] = {
      .tooltip = "Foreground colour for HTML report body (enter a colour name, e.g. red or a "
                 "hexadecimal value, "
                 "e.g. #FF0000)",
-     .maxLength = 50},
+     .maxLength = 50,
+     .colour = true},
     {.name = "ReportTableBodyBGColour",
      .kind = K::Text,
      .store = S::ProjectsColumn,
@@ -288,7 +294,8 @@ const ProjectOption kOptions[] = {
      .tooltip = "Background colour for HTML report body (enter a colour name, e.g. red or a "
                 "hexadecimal value, "
                 "e.g. #FF0000)",
-     .maxLength = 50},
+     .maxLength = 50,
+     .colour = true},
     {.name = "ReportHeaderHTML",
      .kind = K::LongText,
      .store = S::ProjectsColumn,
@@ -353,6 +360,176 @@ const ProjectOption* FindProjectOption(const std::string& name) {
     for (const ProjectOption& o : kOptions)
         if (EqualsIgnoreCase(name, o.name)) return &o;
     return nullptr;
+}
+
+namespace {
+
+// The colour names HTML and CSS know (lower case, in alphabetical order).
+constexpr std::string_view kColourNames[] = {"aliceblue",
+                                             "antiquewhite",
+                                             "aqua",
+                                             "aquamarine",
+                                             "azure",
+                                             "beige",
+                                             "bisque",
+                                             "black",
+                                             "blanchedalmond",
+                                             "blue",
+                                             "blueviolet",
+                                             "brown",
+                                             "burlywood",
+                                             "cadetblue",
+                                             "chartreuse",
+                                             "chocolate",
+                                             "coral",
+                                             "cornflowerblue",
+                                             "cornsilk",
+                                             "crimson",
+                                             "cyan",
+                                             "darkblue",
+                                             "darkcyan",
+                                             "darkgoldenrod",
+                                             "darkgray",
+                                             "darkgreen",
+                                             "darkgrey",
+                                             "darkkhaki",
+                                             "darkmagenta",
+                                             "darkolivegreen",
+                                             "darkorange",
+                                             "darkorchid",
+                                             "darkred",
+                                             "darksalmon",
+                                             "darkseagreen",
+                                             "darkslateblue",
+                                             "darkslategray",
+                                             "darkslategrey",
+                                             "darkturquoise",
+                                             "darkviolet",
+                                             "deeppink",
+                                             "deepskyblue",
+                                             "dimgray",
+                                             "dimgrey",
+                                             "dodgerblue",
+                                             "firebrick",
+                                             "floralwhite",
+                                             "forestgreen",
+                                             "fuchsia",
+                                             "gainsboro",
+                                             "ghostwhite",
+                                             "gold",
+                                             "goldenrod",
+                                             "gray",
+                                             "green",
+                                             "greenyellow",
+                                             "grey",
+                                             "honeydew",
+                                             "hotpink",
+                                             "indianred",
+                                             "indigo",
+                                             "ivory",
+                                             "khaki",
+                                             "lavender",
+                                             "lavenderblush",
+                                             "lawngreen",
+                                             "lemonchiffon",
+                                             "lightblue",
+                                             "lightcoral",
+                                             "lightcyan",
+                                             "lightgoldenrodyellow",
+                                             "lightgray",
+                                             "lightgreen",
+                                             "lightgrey",
+                                             "lightpink",
+                                             "lightsalmon",
+                                             "lightseagreen",
+                                             "lightskyblue",
+                                             "lightslategray",
+                                             "lightslategrey",
+                                             "lightsteelblue",
+                                             "lightyellow",
+                                             "lime",
+                                             "limegreen",
+                                             "linen",
+                                             "magenta",
+                                             "maroon",
+                                             "mediumaquamarine",
+                                             "mediumblue",
+                                             "mediumorchid",
+                                             "mediumpurple",
+                                             "mediumseagreen",
+                                             "mediumslateblue",
+                                             "mediumspringgreen",
+                                             "mediumturquoise",
+                                             "mediumvioletred",
+                                             "midnightblue",
+                                             "mintcream",
+                                             "mistyrose",
+                                             "moccasin",
+                                             "navajowhite",
+                                             "navy",
+                                             "oldlace",
+                                             "olive",
+                                             "olivedrab",
+                                             "orange",
+                                             "orangered",
+                                             "orchid",
+                                             "palegoldenrod",
+                                             "palegreen",
+                                             "paleturquoise",
+                                             "palevioletred",
+                                             "papayawhip",
+                                             "peachpuff",
+                                             "peru",
+                                             "pink",
+                                             "plum",
+                                             "powderblue",
+                                             "purple",
+                                             "rebeccapurple",
+                                             "red",
+                                             "rosybrown",
+                                             "royalblue",
+                                             "saddlebrown",
+                                             "salmon",
+                                             "sandybrown",
+                                             "seagreen",
+                                             "seashell",
+                                             "sienna",
+                                             "silver",
+                                             "skyblue",
+                                             "slateblue",
+                                             "slategray",
+                                             "slategrey",
+                                             "snow",
+                                             "springgreen",
+                                             "steelblue",
+                                             "tan",
+                                             "teal",
+                                             "thistle",
+                                             "tomato",
+                                             "turquoise",
+                                             "violet",
+                                             "wheat",
+                                             "white",
+                                             "whitesmoke",
+                                             "yellow",
+                                             "yellowgreen"};
+
+bool IsHexDigits(std::string_view text) {
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+}  // namespace
+
+bool IsPageColour(const std::string& text) {
+    if (text.empty()) return true;  // the documentation run puts the default in
+    if (text[0] == '#')
+        return (text.size() == 4 || text.size() == 7) && IsHexDigits(text.substr(1));
+    const std::string lower = ToLowerAscii(text);
+    for (std::string_view name : kColourNames)
+        if (lower == name) return true;
+    return false;
 }
 
 void SetNewProjectValues(ProjectSettings& p) {

@@ -58,6 +58,8 @@ struct ProjectOption {
     // Read and written without statement lines in the job log (options added after the logs
     // were fixed).
     bool quietInLog = false;
+    // A colour of the pages' tables: takes what IsPageColour accepts.
+    bool colour = false;
 };
 
 // Every option: the t_Projects columns in their column order, then the x_ProjectOptions rows.
@@ -65,6 +67,10 @@ std::span<const ProjectOption> ProjectOptions();
 
 // The option of that name, letter case ignored; null when there is none.
 const ProjectOption* FindProjectOption(const std::string& name);
+
+// Whether the pages can show `text` as a colour: an HTML colour name (red, navy ...), #RGB or
+// #RRGGBB in hexadecimal, or nothing (a documentation run puts the default in).
+bool IsPageColour(const std::string& text);
 
 // Sets every option of `p` to a new project's value.
 void SetNewProjectValues(ProjectSettings& p);

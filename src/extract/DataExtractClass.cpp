@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/ErrorReporter.h"
 #include "core/JobStop.h"
 #include "core/LogFile.h"
 #include "core/Progress.h"
@@ -135,6 +136,9 @@ bool DataExtractClass::ExtractData(int ProjectID, int ParseID, int DatabaseID,
         for (const std::string& e : server.Errors())
             lines += "\tERROR: SQL Server error: " + e + kCrLf;
         Log(ctx_, lines);
+        ShowFailureLine(
+            ctx_, "cannot open database " + DB + " on server " + ConnectionDatabaseServer,
+            server.Errors().empty() ? std::string("no reason given") : server.OpenFailureMessage());
     } else {
         PassTransaction transaction(dataStore, OneTransactionPerDatabase && !CountOnly);
         ExtractionSession session(ctx_, dataStore, server, AnswerLookupsFromMemory);

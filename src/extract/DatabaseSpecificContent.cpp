@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ErrorReporter.h"
+#include "core/JobStop.h"
 #include "core/LogFile.h"
 #include "core/PasswordMask.h"
 #include "core/Progress.h"
@@ -194,6 +195,7 @@ void ServerContentExtraction::ExtractPackages() {
 
     ServerRecordSet rows = RunChecked("EXEC msdb..sp_enum_dtspackages");
     for (; !rows.AtEnd(); rows.MoveNext()) {
+        if (JobStopRequested()) break;  // between packages: each one is whole
         if (!countOnly_) {
             const std::string name = Read(rows, "name").AsText();
             const std::string description = Read(rows, "description").AsText();
@@ -227,6 +229,7 @@ void ServerContentExtraction::ExtractJobs() {
     // each job can be asked for while the job list is walked.
     ServerRecordSet jobs = RunChecked("EXEC msdb..sp_help_job");
     for (; !jobs.AtEnd(); jobs.MoveNext()) {
+        if (JobStopRequested()) break;  // between jobs: each one is whole with its steps
         if (!countOnly_) Guarded([&] { StoreJob(jobs); });
         ++jobCount_;
     }

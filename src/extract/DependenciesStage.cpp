@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "core/JobStop.h"
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "datastore/Sql.h"
@@ -185,6 +186,7 @@ void ExamineAll(ExtractionSession& s, const Sql& list, const char* idColumn, con
             {static_cast<int>(rows.Int(idColumn)), rows.Text(nameColumn), rows.Text(ownerColumn)});
     const std::size_t ahead = s.ObjectsAhead();
     for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (JobStopRequested()) break;  // between objects: each one's links are whole
         if (ahead > 0 && i % ahead == 0) {
             s.ForgetReadAhead();
             std::vector<std::string> statements;

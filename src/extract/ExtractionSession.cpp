@@ -119,7 +119,10 @@ void ExtractionSession::ReportServerFault(const std::string& statement,
     if (fault == ServerConnection::Fault::Error) {
         // The statement check's lines in the log are the report; the count makes the outcome
         // (once, in the extracting pass).
-        if (!CountOnly) ++ctx.JobErrorCount;
+        if (CountOnly) return;
+        ++ctx.JobErrorCount;
+        ShowFailureLine(ctx, "database " + DB + " on server " + ctx.CurrentDatabase.DatabaseServer,
+                        errors.empty() ? std::string("the statement failed") : errors.front());
         return;
     }
     std::string why;

@@ -2,6 +2,7 @@
 // indexed columns.
 #include <cstdlib>
 
+#include "core/JobStop.h"
 #include "core/Progress.h"
 #include "datastore/Sql.h"
 #include "extract/ExtractionStages.h"
@@ -62,6 +63,7 @@ void ExtractFullTextCatalogs(ExtractionSession& s) {
     s.Log(1, "Extracting full-text catalogs from database '" + s.DB + "'");
     ServerRows catalogs = s.Run(ServerStatements::FullTextCatalogs(s.DB), 2);
     for (std::size_t i = 0; i < catalogs.Count(); ++i) {
+        if (JobStopRequested()) break;  // between catalogs: each one is whole
         if (!s.CountOnly) {
             const std::string name = catalogs.Text(i, "NAME");
             s.Item(s.DB + ".." + name);

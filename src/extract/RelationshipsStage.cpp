@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/JobStop.h"
 #include "datastore/Sql.h"
 #include "extract/ExtractionStages.h"
 #include "extract/ServerStatements.h"
@@ -31,6 +32,7 @@ void ExtractTableRelationships(ExtractionSession& s) {
                           list.Text("TableOwner")});
     const std::size_t ahead = s.ObjectsAhead();
     for (std::size_t t = 0; t < tables.size(); ++t) {
+        if (JobStopRequested()) break;  // between tables: each one's keys are whole
         if (ahead > 0 && t % ahead == 0) {
             s.ForgetReadAhead();
             std::vector<std::string> statements;

@@ -2,6 +2,7 @@
 // and parameters.
 #include <algorithm>
 
+#include "core/JobStop.h"
 #include "core/Progress.h"
 #include "core/Text.h"
 #include "datastore/Sql.h"
@@ -139,6 +140,7 @@ void ExtractStoredProcedures(ExtractionSession& s) {
     ServerRows list = s.Run(ServerStatements::StoredProcedures(s.DB), 2);
     const std::size_t ahead = s.CountOnly ? 0 : s.ObjectsAhead();
     for (std::size_t i = 0; i < list.Count(); ++i) {
+        if (JobStopRequested()) break;  // between objects: the ones written are whole
         if (ahead > 0 && i % ahead == 0) {
             s.ForgetReadAhead();
             ReadAheadProcedures(s, list, i, std::min(list.Count(), i + ahead));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/JobStop.h"
 #include "core/Progress.h"
 #include "datastore/Sql.h"
 #include "extract/CatalogueRules.h"
@@ -79,6 +80,7 @@ void ExtractTablesAndViews(ExtractionSession& s) {
     ServerRows list = s.Run(ServerStatements::Tables(s.DB), 1);
     const std::size_t ahead = s.CountOnly ? 0 : s.ObjectsAhead();
     for (std::size_t i = 0; i < list.Count(); ++i) {
+        if (JobStopRequested()) break;  // between objects: the ones written are whole
         if (ahead > 0 && i % ahead == 0) {
             s.ForgetReadAhead();
             ReadAheadTablesAndViews(s, list, i, std::min(list.Count(), i + ahead));

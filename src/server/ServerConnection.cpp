@@ -9,6 +9,7 @@
 
 #include "core/PasswordMask.h"
 #include "core/Text.h"
+#include "server/ConnectionFailure.h"
 #include "server/EncryptionDiagnosis.h"
 #include "server/FreeTdsSections.h"
 #include "server/OdbcConnectionString.h"
@@ -70,10 +71,12 @@ class ServerConnectionImpl {
     bool lost = false;  // open, but the connection is gone
     ServerConnection::Fault fault = ServerConnection::Fault::None;
     int errorNumber = 0;
-    LoginFailure openFailure = LoginFailure::None;
+    LoginFailure openLoginFailure = LoginFailure::None;
     ServerConnection::Options options;
     std::string password;  // of the open string, to keep it out of error texts
     std::vector<std::string> errors;
+    ConnectionFailure openFailure = ConnectionFailure::None;
+    std::string openFailureText;  // the driver's message that tells the failure best
 };
 
 namespace {
@@ -96,7 +99,9 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
     ServerConnectionImpl& c = *impl_;
     c.Close();
     c.errors.clear();
-    c.openFailure = LoginFailure::Other;
+    c.openLoginFailure = LoginFailure::Other;
+    c.openFailure = ConnectionFailure::None;
+    c.openFailureText.clear();
     c.options = options;
 
     OdbcDriverSetting setting = ChooseOdbcDriverSetting(options.odbc);
@@ -145,13 +150,20 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
         for (const OdbcDiagnostic& d : ReadOdbcDiagnostics(SQL_HANDLE_DBC, c.dbc)) {
             c.errors.push_back(c.Describe(d));
             openDiagnostics.push_back({d.sqlState, static_cast<int>(d.nativeError)});
+            const ConnectionFailure kind = ClassifyConnectionMessage(d.sqlState, d.nativeError);
+            if (MoreTelling(c.openFailure, kind) != c.openFailure || c.openFailureText.empty()) {
+                c.openFailure = MoreTelling(c.openFailure, kind);
+                c.openFailureText = c.errors.back();
+            }
             refusedLogin = refusedLogin || d.sqlState == "28000" || d.sqlState == "42000" ||
                            d.sqlState.rfind("HYT", 0) == 0;  // or it did not answer in time
         }
     c.open = SQL_SUCCEEDED(rc);
-    c.openFailure = c.open ? LoginFailure::None : ClassifyLoginFailure(openDiagnostics);
+    c.openLoginFailure = c.open ? LoginFailure::None : ClassifyLoginFailure(openDiagnostics);
+    if (c.open) c.openFailure = ConnectionFailure::None;
     if (!c.open) {
         if (c.errors.empty()) c.errors.push_back("The connection could not be opened.");
+        if (c.openFailure == ConnectionFailure::None) c.openFailure = ConnectionFailure::Other;
         c.Close();
         // Only a setting that can be refused is worth asking the server about: "request"
         // without a certificate check takes whatever the server offers.
@@ -164,15 +176,28 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
                 odbc.certificateChecked);
             if (!line.empty()) {
                 c.errors = {line};
-                c.openFailure = LoginFailure::Other;
+                c.openLoginFailure = LoginFailure::Other;
             }
         }
     }
     return c.open;
 }
 
-LoginFailure ServerConnection::OpenFailure() const {
+LoginFailure ServerConnection::OpenLoginFailure() const {
+    return impl_->openLoginFailure;
+}
+
+ConnectionFailure ServerConnection::OpenFailure() const {
+    // A failure before the driver was asked (the connection string, the driver manager).
+    if (!impl_->open && impl_->openFailure == ConnectionFailure::None && !impl_->errors.empty())
+        return ConnectionFailure::Other;
     return impl_->openFailure;
+}
+
+std::string ServerConnection::OpenFailureMessage() const {
+    if (impl_->open) return "";
+    if (!impl_->openFailureText.empty() && impl_->errors.size() > 1) return impl_->openFailureText;
+    return impl_->errors.empty() ? "" : impl_->errors.front();
 }
 
 bool ServerConnection::IsOpen() const {

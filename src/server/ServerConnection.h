@@ -13,6 +13,7 @@
 #include "core/ConnectionEncryption.h"
 #include "core/OdbcSettings.h"
 #include "core/Value.h"
+#include "server/ConnectionFailure.h"
 #include "server/LoginFailure.h"
 
 namespace vellumark {
@@ -85,8 +86,13 @@ class ServerConnection {
     bool Open(const std::string& connectionString, const Options& options);
     // Why the last Open failed: a refused login, no server, or something else (None when it
     // opened). A failure that the encryption setting explains counts as Other.
-    LoginFailure OpenFailure() const;
+    LoginFailure OpenLoginFailure() const;
     bool IsOpen() const;
+    // Why the last Open failed, as far as the driver's messages tell (None after a success).
+    ConnectionFailure OpenFailure() const;
+    // The one of Errors() that tells why the last Open failed best ("Cannot open database ..."
+    // rather than the "Login failed" that follows it); "" when it did not fail.
+    std::string OpenFailureMessage() const;
     void Close();
 
     // Runs a statement; its first record set, not open when the statement failed or returned

@@ -112,8 +112,14 @@ TEST_F(WithDataStore, InitRefusesToReplaceTheDataStore) {
 TEST_F(WithDataStore, UnknownProjectsAndParsesAreNamedInOneLine) {
     ASSERT_EQ(Run({"project", "add", "Sales"}).status, 0);
     ASSERT_EQ(Run({"project", "add", "Stock"}).status, 0);
-    RunResult first = Run({"extract", "Sales"});  // no databases: an empty parse
-    ASSERT_EQ(first.status, 0) << first.err;
+    // A parse of Sales: its only database is on a server that is not there (saved unchecked).
+    ASSERT_EQ(Run({"connection", "add", "--server", "127.0.0.1,1", "--trusted", "--version", "3",
+                   "--no-check"})
+                  .status,
+              0);
+    ASSERT_EQ(Run({"database", "add", "Sales", "Orders", "--connection", "1"}).status, 0);
+    RunResult first = Run({"extract", "Sales"});
+    ASSERT_EQ(first.out, "1\n") << first.err;
     const std::string salesParse = first.out.substr(0, first.out.find('\n'));
 
     for (const std::vector<std::string>& args :

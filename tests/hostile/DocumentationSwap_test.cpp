@@ -139,8 +139,9 @@ exit $status
                             WithCompiler(""));
     EXPECT_EQ(full.status, 1) << full.Describe();
     EXPECT_EQ(full.out, "");
-    EXPECT_GE(Occurrences(full.err, "Error "), 1u) << full.err;
-    EXPECT_LE(Occurrences(full.err, "Error "), 10u) << full.err;
+    const std::string failure = "vellumark: the documentation of project 'P': ";
+    EXPECT_GE(Occurrences(full.err, failure), 1u) << full.err;
+    EXPECT_LE(Occurrences(full.err, failure), 10u) << full.err;
     EXPECT_NE(full.err.find("the earlier one in " + Folder() + " was kept"), std::string::npos)
         << full.err;
     EXPECT_EQ(ListTree(after + "/P"), earlier);

@@ -245,7 +245,13 @@ TEST_F(Faults, AnOutputFolderThatCannotBeWrittenGivesOneClearErrorAndNoPages) {
         const RunResult document = vellumark.Run({"document", "P"});
         EXPECT_EQ(document.status, 1) << document.Describe();
         EXPECT_EQ(document.out, "");
-        EXPECT_EQ(Occurrences(document.err, "Error "), 1u) << document.err;
+        // One line names what failed and why, with the log that has the rest.
+        EXPECT_EQ(Occurrences(document.err, "vellumark: the documentation of project 'P': "), 1u)
+            << document.err;
+        EXPECT_EQ(Occurrences(document.err, "Error 75"), 0u) << document.err;
+        EXPECT_NE(document.err.find("(see " + scratch.Home() + "/Logs/P_DocGeneration_Log.txt)"),
+                  std::string::npos)
+            << document.err;
         EXPECT_NE(document.err.find("The output folder " + scratch.Home() + "/Reports/P" +
                                     " cannot be made or written to (" + c.reason +
                                     "); no documentation was written"),

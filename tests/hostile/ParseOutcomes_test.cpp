@@ -109,8 +109,8 @@ TEST_F(ParseOutcomes, AFailedRunIsRecordedAndNeverReplacesTheDocumentationOfAGoo
 }
 
 // The stand-in answers Items' columns slowly, and Ctrl-C arrives while it holds that answer
-// back, in the middle of Depot's extraction; the run stops after that stage and Ledger is never
-// started.
+// back, in the middle of Depot's extraction; the run stops at the next object and Ledger is
+// never started.
 TEST_F(ParseOutcomes, CtrlCDuringAnExtractionStopsAtTheNextSafePointAndIsRecorded) {
     const std::string standinLog = scratch.Io() + "/standin.log";
     Standin standin(
@@ -148,10 +148,12 @@ TEST_F(ParseOutcomes, CtrlCDuringAnExtractionStopsAtTheNextSafePointAndIsRecorde
         Query(vellumark.DataStore(), "SELECT Outcome FROM x_ParseOutcomes").at(0).at("Outcome"),
         "interrupted");
     EXPECT_NE(vellumark.Run({"parses", "P"}).out.find("\tinterrupted\n"), std::string::npos);
-    // Depot's tables were written whole; Ledger was not started.
-    EXPECT_GT(Query(vellumark.DataStore(),
+    // The run stopped between Depot's objects: each table it wrote is whole, with its
+    // columns; Ledger was not started.
+    EXPECT_EQ(Query(vellumark.DataStore(),
                     "SELECT * FROM t_Tables INNER JOIN t_Databases ON DatabaseID = fk_DatabaseID "
-                    "WHERE DatabaseName = 'Depot'")
+                    "WHERE DatabaseName = 'Depot' AND NOT EXISTS (SELECT * FROM t_TableColumns "
+                    "WHERE fk_TableID = TableID)")
                   .size(),
               0u);
     EXPECT_EQ(Query(vellumark.DataStore(),
@@ -161,6 +163,115 @@ TEST_F(ParseOutcomes, CtrlCDuringAnExtractionStopsAtTheNextSafePointAndIsRecorde
               0u);
     // Nothing complete to document yet.
     EXPECT_EQ(vellumark.Run({"document", "P"}).status, 1);
+}
+
+// Every column list of Depot comes slowly. Ctrl-C is answered at once with a line saying what
+// happens now, and the run stops after the object it is on rather than after its stage: fewer of
+// Depot's three tables are stored, each with all its columns, and the parse is recorded as
+// interrupted. With statements read ahead the signal comes while the whole stage's statements
+// are on their way; one by one, while the first table's columns are.
+TEST_F(ParseOutcomes, CtrlCSaysSoAtOnceAndStopsBetweenObjects) {
+    const std::string standinLog = scratch.Io() + "/standin.log";
+    Standin standin(
+        CatalogWithFaults("depot.json",
+                          R"([{"procedure": "sp_columns", "database": "Depot", "delay_ms": 700}])",
+                          scratch.Io()),
+        standinLog);
+    ASSERT_EQ(standin.Problem(), "");
+    ASSERT_EQ(vellumark.SetUp(standin.Server(), "P", kDatabases), "");
+    ASSERT_EQ(vellumark.Run({"project", "add", "Q"}).status, 0);
+    for (const std::string& database : kDatabases)
+        ASSERT_EQ(vellumark.Run({"database", "add", "Q", database, "--connection", "1"}).status, 0);
+
+    struct Case {
+        const char* project;
+        const char* batching;
+        std::size_t fewestTables;
+    };
+    int parse = 0;
+    for (const Case& c : {Case{"P", "on", 0}, Case{"Q", "off", 1}}) {
+        SCOPED_TRACE(c.batching);
+        ++parse;
+        const std::size_t logBefore = ReadFile(standinLog).size();
+        auto faultApplied = [&] {
+            return ReadFile(standinLog).find("fault applies to:", logBefore) != std::string::npos;
+        };
+        std::unique_ptr<StartedProgram> extract =
+            vellumark.Start({"extract", c.project},
+                            RunOptions().WithEnv({std::string("VELLUMARK_BATCH=") + c.batching}));
+        ASSERT_TRUE(extract->Started());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!faultApplied() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(faultApplied());
+        extract->Kill(SIGINT);
+        const std::string notice =
+            "Stopping after the current object (Ctrl-C again to stop at once)";
+        EXPECT_TRUE(WaitForOutput(*extract, notice, std::chrono::seconds(60)));
+        const RunResult stopped = extract->Wait(60);
+        EXPECT_EQ(stopped.status, 130) << stopped.Describe();
+        EXPECT_EQ(stopped.out, std::to_string(parse) + "\n");
+        EXPECT_EQ(Lines(stopped.err, notice), 1) << stopped.err;
+        EXPECT_LT(stopped.err.find(notice),
+                  stopped.err.find("vellumark: interrupted; parse " + std::to_string(parse)))
+            << stopped.err;
+        EXPECT_EQ(Query(vellumark.DataStore(),
+                        "SELECT Outcome FROM x_ParseOutcomes WHERE "
+                        "ParseID = " +
+                            std::to_string(parse))
+                      .at(0)
+                      .at("Outcome"),
+                  "interrupted");
+        EXPECT_EQ(IntegrityCheck(vellumark.DataStore()), "ok");
+
+        const std::string tables =
+            "SELECT TableID FROM t_Tables INNER JOIN t_Databases ON DatabaseID = fk_DatabaseID "
+            "WHERE fk_ParseID = " +
+            std::to_string(parse) + " AND DatabaseName = ";
+        const std::size_t stored = Query(vellumark.DataStore(), tables + "'Depot'").size();
+        EXPECT_GE(stored, c.fewestTables);
+        EXPECT_LT(stored, 3u);
+        EXPECT_EQ(Query(vellumark.DataStore(),
+                        tables + "'Depot' AND NOT EXISTS (SELECT * FROM t_TableColumns WHERE "
+                                 "fk_TableID = TableID)")
+                      .size(),
+                  0u);
+        EXPECT_EQ(Query(vellumark.DataStore(), tables + "'Ledger'").size(), 0u);
+        const std::string log =
+            ReadFile(scratch.Home() + "/Logs/" + c.project + "_DataExtraction_Log.txt");
+        EXPECT_NE(log.find("**Data extraction interrupted; parse " + std::to_string(parse) +
+                           " is incomplete**"),
+                  std::string::npos);
+    }
+}
+
+// A second Ctrl-C does not wait for the object: the process ends at once, as the first one did
+// before, and the parse is left as not finished.
+TEST_F(ParseOutcomes, ASecondCtrlCStopsAtOnce) {
+    const std::string standinLog = scratch.Io() + "/standin.log";
+    Standin standin(
+        CatalogWithFaults("depot.json",
+                          R"([{"procedure": "sp_columns", "database": "Depot", "delay_ms": 4000}])",
+                          scratch.Io()),
+        standinLog);
+    ASSERT_EQ(standin.Problem(), "");
+    ASSERT_EQ(vellumark.SetUp(standin.Server(), "P", kDatabases), "");
+
+    std::unique_ptr<StartedProgram> extract = vellumark.Start({"extract", "P"});
+    ASSERT_TRUE(extract->Started());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadFile(standinLog).find("fault applies to:") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(ReadFile(standinLog).find("fault applies to:"), std::string::npos);
+    extract->Kill(SIGINT);
+    ASSERT_TRUE(
+        WaitForOutput(*extract, "Stopping after the current object", std::chrono::seconds(60)));
+    extract->Kill(SIGINT);
+    const RunResult stopped = extract->Wait(60);
+    EXPECT_EQ(stopped.signal, SIGINT) << stopped.Describe();
+    EXPECT_EQ(IntegrityCheck(vellumark.DataStore()), "ok");
+    EXPECT_NE(vellumark.Run({"parses", "P"}).out.find("\tnot finished\n"), std::string::npos);
 }
 
 // A help compiler that takes its time: SIGTERM arrives while it runs; the run ends, says so

@@ -78,7 +78,13 @@ TEST_F(Secrets, NoPasswordReachesAFileOrTheTerminal) {
                   stdinString)
                   .status,
               0);
+    // The server refuses that one: it is saved only unchecked.
     EXPECT_EQ(Run({"connection", "add", "--server", server, "--user", "keeper", "--version", "3"},
+                  wrongPassword)
+                  .status,
+              1);
+    EXPECT_EQ(Run({"connection", "add", "--server", server, "--user", "keeper", "--version", "3",
+                   "--no-check"},
                   wrongPassword)
                   .status,
               0);

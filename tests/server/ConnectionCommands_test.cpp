@@ -117,8 +117,9 @@ TEST_F(ConnectionCommandsTest, AddedConnectionsAreStoredListedAndTested) {
 
 TEST_F(ConnectionCommandsTest, AFailedTestPrintsTheDriversErrorsAndExitsWithOne) {
     const std::string server = testing::StandinServer();
-    int id = Add({"--server", server, "--user", testing::kReader, "--version", "2"}, "",
-                 {"VELLUMARK_PASSWORD=WrongPassword42"});
+    // A password the server refuses is kept only when the login is not tried first.
+    int id = Add({"--server", server, "--user", testing::kReader, "--version", "2", "--no-check"},
+                 "", {"VELLUMARK_PASSWORD=WrongPassword42"});
     EXPECT_EQ(Read(id).password, "WrongPassword42");
 
     RunResult test = Run({"connection", "test", std::to_string(id)});

@@ -79,7 +79,7 @@ TEST(LoginFailureTest, AnOpenThatFailsSaysWhy) {
         ServerConnection::Options o;
         o.connectTimeoutSeconds = 2;
         connection.Open(connectionString, o);
-        EXPECT_EQ(connection.OpenFailure(), expected) << connectionString;
+        EXPECT_EQ(connection.OpenLoginFailure(), expected) << connectionString;
     }
 }
 
