@@ -41,6 +41,9 @@ struct ProjectSettings {
     // The modern site (site/ beside the classic pages), kept in x_ProjectOptions: on for new
     // projects, off for those made before it.
     bool ModernSite = false;
+    // The extended properties the new outputs show as descriptions, separated by commas; empty
+    // (a project made before the option) reads as MS_Description.
+    std::string DescriptionProperties;
 
     std::string ReportTableHeaderBGColour;
     std::string ReportTableBodyBGColour;

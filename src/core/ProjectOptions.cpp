@@ -329,6 +329,20 @@ const ProjectOption kOptions[] = {
      .caption = "Modern HTML Site",
      .tooltip = "Whether a modern HTML site (the site folder beside the classic pages) should be "
                 "created"},
+    {.name = "DescriptionProperties",
+     .kind = K::Text,
+     .store = S::OptionsTable,
+     .text = &P::DescriptionProperties,
+     .newText = "MS_Description",
+     .help = "the extended properties the modern site, changes and exports show as descriptions "
+             "(a list, e.g. MS_Description,Description)",
+     .frame = F::Output,
+     .editorAt = 5,
+     .control = "TextDescriptionProperties",
+     .caption = "Description properties:",
+     .tooltip = "Extended properties shown as descriptions by the modern site and the exports, "
+                "separated by commas",
+     .maxLength = 255},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/Text.h"
+#include "datastore/CatalogueDetailsSchema.h"
 #include "datastore/DataStoreSession.h"
 #include "datastore/SchemaAdditions.h"
 #include "datastore/StoredOrder.h"
@@ -222,6 +223,7 @@ std::vector<std::string> DataStoreTableNames() {
     for (const char* x : {"x_SchemaVersion", "x_ParseOutcomes", "x_ConnectionSettings",
                           "x_ProjectOptions", "x_IndexKeyOrder"})
         out.emplace_back(x);
+    for (const std::string& x : CatalogueDetailsTables()) out.push_back(x);
     return out;
 }
 

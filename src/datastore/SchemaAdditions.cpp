@@ -1,5 +1,7 @@
 #include "datastore/SchemaAdditions.h"
 
+#include "datastore/CatalogueDetailsSchema.h"
+
 namespace vellumark {
 
 const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
@@ -66,6 +68,12 @@ const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
           "DELETE FROM x_IndexKeyOrder WHERE fk_IndexID = OLD.IndexID; RETURN OLD; END $$",
           "CREATE TRIGGER x_IndexKeyOrder_Delete AFTER DELETE ON t_TableIndexes FOR EACH ROW "
           "EXECUTE FUNCTION x_IndexKeyOrder_Delete()"}},
+        // What the catalog views of SQL Server 2005 and later tell beyond the described rows:
+        // column, constraint, index and table details, the objects the described tables have no
+        // place for, every extended property, and the views an extraction could not read. Each
+        // row names its parse and database (and the described row it adds to, where there is
+        // one); deleting a parse removes them (DeleteAndPurge).
+        {6, CatalogueDetailsStatements(), CatalogueDetailsPgStatements()},
     };
     return additions;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datastore/DataStoreClass.h"
+#include "parse/CatalogueDetails.h"
 #include "parse/DependencyKind.h"
 #include "parse/Model.h"
 #include "parse/Wording.h"
@@ -38,6 +39,7 @@ struct DatabaseParse {
     std::vector<FullTextCatalog> FullTextCatalogs;  // stored order, with tables and columns
     std::vector<Dependency> DependencyRows;         // every row, stored order
     std::vector<DependencyLink> Dependencies;       // the same rows by name, same order
+    CatalogueDetails Details;                       // what the catalog views added
 };
 
 // A server group: its databases and the server-level objects of its connection.
@@ -56,11 +58,16 @@ struct Parse {
     std::string ParseDate;             // as the DataStore gives it ("30/11/2026 16:45:00")
     std::string ParseDateIso;          // the same, "2026-11-30 16:45:00" ("" when unreadable)
     std::vector<ServerParse> Servers;  // by server name
+    // The extended properties shown as descriptions (the project's DescriptionProperties).
+    std::vector<std::string> DescriptionProperties;
 };
 
 // Reads a parse whole, each kind of object and part with one statement per database (or per
-// server's connection), so the time grows with the rows and not with the objects. Throws
-// std::runtime_error when the parse does not exist.
+// server's connection), so the time grows with the rows and not with the objects, with the
+// catalogue details of each database. When the project's DescriptionProperties name other
+// extended properties than MS_Description, the descriptions are those (first name first) for
+// every database the details stage ran for. Throws std::runtime_error when the parse does not
+// exist.
 Parse LoadParse(DataStoreClass& dataStore, std::int32_t parseId);
 
 }  // namespace vellumark::model

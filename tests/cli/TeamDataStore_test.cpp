@@ -304,9 +304,12 @@ TEST_F(Team, ACopiedDataStoreDocumentsTheSame) {
     RunResult toServer = testing::RunVellumark(home_.Path(), {"datastore", "copy", file, server});
     ASSERT_EQ(toServer.status, 0) << toServer.Describe();
     EXPECT_NE(toServer.out.find("t_TableColumns "), std::string::npos);
+    // The catalogue details come across with the parse (the modern site in the tree shows them).
+    EXPECT_NE(toServer.out.find("x_ColumnDetails "), std::string::npos) << toServer.out;
 
     TempFolder second;
     location_ = server;
+    EXPECT_NE(Single("SELECT count(*) FROM x_ColumnDetails"), "0");
     RunResult fromServer = Cli({"document", "Shop"}, {}, second.Path());
     ASSERT_EQ(fromServer.status, 0) << fromServer.err;
     EXPECT_EQ(Tree(second.Path() + "/Reports"), originalTree);

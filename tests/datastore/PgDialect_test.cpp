@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/DataStoreLocation.h"
+#include "datastore/CatalogueDetailsSchema.h"
 
 namespace vellumark {
 namespace {
@@ -93,9 +96,11 @@ TEST(PgDialect, NewRowsAreReadBackByTheirKeyOrRowNumber) {
 
 TEST(PgDialect, EveryTableOfTheSchemaIsCopied) {
     const std::vector<std::string> tables = DataStoreTableNames();
-    EXPECT_EQ(tables.size(), 24u + 5u);
+    EXPECT_EQ(tables.size(), 24u + 5u + CatalogueDetailsTables().size());
     EXPECT_EQ(tables.front(), "t_Projects");
-    EXPECT_EQ(tables.back(), "x_IndexKeyOrder");
+    for (const char* x : {"x_IndexKeyOrder", "x_ColumnDetails", "x_ExtendedProperties",
+                          "x_CatalogueWarnings"})
+        EXPECT_NE(std::find(tables.begin(), tables.end(), x), tables.end()) << x;
     // Every table without a key of its own gets a hidden row number on PostgreSQL.
     for (const std::string& s : PgSchemaStatements())
         if (s.rfind("CREATE TABLE ", 0) == 0)
