@@ -342,7 +342,8 @@ const ProjectOption kOptions[] = {
      .caption = "Description properties:",
      .tooltip = "Extended properties shown as descriptions by the modern site and the exports, "
                 "separated by commas",
-     .maxLength = 255},
+     .maxLength = 255,
+     .quiet = true},
 };
 
 }  // namespace

@@ -54,6 +54,9 @@ struct ProjectOption {
     const char* tooltip = "";
     int maxLength = 0;              // text boxes; 0: no limit
     bool alwaysOnInEditor = false;  // shown ticked and disabled, saved as on
+    // An x_ProjectOptions row read and written without statement lines in the job log (an
+    // option that came after the logs were settled).
+    bool quiet = false;
 };
 
 // Every option: the t_Projects columns in their column order, then the x_ProjectOptions rows.

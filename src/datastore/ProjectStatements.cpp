@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "core/Clock.h"
 #include "core/PasswordMask.h"
@@ -78,6 +79,8 @@ int LoadProjectByName(AppContext& ctx, const std::string& name, ProjectSettings&
     if (count == 0) return 0;
     for (const ProjectOption& o : ProjectOptions()) {
         if (o.store != OptionStore::OptionsTable) continue;
+        std::optional<QuietStatements> quiet;
+        if (o.quiet) quiet.emplace(ctx);
         const std::string value = ReadProjectOption(ctx, p.ProjectID, o.name);
         if (o.kind == OptionKind::OnOff)
             p.*o.flag = value == "True";
@@ -132,6 +135,8 @@ bool SaveOptionRows(AppContext& ctx, int projectId, const ProjectSettings& p) {
         if (o.store != OptionStore::OptionsTable) continue;
         const std::string value =
             o.kind == OptionKind::OnOff ? (p.*o.flag ? "True" : "False") : p.*o.text;
+        std::optional<QuietStatements> quiet;
+        if (o.quiet) quiet.emplace(ctx);
         if (!SaveProjectOption(ctx, projectId, o.name, value)) return false;
     }
     return true;
