@@ -200,7 +200,8 @@ DeleteResult DeleteParse(AppContext& ctx, int parseId) {
 
 DeleteResult DeleteProject(AppContext& ctx, int projectId) {
     if (projectId == 0) return {};
-    DeleteResult result = RunSteps(ctx, DeleteProjectSteps(projectId), Sql("in ") + ProjectParses(projectId));
+    DeleteResult result =
+        RunSteps(ctx, DeleteProjectSteps(projectId), Sql("in ") + ProjectParses(projectId));
     ctx.CurrentParseID = 0;
     ctx.CurrentProject.ProjectID = 0;
     UpdateStatus(ctx, "Selected project was removed from the DataStore");

@@ -37,10 +37,9 @@ std::string DatabaseDetails(const SiteContext& site, const DatabasePlan& p) {
         for (const auto& [r, otherUrl] : p.Others) {
             if (r->Get("ObjectType") != type) continue;
             const std::string& schema = r->Get("SchemaName");
-            items += "<li>" +
-                     site.Plan.Link(url, otherUrl,
-                                    schema.empty() ? r->Get("ObjectName")
-                                                   : schema + "." + r->Get("ObjectName"));
+            items += "<li>" + site.Plan.Link(url, otherUrl,
+                                             schema.empty() ? r->Get("ObjectName")
+                                                            : schema + "." + r->Get("ObjectName"));
             if (r->Get("ObjectType") == "SYNONYM")
                 items += " \xE2\x86\x92 " + HtmlEscape(r->Get("Definition"));
             items += "</li>\n";

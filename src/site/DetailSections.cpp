@@ -74,8 +74,8 @@ std::string IndexDetailsText(const model::DetailRecord& x) {
     return out;
 }
 
-std::string TableFactsBlock(const SiteContext& site, const DatabasePlan& p,
-                            const std::string& from, const model::DetailRecord* t) {
+std::string TableFactsBlock(const SiteContext& site, const DatabasePlan& p, const std::string& from,
+                            const model::DetailRecord* t) {
     if (!t) return "";
     std::string b = "<h2 id=\"storage\">Storage</h2>\n<dl class=\"props\">";
     b += "<dt>Storage</dt><dd>" + HtmlEscape(ToLowerAscii(t->Get("StorageKind"))) + "</dd>";
@@ -99,8 +99,7 @@ std::string TableFactsBlock(const SiteContext& site, const DatabasePlan& p,
     if (!t->Get("PartitionScheme").empty()) {
         const std::string& scheme = t->Get("PartitionScheme");
         const std::string target = p.OtherUrl("PARTITION SCHEME", scheme);
-        b += "<dt>Partitioned</dt><dd>by " + HtmlEscape(t->Get("PartitionColumn")) +
-             " on scheme " +
+        b += "<dt>Partitioned</dt><dd>by " + HtmlEscape(t->Get("PartitionColumn")) + " on scheme " +
              (target.empty() ? HtmlEscape(scheme) : site.Plan.Link(from, target, scheme)) +
              " (function " + HtmlEscape(t->Get("PartitionFunction")) + ")</dd>";
     }
@@ -139,8 +138,8 @@ std::string ConstraintsBlock(const model::CatalogueDetails& d, const std::string
         if (!r->Get("IsEnabled").empty() && !r->Flag("IsEnabled")) state += Badge("disabled");
         if (!r->Get("IsTrusted").empty() && !r->Flag("IsTrusted")) state += Badge("not trusted");
         if (r->Flag("NotForReplication")) state += Badge("not for replication");
-        b += "<tr id=\"" + anchor + "\"><td>" + HtmlEscape(r->Get("ConstraintName")) +
-             "</td><td>" + HtmlEscape(ToLowerAscii(r->Get("ConstraintType"))) + "</td><td>" +
+        b += "<tr id=\"" + anchor + "\"><td>" + HtmlEscape(r->Get("ConstraintName")) + "</td><td>" +
+             HtmlEscape(ToLowerAscii(r->Get("ConstraintType"))) + "</td><td>" +
              HtmlEscape(r->Get("ColumnNames")) + "</td><td>" + definition + "</td><td>" + state +
              "</td></tr>\n";
     }
@@ -148,8 +147,7 @@ std::string ConstraintsBlock(const model::CatalogueDetails& d, const std::string
 }
 
 std::string PropertiesBlock(const SiteContext& site, const model::CatalogueDetails& d,
-                            const std::string& schema, const std::string& object,
-                            bool withParts) {
+                            const std::string& schema, const std::string& object, bool withParts) {
     auto shownAsDescription = [&](const model::DetailRecord& r) {
         for (const std::string& name : site.Parse.DescriptionProperties)
             if (EqualsIgnoreCase(name, r.Get("PropertyName"))) return true;

@@ -21,8 +21,8 @@ std::string ColumnDetailsText(const DatabasePlan& p, const model::DetailRecord& 
 std::string IndexDetailsText(const model::DetailRecord& index);
 
 // The "Storage" section of a table; "" without its row.
-std::string TableFactsBlock(const SiteContext& site, const DatabasePlan& p,
-                            const std::string& from, const model::DetailRecord* table);
+std::string TableFactsBlock(const SiteContext& site, const DatabasePlan& p, const std::string& from,
+                            const model::DetailRecord* table);
 
 // The "Constraints" section of a table or table type (`kind`: "table", "table type").
 std::string ConstraintsBlock(const model::CatalogueDetails& d, const std::string& kind,
@@ -32,7 +32,6 @@ std::string ConstraintsBlock(const model::CatalogueDetails& d, const std::string
 // columns, parameters, indexes ...) whose names the project does not show as descriptions; ""
 // when there are none. An empty `object` and `schema`: the database's own.
 std::string PropertiesBlock(const SiteContext& site, const model::CatalogueDetails& d,
-                            const std::string& schema, const std::string& object,
-                            bool withParts);
+                            const std::string& schema, const std::string& object, bool withParts);
 
 }  // namespace vellumark::site

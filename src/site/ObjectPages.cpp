@@ -239,8 +239,8 @@ void RoutinePage(SiteContext& site, const DatabasePlan& p, const model::Routine&
             const std::string anchor = AnchorId("p-", prm.Name);
             site.Search.Add(SearchKind::Parameter, prm.Name, page, anchor,
                             site.Content.Descriptions ? prm.Description : "");
-            std::string type =
-                HtmlEscape(TypeText(prm.TypeName, prm.Length > 0 ? std::to_string(prm.Length) : ""));
+            std::string type = HtmlEscape(
+                TypeText(prm.TypeName, prm.Length > 0 ? std::to_string(prm.Length) : ""));
             // A parameter of a user-defined type links to the type's page.
             if (const std::string target = p.OtherUrl("TABLE TYPE", prm.TypeName); !target.empty())
                 type = site.Plan.Link(url, target, prm.TypeName) +

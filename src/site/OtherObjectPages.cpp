@@ -103,16 +103,15 @@ void OtherObjectPage(SiteContext& site, const DatabasePlan& p, const model::Deta
         kind[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
     const std::string title = Qualified(r.Get("SchemaName"), r.Get("ObjectName"));
     const model::CatalogueDetails& d = p.Db->Details;
-    const std::string description = site.Content.Descriptions
-                                        ? model::DescriptionFrom(d, site.Parse.DescriptionProperties,
-                                                                 r.Get("SchemaName"),
-                                                                 r.Get("ObjectName"))
-                                        : std::string();
+    const std::string description =
+        site.Content.Descriptions ? model::DescriptionFrom(d, site.Parse.DescriptionProperties,
+                                                           r.Get("SchemaName"), r.Get("ObjectName"))
+                                  : std::string();
     const int page =
         site.Search.AddPage(url, title, p.Db->Info.DatabaseName + " on " + p.ServerTitle);
     site.Search.Add(SearchKind::Table, r.Get("ObjectName"), page, "", description);
-    std::string b = "<h1><span class=\"kind\">" + HtmlEscape(kind) + "</span>" +
-                    HtmlEscape(title) + "</h1>\n";
+    std::string b =
+        "<h1><span class=\"kind\">" + HtmlEscape(kind) + "</span>" + HtmlEscape(title) + "</h1>\n";
     b += Description(description);
     b += "<dl class=\"props\"><dt>Database</dt><dd>" +
          site.Plan.Link(url, p.Url, p.Db->Info.DatabaseName) + "</dd>";

@@ -2,7 +2,8 @@
 // The pages of the modern site, in four groups, each a file: the home pages (index, search,
 // changes), a server's pages (the server, its jobs and packages), a database's pages (the
 // database and its schemas) and the object pages (table, view, routine, trigger, full-text
-// catalog) with the pages of the objects only the catalog views show. Each writes one page through the frame and adds what it shows to the search index.
+// catalog) with the pages of the objects only the catalog views show. Each writes one page through
+// the frame and adds what it shows to the search index.
 
 #include <cstddef>
 #include <string>

@@ -493,8 +493,8 @@ int RuleCode(const std::string& s) {
 // What the catalog views add to an index (or a PRIMARY KEY / UNIQUE constraint's index).
 void ReadIndexExtras(const json& j, IndexDef& idx) {
     idx.type = Lower(GetStr(j, "type"));
-    if (!idx.type.empty() && idx.type != "columnstore" && idx.type != "hash" &&
-        idx.type != "xml" && idx.type != "spatial")
+    if (!idx.type.empty() && idx.type != "columnstore" && idx.type != "hash" && idx.type != "xml" &&
+        idx.type != "spatial")
         throw CatalogueError("index type must be columnstore, hash, xml or spatial");
     idx.included = GetNames(j, "include");
     idx.filter = GetStr(j, "filter");
@@ -897,7 +897,8 @@ class Loader {
                 d.filegroups = GetNames(sj, "filegroups");
                 std::size_t partitions = f->boundaries.size() + 1;
                 if (d.filegroups.empty()) d.filegroups = {"PRIMARY"};
-                while (d.filegroups.size() < partitions) d.filegroups.push_back(d.filegroups.back());
+                while (d.filegroups.size() < partitions)
+                    d.filegroups.push_back(d.filegroups.back());
                 for (const auto& fg : d.filegroups)
                     if (!db.FindDataSpace(fg))
                         throw CatalogueError("partition scheme '" + d.name +
@@ -934,8 +935,8 @@ class Loader {
                     for (const auto& x : db.xmlCollections)
                         if (IEquals(x.name, c.xmlCollection)) found = true;
                     if (!found)
-                        Fail(o.name, "xml schema collection '" + c.xmlCollection +
-                                         "' is not defined");
+                        Fail(o.name,
+                             "xml schema collection '" + c.xmlCollection + "' is not defined");
                 }
         }
         int userTypeId = 257;
@@ -945,8 +946,7 @@ class Loader {
             t.tableObjectId = NextObjectId();
             char hex[16];
             std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(t.tableObjectId));
-            AssignTableIds(std::string("TT_") + t.name + "_" + hex, t.columns, t.indexes,
-                           t.checks);
+            AssignTableIds(std::string("TT_") + t.name + "_" + hex, t.columns, t.indexes, t.checks);
         }
         for (auto& q : db.sequences) q.objectId = NextObjectId();
         for (auto& y : db.synonyms) y.objectId = NextObjectId();
@@ -1415,7 +1415,8 @@ class Loader {
                 else
                     add(7, "INDEX", o.objectId, ix.indexId, ix.props);
             }
-            for (const auto& fk : o.foreignKeys) add(1, "OBJECT_OR_COLUMN", fk.objectId, 0, fk.props);
+            for (const auto& fk : o.foreignKeys)
+                add(1, "OBJECT_OR_COLUMN", fk.objectId, 0, fk.props);
             for (const auto& ck : o.checks) add(1, "OBJECT_OR_COLUMN", ck.objectId, 0, ck.props);
         }
         for (const auto& t : db.userTypes) {

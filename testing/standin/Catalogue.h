@@ -48,8 +48,8 @@ struct ColumnDef {
     bool persisted = false;
     std::string collation;  // char types: the database's collation unless given
     bool sparse = false, rowGuid = false, fileStream = false, hidden = false;
-    std::string masked;   // the masking function, e.g. default()
-    int generated = 0;    // 1 AS ROW START, 2 AS ROW END
+    std::string masked;  // the masking function, e.g. default()
+    int generated = 0;   // 1 AS ROW START, 2 AS ROW END
     std::string identitySeed = "1", identityIncrement = "1";
     std::string xmlCollection;  // typed xml: the schema collection's name
 };
@@ -68,9 +68,9 @@ struct IndexDef {
     std::string filegroup = "PRIMARY";
     std::vector<ExtProp> props;
     // What sys.indexes and sys.index_columns add.
-    int indexId = 0;         // 1 for a clustered index, from 2 for the others
+    int indexId = 0;             // 1 for a clustered index, from 2 for the others
     int constraintObjectId = 0;  // PRIMARY KEY / UNIQUE constraints
-    std::string type;        // "", "columnstore", "hash", "xml", "spatial"
+    std::string type;            // "", "columnstore", "hash", "xml", "spatial"
     std::vector<std::string> included;
     std::string filter;
     int fillFactor = 0;
@@ -192,11 +192,11 @@ struct DbObject {
 // A user-defined alias type (sys.types) or table type (sys.table_types).
 struct UserType {
     std::string schema = "dbo", name;
-    TypeSpec base;             // alias types
+    TypeSpec base;  // alias types
     bool nullable = true;
     bool isTable = false;
     int userTypeId = 0;
-    int tableObjectId = 0;     // table types: the object that holds its columns
+    int tableObjectId = 0;  // table types: the object that holds its columns
     std::vector<ColumnDef> columns;
     std::vector<IndexDef> indexes;  // PRIMARY KEY / UNIQUE / indexes of a table type
     std::vector<CheckDef> checks;

@@ -18,6 +18,7 @@
 #include "core/Text.h"
 #include "datastore/DataStoreSession.h"
 #include "datastore/RecordSet.h"
+#include "datastore/SchemaAdditions.h"
 #include "support/Postgres.h"
 #include "support/Programs.h"
 #include "support/Standin.h"
@@ -95,7 +96,9 @@ TEST_F(Team, InitMakesTheSchemaOnlyInAnEmptyDatabase) {
     ASSERT_EQ(init.status, 0) << init.err;
     EXPECT_EQ(init.out, location_ + "\n");
     EXPECT_EQ(Single("SELECT count(*) FROM t_ConnectionVersions"), "5");
-    EXPECT_EQ(Single("SELECT max(Version) FROM x_SchemaVersion"), "5");
+    // Every addition is in a new DataStore.
+    EXPECT_EQ(Single("SELECT max(Version) FROM x_SchemaVersion"),
+              std::to_string(KnownDataStoreSchemaVersion()));
     EXPECT_EQ(Cli({"init", "--if-missing"}).status, 0);
     RunResult again = Cli({"init"});
     EXPECT_EQ(again.status, 1);

@@ -98,8 +98,8 @@ TEST(PgDialect, EveryTableOfTheSchemaIsCopied) {
     const std::vector<std::string> tables = DataStoreTableNames();
     EXPECT_EQ(tables.size(), 24u + 5u + CatalogueDetailsTables().size());
     EXPECT_EQ(tables.front(), "t_Projects");
-    for (const char* x : {"x_IndexKeyOrder", "x_ColumnDetails", "x_ExtendedProperties",
-                          "x_CatalogueWarnings"})
+    for (const char* x :
+         {"x_IndexKeyOrder", "x_ColumnDetails", "x_ExtendedProperties", "x_CatalogueWarnings"})
         EXPECT_NE(std::find(tables.begin(), tables.end(), x), tables.end()) << x;
     // Every table without a key of its own gets a hidden row number on PostgreSQL.
     for (const std::string& s : PgSchemaStatements())
