@@ -281,7 +281,7 @@ int Details(const std::string& standin, const std::string& catalog, const std::s
                   << "\n";
         return 1;
     }
-    const std::vector<std::string> databases = DatabaseNames(catalog);
+    const std::vector<std::string> databases = GeneratedDatabaseNames(catalog);
     std::printf("%s, %zu database(s); %d run(s) each, medians\n", catalog.c_str(), databases.size(),
                 runs);
     std::printf("%-10s %12s %12s %10s %8s %12s %9s\n", "each way", "without s", "with s", "added s",
@@ -307,6 +307,9 @@ int Details(const std::string& standin, const std::string& catalog, const std::s
             }
             std::sort(seconds.begin(), seconds.end());
             median[with] = seconds[seconds.size() / 2];
+            std::printf("%-10s %-8s min %.3f  median %.3f  max %.3f s\n",
+                        (std::to_string(delay).substr(0, 4) + " ms").c_str(),
+                        with ? "with" : "without", seconds.front(), median[with], seconds.back());
         }
         const double added = median[1] - median[0];
         const bool ok = delay > 0 ? added <= 1.0 : added <= 0.10 * median[0];
