@@ -337,7 +337,7 @@ const ProjectOption kOptions[] = {
      .help = "the extended properties the modern site, changes and exports show as descriptions "
              "(a list, e.g. MS_Description,Description)",
      .frame = F::Output,
-     .editorAt = 5,
+     .editorAt = 8,
      .control = "TextDescriptionProperties",
      .caption = "Description properties:",
      .tooltip = "Extended properties shown as descriptions by the modern site and the exports, "
