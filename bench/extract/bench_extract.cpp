@@ -2,6 +2,7 @@
 //               [--profile]
 // bench_extract --standin PATH --catalog FILE --latency [--delays 0,0.5,2.5] [--runs 3]
 //               [--batching on,off] [--batch-statements N] [--batch-kb K] [--work DIR]
+// bench_extract --standin PATH --catalog FILE --details [--delays 0,2.5] [--runs 3] [--work DIR]
 //
 // For each catalogue: starts the stand-in on it, extracts its databases into a fresh DataStore
 // (tables, views, procedures, triggers, indexes, full-text and dependencies on) and, in the same
@@ -14,6 +15,11 @@
 // by each of the given milliseconds, with the statements batched and sent one by one, `runs`
 // times each, and prints the minimum, median and maximum seconds of each cell with the
 // statements sent and the requests (round trips) they took.
+//
+// --details: extracts the first catalogue without and with the catalogue details stage (the
+// catalog views of SQL Server 2005 and later), directly and through the proxy at each delay,
+// `runs` times each, and prints the median seconds of both, what the stage adds and whether it
+// is within its bounds (10% with no delay, one second at 2.5 ms each way).
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -165,7 +171,8 @@ BatchLimits EnvironmentBatching() {
 }
 
 Extraction Extract(const std::string& folder, int port, const std::vector<std::string>& databases,
-                   Recorder* trace, const BatchLimits& batching = EnvironmentBatching()) {
+                   Recorder* trace, const BatchLimits& batching = EnvironmentBatching(),
+                   bool details = true) {
     std::error_code ec;
     fs::remove_all(folder, ec);
     fs::create_directories(folder, ec);
@@ -194,6 +201,7 @@ Extraction Extract(const std::string& folder, int port, const std::vector<std::s
     DataExtractClass extract(ctx);
     extract.Trace = trace;
     extract.Batching = batching;
+    extract.CatalogueDetails = details;
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds();
     RunExtraction(ctx, extract);
@@ -263,6 +271,61 @@ int Latency(const std::string& standin, const std::string& catalog, const std::s
     return 0;
 }
 
+// What the catalogue details stage adds: each delay, without and with it.
+int Details(const std::string& standin, const std::string& catalog, const std::string& work,
+            const std::vector<double>& delays, int runs) {
+    StandinProcess server;
+    std::string problem;
+    if (!server.Start(standin, catalog, &problem, 120)) {
+        std::cerr << "bench_extract: the stand-in did not start on " << catalog << ": " << problem
+                  << "\n";
+        return 1;
+    }
+    const std::vector<std::string> databases = GeneratedDatabaseNames(catalog);
+    std::printf("%s, %zu database(s); %d run(s) each, medians\n", catalog.c_str(), databases.size(),
+                runs);
+    std::printf("%-10s %12s %12s %10s %8s %12s %9s\n", "each way", "without s", "with s", "added s",
+                "added", "bound", "requests+");
+    bool within = true;
+    for (double delay : delays) {
+        double median[2] = {0, 0};
+        std::size_t requests[2] = {0, 0};
+        for (int with = 0; with < 2; ++with) {
+            std::vector<double> seconds;
+            for (int r = 0; r < runs; ++r) {
+                std::unique_ptr<bench::DelayProxy> proxy;
+                int port = server.Port();
+                if (delay > 0) {
+                    proxy = std::make_unique<bench::DelayProxy>(server.Port(), delay);
+                    port = proxy->Port();
+                }
+                Recorder trace;
+                Extraction e = Extract(work + "/home", port, databases, &trace,
+                                       EnvironmentBatching(), with == 1);
+                seconds.push_back(e.seconds);
+                requests[with] = trace.requests;
+            }
+            std::sort(seconds.begin(), seconds.end());
+            median[with] = seconds[seconds.size() / 2];
+            std::printf("%-10s %-8s min %.3f  median %.3f  max %.3f s\n",
+                        (std::to_string(delay).substr(0, 4) + " ms").c_str(),
+                        with ? "with" : "without", seconds.front(), median[with], seconds.back());
+        }
+        const double added = median[1] - median[0];
+        const bool ok = delay > 0 ? added <= 1.0 : added <= 0.10 * median[0];
+        within = within && ok;
+        const std::string bound =
+            (delay > 0 ? std::string("<= 1 s") : std::string("<= 10%")) + (ok ? " ok" : " NO");
+        std::printf("%-10s %12.3f %12.3f %10.3f %7.1f%% %12s %9zu\n",
+                    (std::to_string(delay).substr(0, 4) + " ms").c_str(), median[0], median[1],
+                    added, 100.0 * added / median[0], bound.c_str(), requests[1] - requests[0]);
+        std::fflush(stdout);
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return within ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,7 +334,7 @@ int main(int argc, char** argv) {
     std::string work = (fs::temp_directory_path() / "vellumark-bench-extract").string();
     int rounds = 2;
     bool profile = false;
-    bool latency = false;
+    bool latency = false, details = false, delaysGiven = false;
     std::vector<double> delays = {0, 0.5, 2.5};
     std::vector<bool> batchings = {true, false};
     int runs = 3;
@@ -290,10 +353,12 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (a == "--profile")
             profile = true;
+        else if (a == "--details")
+            details = true;
         else if (a == "--latency")
             latency = true;
         else if (a == "--delays" && i + 1 < argc)
-            delays = NumberList(argv[++i]);
+            delays = NumberList(argv[++i]), delaysGiven = true;
         else if (a == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--batch-statements" && i + 1 < argc)
@@ -310,7 +375,9 @@ int main(int argc, char** argv) {
                          "[--work DIR] [--rounds N] [--profile]\n"
                          "       bench_extract --standin PATH --catalog FILE --latency "
                          "[--delays 0,0.5,2.5] [--runs 3] [--batching on,off] "
-                         "[--batch-statements N] [--batch-kb K] [--work DIR]\n";
+                         "[--batch-statements N] [--batch-kb K] [--work DIR]\n"
+                         "       bench_extract --standin PATH --catalog FILE --details "
+                         "[--delays 0,2.5] [--runs 3] [--work DIR]\n";
             return 2;
         }
     }
@@ -318,6 +385,9 @@ int main(int argc, char** argv) {
         std::cerr << "bench_extract: --standin and --catalog are required\n";
         return 2;
     }
+    if (details)
+        return Details(standin, catalogs.front(), work,
+                       delaysGiven ? delays : std::vector<double>{0, 2.5}, runs);
     if (latency)
         return Latency(standin, catalogs.front(), work, delays, runs, batchings, batchStatements,
                        batchBytes);

@@ -1,14 +1,17 @@
 #include "changes/ChangeSet.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "changes/LineDiff.h"
 #include "changes/OverlayEdits.h"
+#include "core/Text.h"
 
 namespace vellumark::changes {
 
@@ -205,6 +208,191 @@ std::vector<Relation> RelationsOf(const Table& t, const ColumnNames& columns) {
     return out;
 }
 
+// ---- what the catalog views added: compared field by field where both parses have it
+
+// The words a change names a detail field by.
+std::string FieldWords(const std::string& field) {
+    static const std::unordered_map<std::string, std::string> words = {
+        {"TypeName", "type"},
+        {"BaseTypeName", "base type"},
+        {"MaxLengthChars", "length"},
+        {"NumericPrecision", "precision"},
+        {"NumericScale", "scale"},
+        {"CollationName", "collation"},
+        {"DefaultName", "default name"},
+        {"DefaultDefinition", "default"},
+        {"ComputedDefinition", "formula"},
+        {"IsPersisted", "persisted"},
+        {"IdentitySeed", "identity seed"},
+        {"IdentityIncrement", "identity increment"},
+        {"IsSparse", "sparse"},
+        {"MaskingFunction", "masking function"},
+        {"GeneratedAlways", "generated always"},
+        {"IsHidden", "hidden"},
+        {"IsRowGuidCol", "rowguidcol"},
+        {"IsFileStream", "filestream"},
+        {"XmlCollection", "xml schema collection"},
+        {"ConstraintType", "type"},
+        {"ColumnNames", "columns"},
+        {"Definition", "definition"},
+        {"IsClustered", "clustered"},
+        {"IsEnabled", "enabled"},
+        {"IsTrusted", "trusted"},
+        {"NotForReplication", "not for replication"},
+        {"OnDelete", "on delete"},
+        {"OnUpdate", "on update"},
+        {"ReferencedTable", "referenced table"},
+        {"ReferencedColumns", "referenced columns"},
+        {"IndexType", "index type"},
+        {"IsUnique", "unique"},
+        {"IsPrimaryKey", "primary key"},
+        {"IsUniqueConstraint", "unique constraint"},
+        {"KeyColumns", "key columns"},
+        {"IncludedColumns", "included columns"},
+        {"FilterDefinition", "filter"},
+        {"DataSpace", "data space"},
+        {"PartitionColumn", "partition column"},
+        {"IndexFillFactor", "fill factor"},
+        {"Compression", "compression"},
+        {"IsDisabled", "disabled"},
+        {"BucketCount", "bucket count"},
+        {"StorageKind", "storage"},
+        {"TemporalType", "temporal type"},
+        {"HistoryTable", "history table"},
+        {"TemporalTable", "temporal table"},
+        {"PeriodStartColumn", "period start"},
+        {"PeriodEndColumn", "period end"},
+        {"IsMemoryOptimized", "memory optimized"},
+        {"Durability", "durability"},
+        {"PartitionScheme", "partition scheme"},
+        {"PartitionFunction", "partition function"},
+        {"LockEscalation", "lock escalation"},
+        {"BaseType", "base type"},
+        {"StartValue", "start"},
+        {"IncrementValue", "increment"},
+        {"MinimumValue", "minimum"},
+        {"MaximumValue", "maximum"},
+        {"IsCycling", "cycle"},
+        {"CacheSize", "cache"},
+        {"Parts", "parts"},
+        {"IsNullable", "nullable"},
+        {"IsDefault", "default"},
+    };
+    auto found = words.find(field);
+    return found == words.end() ? field : found->second;
+}
+
+// Fields that place a row, or that change without the object changing (dates, the order
+// SQL Server numbers columns in, sizes in bytes that the type already tells).
+bool IsPlacingField(const std::string& field) {
+    static const std::unordered_set<std::string> placing = {
+        "ParentKind", "SchemaName", "ObjectName", "TableName", "ColumnName", "IndexName",
+        "ConstraintName", "ObjectType", "ColumnOrdinal", "MaxLengthBytes", "CreateDate",
+        "ModifyDate", "IsSystemNamed", "IsDefaultSystemNamed",
+        // The declared type names these already.
+        "MaxLengthChars"};
+    return placing.count(field) > 0;
+}
+
+std::string FieldValue(const std::string& field, const std::string& value) {
+    if (field.rfind("Is", 0) == 0 || field == "NotForReplication")
+        return !value.empty() && value != "0" ? "yes" : "no";
+    return value;
+}
+
+// One detail per field that differs between two rows of the same thing.
+void CompareRecords(const DetailRecord& p, const DetailRecord& q, const std::string& part,
+                    const std::string& name, Details& d) {
+    for (const auto& [field, after] : q.Fields) {
+        if (IsPlacingField(field)) continue;
+        // A system-named constraint or default is the same one under a new name.
+        if (field == "DefaultName" &&
+            (p.Get("IsDefaultSystemNamed") == "1" || q.Get("IsDefaultSystemNamed") == "1"))
+            continue;
+        d.Value(part, name, FieldWords(field), FieldValue(field, p.Get(field)),
+                FieldValue(field, after));
+    }
+}
+
+std::string RecordSummary(const DetailRecord& r) {
+    std::string text = r.Get("ConstraintType");
+    const std::string& definition =
+        !r.Get("Definition").empty() ? r.Get("Definition") : r.Get("ColumnNames");
+    if (!definition.empty()) text += (text.empty() ? "" : " ") + definition;
+    return text;
+}
+
+// Constraints pair by name, but one SQL Server named itself pairs by what it checks.
+std::string ConstraintKey(const DetailRecord& r) {
+    if (r.Get("IsSystemNamed") == "1")
+        return r.Get("ConstraintType") + '\x1f' + r.Get("ColumnNames") + '\x1f' +
+               r.Get("Definition");
+    return r.Get("ConstraintName");
+}
+
+std::string ConstraintName(const DetailRecord& r) {
+    return r.Get("ConstraintName");
+}
+
+void CompareTableDetails(const CatalogueDetails& a, const CatalogueDetails& b,
+                         const std::string& kind, const std::string& schema,
+                         const std::string& table, Details& d) {
+    if (!a.Present || !b.Present) return;
+    if (kind == "table") {
+        const DetailRecord* p = a.Table(schema, table);
+        const DetailRecord* q = b.Table(schema, table);
+        if (p && q) CompareRecords(*p, *q, "table", "", d);
+    }
+    const std::vector<const DetailRecord*> columnsA = a.ColumnsOf(kind, schema, table),
+                                           columnsB = b.ColumnsOf(kind, schema, table);
+    Pair(
+        &columnsA, &columnsB, [](const DetailRecord* r) { return r->Get("ColumnName"); },
+        [&](const DetailRecord* const* s, const DetailRecord* const* t) {
+            // Columns that come or go are the described columns' change.
+            if (s && t) CompareRecords(**s, **t, "column", (*t)->Get("ColumnName"), d);
+        });
+    const std::vector<const DetailRecord*> checksA = a.ConstraintsOf(kind, schema, table),
+                                           checksB = b.ConstraintsOf(kind, schema, table);
+    Pair(
+        &checksA, &checksB, [](const DetailRecord* r) { return ConstraintKey(*r); },
+        [&](const DetailRecord* const* s, const DetailRecord* const* t) {
+            if (!s) return d.Added("constraint", ConstraintName(**t), RecordSummary(**t));
+            if (!t) return d.Removed("constraint", ConstraintName(**s), RecordSummary(**s));
+            CompareRecords(**s, **t, "constraint", ConstraintName(**t), d);
+        });
+    auto properties = [&](const CatalogueDetails& c) {
+        std::vector<const DetailRecord*> out;
+        for (const DetailRecord* r : c.PropertiesOf(schema, table))
+            if (!EqualsIgnoreCase(r->Get("PropertyName"), "MS_Description")) out.push_back(r);
+        for (const DetailRecord* r : c.ColumnsOf(kind, schema, table))
+            for (const DetailRecord* p : c.PropertiesOf(schema, table, r->Get("ColumnName")))
+                if (!EqualsIgnoreCase(p->Get("PropertyName"), "MS_Description")) out.push_back(p);
+        return out;
+    };
+    const std::vector<const DetailRecord*> propsA = properties(a), propsB = properties(b);
+    auto propertyName = [](const DetailRecord* r) {
+        return (r->Get("PartName").empty() ? "" : r->Get("PartName") + ".") +
+               r->Get("PropertyName");
+    };
+    Pair(
+        &propsA, &propsB, [&](const DetailRecord* r) { return propertyName(r); },
+        [&](const DetailRecord* const* s, const DetailRecord* const* t) {
+            if (!s) return d.Added("property", propertyName(*t), (*t)->Get("PropertyValue"));
+            if (!t) return d.Removed("property", propertyName(*s), (*s)->Get("PropertyValue"));
+            d.Value("property", propertyName(*t), "value", (*s)->Get("PropertyValue"),
+                    (*t)->Get("PropertyValue"));
+        });
+}
+
+void CompareIndexDetails(const CatalogueDetails& a, const CatalogueDetails& b,
+                         const std::string& schema, const std::string& table,
+                         const std::string& index, Details& d) {
+    if (!a.Present || !b.Present) return;
+    const DetailRecord* p = a.Index(schema, table, index);
+    const DetailRecord* q = b.Index(schema, table, index);
+    if (p && q) CompareRecords(*p, *q, "index", "", d);
+}
+
 class Comparer {
   public:
     explicit Comparer(ChangeSet& set) : set_(set) {}
@@ -283,6 +471,7 @@ class Comparer {
     void Database(const DatabaseParse* a, const DatabaseParse* b) {
         database_ = (b ? b : a)->Info.DatabaseName;
         Tables(a, b);
+        if (a && b && a->Details.Present && b->Details.Present) OtherObjects(*a, *b);
         Views(a, b);
         Routines(a, b);
         Triggers(a, b);
@@ -302,6 +491,8 @@ class Comparer {
                     },
                     [&](const Table& p, const Table& q, Details& d) {
                         CompareTable(p, q, columnsA, columnsB, d);
+                        CompareTableDetails(a->Details, b->Details, "table", q.TableOwner,
+                                            q.TableName, d);
                     });
                 // Indexes are objects of their own.
                 Pair(
@@ -315,7 +506,9 @@ class Comparer {
                                 return std::make_tuple("index", t.TableOwner, ix.IndexName,
                                                        t.TableName);
                             },
-                            [](const Index& p, const Index& q, Details& d) {
+                            [&](const Index& p, const Index& q, Details& d) {
+                                CompareIndexDetails(a->Details, b->Details, t.TableOwner,
+                                                    t.TableName, q.IndexName, d);
                                 auto keys = [](const Index& ix) {
                                     return Joined(ix.Keys,
                                                   [](const IndexKey& k) { return k.ColumnName; });
@@ -408,6 +601,36 @@ class Comparer {
                                 d.Value("table", t->TableName, "columns", columns(*s), columns(*t));
                                 d.Value("table", t->TableName, "index", s->IndexName, t->IndexName);
                             });
+                    });
+            });
+    }
+
+    // Sequences, synonyms, types, partition functions and schemes, filegroups, DDL triggers:
+    // objects of their own, typed by their lower-case ObjectType ("sequence", "table type"...).
+    void OtherObjects(const DatabaseParse& a, const DatabaseParse& b) {
+        std::vector<const DetailRecord*> before, after;
+        for (const DetailRecord& r : a.Details.Objects) before.push_back(&r);
+        for (const DetailRecord& r : b.Details.Objects) after.push_back(&r);
+        Pair(
+            &before, &after,
+            [](const DetailRecord* r) {
+                return Key(r->Get("ObjectType"), r->Get("SchemaName"), r->Get("ObjectName"));
+            },
+            [&](const DetailRecord* const* x, const DetailRecord* const* y) {
+                const DetailRecord& either = y ? **y : **x;
+                types_.push_back(ToLowerAscii(either.Get("ObjectType")));
+                const char* type = types_.back().c_str();
+                Object(
+                    x ? *x : nullptr, y ? *y : nullptr,
+                    [&](const DetailRecord& r) {
+                        return std::make_tuple(type, r.Get("SchemaName"), r.Get("ObjectName"),
+                                               std::string());
+                    },
+                    [&](const DetailRecord& p, const DetailRecord& q, Details& d) {
+                        CompareRecords(p, q, "definition", "", d);
+                        if (q.Get("ObjectType") == "TABLE TYPE")
+                            CompareTableDetails(a.Details, b.Details, "table type",
+                                                q.Get("SchemaName"), q.Get("ObjectName"), d);
                     });
             });
     }
@@ -507,6 +730,7 @@ class Comparer {
 
     ChangeSet& set_;
     std::string server_, database_;
+    std::deque<std::string> types_;  // type texts of the other objects (kept for their changes)
 };
 
 int TypeOrder(const std::string& type) {

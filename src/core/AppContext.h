@@ -43,6 +43,9 @@ struct ProjectSettings {
     bool ModernSite = false;
     // A folder of descriptions kept in Git (an overlay), kept in x_ProjectOptions; "" for none.
     std::string OverlayFolder;
+    // The extended properties the new outputs show as descriptions, separated by commas; empty
+    // (a project made before the option) reads as MS_Description.
+    std::string DescriptionProperties;
 
     std::string ReportTableHeaderBGColour;
     std::string ReportTableBodyBGColour;

@@ -347,7 +347,22 @@ const ProjectOption kOptions[] = {
      .editorAt = 1,
      .control = "TextOverlayFolder",
      .caption = "Overlay folder:",
-     .quietInLog = true},
+     .quiet = true},
+    {.name = "DescriptionProperties",
+     .kind = K::Text,
+     .store = S::OptionsTable,
+     .text = &P::DescriptionProperties,
+     .newText = "MS_Description",
+     .help = "the extended properties the modern site, changes and exports show as descriptions "
+             "(a list, e.g. MS_Description,Description)",
+     .frame = F::Output,
+     .editorAt = 8,
+     .control = "TextDescriptionProperties",
+     .caption = "Description properties:",
+     .tooltip = "Extended properties shown as descriptions by the modern site and the exports, "
+                "separated by commas",
+     .maxLength = 255,
+     .quiet = true},
 };
 
 }  // namespace

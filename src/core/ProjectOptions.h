@@ -55,9 +55,9 @@ struct ProjectOption {
     const char* tooltip = "";
     int maxLength = 0;              // text boxes; 0: no limit
     bool alwaysOnInEditor = false;  // shown ticked and disabled, saved as on
-    // Read and written without statement lines in the job log (options added after the logs
-    // were fixed).
-    bool quietInLog = false;
+    // An x_ProjectOptions row read and written without statement lines in the job log (an
+    // option that came after the logs were settled).
+    bool quiet = false;
     // A colour of the pages' tables: takes what IsPageColour accepts.
     bool colour = false;
 };

@@ -20,6 +20,8 @@ class DataStoreClass {
     // Stores the connection string ("Data Source=<path>;") and picks the context's session.
     void SetConnectionString(const std::string& ConnectionString);
     const std::string& DatabaseConnectionString() const { return connectionString_; }
+    // The context whose session and logs the statements use.
+    AppContext& Context() const { return ctx_; }
 
     // INSERT, UPDATE, DELETE: True when the DataStore opened and the statement raised no error.
     bool ExecuteSQL(const Sql& SQLStatement);

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Progress.h"
+#include "datastore/CatalogueDetailsSchema.h"
 #include "datastore/DataStoreClass.h"
 
 namespace vellumark {
@@ -24,11 +25,16 @@ Sql ProjectTables(int projectId) {
            ")";
 }
 
-DeleteResult RunSteps(AppContext& ctx, const std::vector<DeleteStep>& steps) {
+// `detailsFilter` selects the parses whose catalogue details go first (empty: all of them).
+DeleteResult RunSteps(AppContext& ctx, const std::vector<DeleteStep>& steps,
+                      const Sql& detailsFilter) {
     DeleteResult result;
     result.ran = true;
     DataStoreClass store(ctx);
     store.SetConnectionString(ctx.DataStoreConnectionString);
+    // The details are kept beside the described tables: removed quietly, before the parses
+    // that name them.
+    RemoveCatalogueDetails(ctx, store, detailsFilter);
     for (const DeleteStep& step : steps) {
         if (!step.status.empty()) UpdateStatus(ctx, step.status);
         if (!store.ExecuteSQL(step.statement)) ++result.failedStatements;
@@ -186,7 +192,7 @@ std::vector<DeleteStep> PurgeEverythingSteps() {
 
 DeleteResult DeleteParse(AppContext& ctx, int parseId) {
     if (parseId == 0) return {};
-    DeleteResult result = RunSteps(ctx, DeleteParseSteps(parseId));
+    DeleteResult result = RunSteps(ctx, DeleteParseSteps(parseId), Sql("= ") + Num(parseId));
     ctx.CurrentParseID = 0;
     UpdateStatus(ctx, "Selected parse of project was removed from the DataStore");
     return result;
@@ -194,7 +200,8 @@ DeleteResult DeleteParse(AppContext& ctx, int parseId) {
 
 DeleteResult DeleteProject(AppContext& ctx, int projectId) {
     if (projectId == 0) return {};
-    DeleteResult result = RunSteps(ctx, DeleteProjectSteps(projectId));
+    DeleteResult result =
+        RunSteps(ctx, DeleteProjectSteps(projectId), Sql("in ") + ProjectParses(projectId));
     ctx.CurrentParseID = 0;
     ctx.CurrentProject.ProjectID = 0;
     UpdateStatus(ctx, "Selected project was removed from the DataStore");
@@ -202,14 +209,14 @@ DeleteResult DeleteProject(AppContext& ctx, int projectId) {
 }
 
 DeleteResult PurgeData(AppContext& ctx) {
-    DeleteResult result = RunSteps(ctx, PurgeDataSteps());
+    DeleteResult result = RunSteps(ctx, PurgeDataSteps(), Sql());
     ctx.CurrentParseID = 0;
     UpdateStatus(ctx, "DataStore Purged");
     return result;
 }
 
 DeleteResult PurgeEverything(AppContext& ctx) {
-    DeleteResult result = RunSteps(ctx, PurgeEverythingSteps());
+    DeleteResult result = RunSteps(ctx, PurgeEverythingSteps(), Sql());
     ctx.CurrentParseID = 0;
     ctx.CurrentProject.ProjectID = 0;
     UpdateStatus(ctx, "DataStore Purged");

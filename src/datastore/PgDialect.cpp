@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/Text.h"
+#include "datastore/CatalogueDetailsSchema.h"
 #include "datastore/DataStoreSession.h"
 #include "datastore/SchemaAdditions.h"
 #include "datastore/StoredOrder.h"

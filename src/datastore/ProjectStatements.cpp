@@ -80,7 +80,7 @@ int LoadProjectByName(AppContext& ctx, const std::string& name, ProjectSettings&
     for (const ProjectOption& o : ProjectOptions()) {
         if (o.store != OptionStore::OptionsTable) continue;
         std::optional<QuietStatements> quiet;
-        if (o.quietInLog) quiet.emplace(ctx);
+        if (o.quiet) quiet.emplace(ctx);
         const std::string value = ReadProjectOption(ctx, p.ProjectID, o.name);
         if (o.kind == OptionKind::OnOff)
             p.*o.flag = value == "True";
@@ -136,7 +136,7 @@ bool SaveOptionRows(AppContext& ctx, int projectId, const ProjectSettings& p) {
         const std::string value =
             o.kind == OptionKind::OnOff ? (p.*o.flag ? "True" : "False") : p.*o.text;
         std::optional<QuietStatements> quiet;
-        if (o.quietInLog) quiet.emplace(ctx);
+        if (o.quiet) quiet.emplace(ctx);
         if (!SaveProjectOption(ctx, projectId, o.name, value)) return false;
     }
     return true;

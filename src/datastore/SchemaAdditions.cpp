@@ -1,5 +1,7 @@
 #include "datastore/SchemaAdditions.h"
 
+#include "datastore/CatalogueDetailsSchema.h"
+
 namespace vellumark {
 
 const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
@@ -86,6 +88,12 @@ const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
           "DELETE FROM x_OverlayTexts WHERE fk_ParseID = OLD.ParseID; RETURN OLD; END $$",
           "CREATE TRIGGER x_OverlayTexts_Delete AFTER DELETE ON t_Parses FOR EACH ROW EXECUTE "
           "FUNCTION x_OverlayTexts_Delete()"}},
+        // What the catalog views of SQL Server 2005 and later tell beyond the described rows:
+        // column, constraint, index and table details, the objects the described tables have no
+        // place for, every extended property, and the views an extraction could not read. Each
+        // row names its parse and database (and the described row it adds to, where there is
+        // one); deleting a parse removes them (DeleteAndPurge).
+        {7, CatalogueDetailsStatements(), CatalogueDetailsPgStatements()},
     };
     return additions;
 }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
+#include <tuple>
 #include <unordered_map>
 
 #include "export/ExportModel.h"
@@ -45,6 +47,139 @@ json ColumnPlaceJson(const std::unordered_map<std::int64_t, ColumnPlace>& column
     return json{{"schema", found->second.Schema},
                 {"table", found->second.Table},
                 {"column", found->second.Column}};
+}
+
+// ---- what the catalog views added (only for databases the details stage ran for)
+
+bool IsFlagField(const std::string& name) {
+    return name.rfind("Is", 0) == 0 || name == "NotForReplication";
+}
+
+bool IsNumberField(const std::string& name) {
+    return name == "ColumnOrdinal" || name == "MaxLengthBytes" || name == "MaxLengthChars" ||
+           name == "NumericPrecision" || name == "NumericScale" || name == "IndexFillFactor" ||
+           name == "BucketCount";
+}
+
+// "NumericPrecision" -> "numericPrecision".
+std::string CamelCase(const std::string& name) {
+    std::string out = name;
+    if (!out.empty()) out[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[0])));
+    return out;
+}
+
+// A detail row's fields as JSON, without those that place it (given in `skip`): flags as
+// Booleans, counts and sizes as numbers, texts as texts, absent values as null.
+json RecordJson(const model::DetailRecord& r, std::initializer_list<const char*> skip) {
+    json j = json::object();
+    for (const auto& [name, value] : r.Fields) {
+        bool skipped = false;
+        for (const char* s : skip) skipped = skipped || name == s;
+        if (skipped) continue;
+        if (IsFlagField(name))
+            j[CamelCase(name)] = !value.empty() && value != "0";
+        else if (value.empty())
+            j[CamelCase(name)] = nullptr;
+        else if (IsNumberField(name))
+            j[CamelCase(name)] = std::atoll(value.c_str());
+        else
+            j[CamelCase(name)] = value;
+    }
+    return j;
+}
+
+json RecordsJson(std::vector<const model::DetailRecord*> rows,
+                 std::initializer_list<const char*> skip, const char* sortBy) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const model::DetailRecord* a, const model::DetailRecord* b) {
+                         return std::make_pair(a->Get("SchemaName"), a->Get(sortBy)) <
+                                std::make_pair(b->Get("SchemaName"), b->Get(sortBy));
+                     });
+    json out = json::array();
+    for (const model::DetailRecord* r : rows) out.push_back(RecordJson(*r, skip));
+    return out;
+}
+
+std::vector<const model::DetailRecord*> All(const std::vector<model::DetailRecord>& rows) {
+    std::vector<const model::DetailRecord*> out;
+    for (const auto& r : rows) out.push_back(&r);
+    return out;
+}
+
+// The details of a table (or table type) and its columns, constraints and indexes, added to
+// its JSON object.
+void AddTableDetails(json& j, const model::CatalogueDetails& d, const std::string& kind,
+                     const std::string& schema, const std::string& name) {
+    if (const model::DetailRecord* t = kind == "table" ? d.Table(schema, name) : nullptr)
+        j["details"] = RecordJson(*t, {"SchemaName", "TableName"});
+    if (j.contains("columns"))
+        for (json& col : j["columns"])
+            if (const model::DetailRecord* c =
+                    col.contains("name")
+                        ? d.Column(kind, schema, name, col["name"].get<std::string>())
+                        : nullptr)
+                col["details"] =
+                    RecordJson(*c, {"ParentKind", "SchemaName", "ObjectName", "ColumnName"});
+    j["constraints"] = RecordsJson(d.ConstraintsOf(kind, schema, name),
+                                   {"ParentKind", "SchemaName", "TableName"}, "ConstraintName");
+    json indexes = RecordsJson(d.IndexesOf(kind, schema, name),
+                               {"ParentKind", "SchemaName", "TableName"}, "IndexName");
+    if (j.contains("indexes")) {
+        for (json& index : j["indexes"])
+            for (const json& detail : indexes)
+                if (detail["indexName"] == index["name"]) index["details"] = detail;
+    } else {
+        j["indexes"] = std::move(indexes);
+    }
+}
+
+// The database's objects beyond the described ones, its extended properties and the views the
+// extraction could not read.
+json CatalogueJson(const model::CatalogueDetails& d) {
+    json j;
+    j["collation"] = nullptr;
+    for (const model::DetailRecord* r : d.ObjectsOfType("DATABASE"))
+        if (!r->Get("Definition").empty()) j["collation"] = r->Get("Definition");
+    const std::pair<const char*, const char*> kinds[] = {
+        {"sequences", "SEQUENCE"},
+        {"synonyms", "SYNONYM"},
+        {"aliasTypes", "ALIAS TYPE"},
+        {"tableTypes", "TABLE TYPE"},
+        {"xmlSchemaCollections", "XML SCHEMA COLLECTION"},
+        {"partitionFunctions", "PARTITION FUNCTION"},
+        {"partitionSchemes", "PARTITION SCHEME"},
+        {"filegroups", "FILEGROUP"},
+        {"ddlTriggers", "DDL TRIGGER"}};
+    for (const auto& [key, type] : kinds) {
+        json list = RecordsJson(d.ObjectsOfType(type), {"ObjectType"}, "ObjectName");
+        if (std::string(type) == "TABLE TYPE")
+            for (json& t : list) {
+                json columns = json::array();
+                for (const model::DetailRecord* c :
+                     d.ColumnsOf("table type", t["schemaName"].get<std::string>(),
+                                 t["objectName"].get<std::string>()))
+                    columns.push_back(RecordJson(*c, {"ParentKind", "SchemaName", "ObjectName"}));
+                t["columns"] = std::move(columns);
+                AddTableDetails(t, d, "table type", t["schemaName"].get<std::string>(),
+                                t["objectName"].get<std::string>());
+            }
+        j[key] = std::move(list);
+    }
+    std::vector<const model::DetailRecord*> props = All(d.Properties);
+    std::stable_sort(props.begin(), props.end(),
+                     [](const model::DetailRecord* a, const model::DetailRecord* b) {
+                         auto key = [](const model::DetailRecord* r) {
+                             return std::make_tuple(r->Get("PropertyClass"), r->Get("SchemaName"),
+                                                    r->Get("ObjectName"), r->Get("PartName"),
+                                                    r->Get("PropertyName"));
+                         };
+                         return key(a) < key(b);
+                     });
+    json list = json::array();
+    for (const model::DetailRecord* p : props) list.push_back(RecordJson(*p, {}));
+    j["extendedProperties"] = std::move(list);
+    j["warnings"] = d.Warnings;
+    return j;
 }
 
 json TableJson(const model::Table& t, const DependencyIndex& deps,
@@ -279,11 +414,25 @@ void WriteDatabase(JsonWriter& w, const model::DatabaseParse& db,
     w.BeginObject();
     w.Member("name", db.Info.DatabaseName);
     w.Member("description", db.Info.DatabaseDescription);
+    const model::CatalogueDetails& details = db.Details;
     w.BeginArray("tables");
-    for (const model::Table& t : db.Tables) w.Element(TableJson(t, deps, columns));
+    for (const model::Table& t : db.Tables) {
+        json j = TableJson(t, deps, columns);
+        if (details.Present) AddTableDetails(j, details, "table", t.TableOwner, t.TableName);
+        w.Element(j);
+    }
     w.End();
     w.BeginArray("views");
-    for (const model::View& v : db.Views) w.Element(ViewJson(v, deps));
+    for (const model::View& v : db.Views) {
+        json j = ViewJson(v, deps);
+        if (details.Present)
+            for (json& col : j["columns"])
+                if (const model::DetailRecord* c = details.Column("view", v.ViewOwner, v.ViewName,
+                                                                  col["name"].get<std::string>()))
+                    col["details"] =
+                        RecordJson(*c, {"ParentKind", "SchemaName", "ObjectName", "ColumnName"});
+        w.Element(j);
+    }
     w.End();
     w.BeginArray("routines");
     for (const model::Routine& r : db.Routines) w.Element(RoutineJson(r, deps));
@@ -304,6 +453,7 @@ void WriteDatabase(JsonWriter& w, const model::DatabaseParse& db,
     w.End();
     w.Member("coverage", CoverageJson(db));
     if (overlay) w.Member("overlay", OverlayJson(*overlay, db.Info.DatabaseName));
+    if (details.Present) w.Member("catalogue", CatalogueJson(details));
     w.End();
 }
 

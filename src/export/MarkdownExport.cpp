@@ -133,6 +133,82 @@ const char* YesNo(bool b) {
     return b ? "yes" : "no";
 }
 
+// ---- what the catalog views added
+
+bool IsFlagField(const std::string& field) {
+    return field.rfind("Is", 0) == 0 || field == "NotForReplication";
+}
+
+// A detail row's fields that have a value, as "Field: value" items (flags only when set).
+std::string FieldsText(const model::DetailRecord& r, std::initializer_list<const char*> skip) {
+    std::vector<std::string> items;
+    for (const auto& [field, value] : r.Fields) {
+        bool skipped = false;
+        for (const char* s : skip) skipped = skipped || field == s;
+        if (skipped || value.empty()) continue;
+        if (IsFlagField(field)) {
+            if (value != "0") items.push_back(field);
+            continue;
+        }
+        items.push_back(field + ": " + Cell(value));
+    }
+    return Joined(items, "; ");
+}
+
+// The column, constraint, index, storage and property details of a table or table type.
+std::string TableDetailsText(const model::CatalogueDetails& d, const std::string& kind,
+                             const std::string& schema, const std::string& name) {
+    std::string text;
+    std::vector<std::vector<std::string>> rows;
+    for (const model::DetailRecord* c : d.ColumnsOf(kind, schema, name))
+        rows.push_back(
+            {Cell(c->Get("ColumnName")), Cell(c->Get("TypeName")),
+             Cell(c->Get("DefaultDefinition")), Cell(c->Get("ComputedDefinition")),
+             FieldsText(*c, {"ParentKind", "SchemaName", "ObjectName", "ColumnName",
+                             "ColumnOrdinal", "TypeName", "BaseTypeName", "DefaultDefinition",
+                             "ComputedDefinition", "MaxLengthBytes", "MaxLengthChars",
+                             "NumericPrecision", "NumericScale", "IsNullable"})});
+    if (!rows.empty())
+        text += "\n## Column details\n\n" +
+                Table({"Column", "Declared type", "Default", "Formula", "Other"}, rows);
+    rows.clear();
+    for (const model::DetailRecord* c : d.ConstraintsOf(kind, schema, name))
+        rows.push_back(
+            {Cell(c->Get("ConstraintName")), Cell(c->Get("ConstraintType")),
+             Cell(c->Get("ColumnNames")), Cell(c->Get("Definition")),
+             FieldsText(*c, {"ParentKind", "SchemaName", "TableName", "ConstraintName",
+                             "ConstraintType", "ColumnNames", "Definition", "IsSystemNamed"})});
+    if (!rows.empty())
+        text += "\n## Constraints\n\n" +
+                Table({"Constraint", "Type", "Columns", "Definition", "Other"}, rows);
+    rows.clear();
+    for (const model::DetailRecord* x : d.IndexesOf(kind, schema, name))
+        rows.push_back(
+            {Cell(x->Get("IndexName")), Cell(x->Get("IndexType")), Cell(x->Get("KeyColumns")),
+             Cell(x->Get("IncludedColumns")), Cell(x->Get("FilterDefinition")),
+             FieldsText(*x, {"ParentKind", "SchemaName", "TableName", "IndexName", "IndexType",
+                             "KeyColumns", "IncludedColumns", "FilterDefinition"})});
+    if (!rows.empty())
+        text += "\n## Index details\n\n" +
+                Table({"Index", "Type", "Keys", "Included", "Filter", "Other"}, rows);
+    if (kind == "table")
+        if (const model::DetailRecord* t = d.Table(schema, name))
+            text += "\n## Storage\n\n" + FieldsText(*t, {"SchemaName", "TableName"}) + "\n";
+    return text;
+}
+
+std::string PropertiesText(const model::CatalogueDetails& d, const std::string& schema,
+                           const std::string& object) {
+    std::vector<std::vector<std::string>> rows;
+    for (const model::DetailRecord& p : d.Properties)
+        if (p.Get("SchemaName") == schema && p.Get("ObjectName") == object &&
+            (!object.empty() || p.Get("PropertyClass") == "DATABASE"))
+            rows.push_back({Cell(p.Get("PropertyClass")), Cell(p.Get("PartName")),
+                            Cell(p.Get("PropertyName")), Cell(p.Get("PropertyValue"))});
+    if (rows.empty()) return "";
+    return "\n## Extended properties\n\n" + Table({"Of", "Part", "Name", "Value"}, rows);
+}
+
 std::string Qualified(const std::string& schema, const std::string& name) {
     return schema.empty() ? name : schema + "." + name;
 }
@@ -342,6 +418,31 @@ class Writer {
                               schema.empty() ? "(no schema)" : schema) +
                          "\n";
         }
+        if (db.Details.Present) {
+            std::string others;
+            for (const model::DetailRecord& r : db.Details.Objects) {
+                if (r.Get("ObjectType") == "DATABASE") continue;
+                others += "- " + Cell(r.Get("ObjectType")) + " " +
+                          Inline(Qualified(r.Get("SchemaName"), r.Get("ObjectName")));
+                const std::string facts =
+                    FieldsText(r, {"ObjectType", "SchemaName", "ObjectName", "Definition"});
+                if (!facts.empty()) others += ": " + facts;
+                if (!r.Get("Definition").empty())
+                    others += r.Get("ObjectType") == "DDL TRIGGER"
+                                  ? "\n\n" + Fence("sql", r.Get("Definition"))
+                                  : "; Definition: " + Cell(r.Get("Definition"));
+                others += "\n";
+                if (r.Get("ObjectType") == "TABLE TYPE")
+                    others += TableDetailsText(db.Details, "table type", r.Get("SchemaName"),
+                                               r.Get("ObjectName"));
+            }
+            if (!others.empty()) index += "\n## Other objects\n\n" + others;
+            index += PropertiesText(db.Details, "", "");
+            if (!db.Details.Warnings.empty()) {
+                index += "\n## Not read\n\n";
+                for (const std::string& w : db.Details.Warnings) index += "- " + Cell(w) + "\n";
+            }
+        }
         if (!db.FullTextCatalogs.empty()) {
             index += "\n## Full-text catalogs\n\n";
             for (const model::FullTextCatalog& c : db.FullTextCatalogs)
@@ -513,6 +614,10 @@ class Writer {
                 const std::string name = Qualified(r.TriggerOwner, r.TriggerName);
                 text += "- " + (target.empty() ? Inline(name) : Link(path, target, name)) + "\n";
             }
+        }
+        if (db.Details.Present) {
+            text += TableDetailsText(db.Details, "table", t.TableOwner, t.TableName);
+            text += PropertiesText(db.Details, t.TableOwner, t.TableName);
         }
         text += Dependencies(&db, path, deps.Of("table", t.TableOwner, t.TableName));
         text += "\n## Diagram\n\n" + Diagram(t, columns);

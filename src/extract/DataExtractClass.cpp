@@ -69,12 +69,15 @@ void RunStages(ExtractionSession& s, PassTransaction& transaction) {
     if (o.DocumentTables) Stage([&] { ExtractTableRelationships(s); });
     if (o.DocumentStoredProcedures) Stage([&] { ExtractStoredProcedures(s); });
     if (o.DocumentFullTextCatalogs) Stage([&] { ExtractFullTextCatalogs(s); });
-    if (s.CountOnly || !o.DocumentDependencies) return;
-    Stage([&] { AnnounceDependencies(s); });
-    if (o.DocumentStoredProcedures) Stage([&] { ExtractProcedureDependencies(s); });
-    if (o.DocumentTables) Stage([&] { ExtractTableDependencies(s); });
-    if (o.DocumentViews) Stage([&] { ExtractViewDependencies(s); });
-    if (o.DocumentTriggers) Stage([&] { ExtractTriggerDependencies(s); });
+    if (s.CountOnly) return;
+    if (o.DocumentDependencies) {
+        Stage([&] { AnnounceDependencies(s); });
+        if (o.DocumentStoredProcedures) Stage([&] { ExtractProcedureDependencies(s); });
+        if (o.DocumentTables) Stage([&] { ExtractTableDependencies(s); });
+        if (o.DocumentViews) Stage([&] { ExtractViewDependencies(s); });
+        if (o.DocumentTriggers) Stage([&] { ExtractTriggerDependencies(s); });
+    }
+    if (s.CatalogueDetails) Stage([&] { ExtractCatalogueDetails(s); });
 }
 
 }  // namespace
@@ -153,6 +156,7 @@ bool DataExtractClass::ExtractData(int ProjectID, int ParseID, int DatabaseID,
         session.DatabaseID = DatabaseID;
         session.DB = DB;
         session.CountOnly = CountOnly;
+        session.CatalogueDetails = CatalogueDetails;
         RunStages(session, transaction);
     }
 

@@ -50,6 +50,9 @@ class DataExtractClass {
     // that run them); statements 1 or less sends each on its own. From the context's
     // ExtractionBatching.
     BatchLimits Batching;
+    // Whether the catalogue details stage runs after the described stages (SQL Server 2005 and
+    // later); the benchmark turns it off to measure what it adds.
+    bool CatalogueDetails = true;
     // When set, sees every connection and statement sent to SQL Server.
     ServerStatementTrace* Trace = nullptr;
 

@@ -36,6 +36,7 @@ class ExtractionSession {
     int DatabaseID = 0;
     std::string DB;
     bool CountOnly = false;
+    bool CatalogueDetails = true;
 
     // Tables, views, procedures and functions, full-text catalogs counted in this call.
     int T = 0, V = 0, S = 0, C = 0;

@@ -56,4 +56,9 @@ void ExtractTableDependencies(ExtractionSession& s);
 void ExtractViewDependencies(ExtractionSession& s);
 void ExtractTriggerDependencies(ExtractionSession& s);
 
+// After the described stages: what the catalog views of SQL Server 2005 and later add (column,
+// constraint, index and table details, other objects, every extended property), or what SQL
+// Server 2000's system tables hold of it, kept in the x_ tables without a log line.
+void ExtractCatalogueDetails(ExtractionSession& s);
+
 }  // namespace vellumark

@@ -109,6 +109,27 @@ std::string ProjectOf(DataStoreClass& ds, std::int32_t parseId, std::int64_t& pr
     return rows.Text("ProjectName");
 }
 
+// The descriptions the project's DescriptionProperties name, in place of MS_Description's.
+void ApplyDescriptionProperties(DatabaseParse& db, const std::vector<std::string>& names) {
+    const CatalogueDetails& d = db.Details;
+    if (!d.Present) return;
+    db.Info.DatabaseDescription = DescriptionFrom(d, names, "", "");
+    for (Table& t : db.Tables) {
+        t.TableDescription = DescriptionFrom(d, names, t.TableOwner, t.TableName);
+        for (Column& c : t.Columns)
+            c.ColumnDescription =
+                DescriptionFrom(d, names, t.TableOwner, t.TableName, c.ColumnName);
+    }
+    for (View& v : db.Views) v.ViewDescription = DescriptionFrom(d, names, v.ViewOwner, v.ViewName);
+    for (Routine& r : db.Routines) {
+        r.Description = DescriptionFrom(d, names, r.Owner, r.Name);
+        for (Parameter& p : r.Parameters)
+            p.Description = DescriptionFrom(d, names, r.Owner, r.Name, p.Name);
+    }
+    for (Trigger& t : db.Triggers)
+        t.TriggerDescription = DescriptionFrom(d, names, t.TableOwner, t.TableName, t.TriggerName);
+}
+
 }  // namespace
 
 Parse LoadParse(DataStoreClass& dataStore, std::int32_t parseId) {
@@ -117,6 +138,12 @@ Parse LoadParse(DataStoreClass& dataStore, std::int32_t parseId) {
     parse.ProjectName = ProjectOf(dataStore, parseId, parse.ProjectID);
     ParseReader reader(dataStore, parseId);
     parse.ParseDate = reader.ParseDate();
+    std::unordered_map<std::int32_t, CatalogueDetails> details =
+        ReadCatalogueDetails(dataStore, parseId);
+    parse.DescriptionProperties = DescriptionPropertyNames(dataStore, parse.ProjectID);
+    const bool otherDescriptions =
+        !(parse.DescriptionProperties.size() == 1 &&
+          EqualsIgnoreCase(parse.DescriptionProperties.front(), "MS_Description"));
     LocalTime when{};
     if (ParseGeneralDate(parse.ParseDate, when)) parse.ParseDateIso = FormatIsoDateTime(when);
 
@@ -140,6 +167,9 @@ Parse LoadParse(DataStoreClass& dataStore, std::int32_t parseId) {
             db.Dependencies.reserve(db.DependencyRows.size());
             for (const Dependency& row : db.DependencyRows)
                 db.Dependencies.push_back(LinkOf(names, row));
+            auto found = details.find(id);
+            if (found != details.end()) db.Details = std::move(found->second);
+            if (otherDescriptions) ApplyDescriptionProperties(db, parse.DescriptionProperties);
             server.Databases.push_back(std::move(db));
         }
         server.Jobs = reader.Jobs(group.ConnectionID);

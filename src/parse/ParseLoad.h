@@ -10,6 +10,7 @@
 
 #include "datastore/DataStoreClass.h"
 #include "datastore/OverlayTexts.h"
+#include "parse/CatalogueDetails.h"
 #include "parse/DependencyKind.h"
 #include "parse/Model.h"
 #include "parse/Wording.h"
@@ -39,6 +40,7 @@ struct DatabaseParse {
     std::vector<FullTextCatalog> FullTextCatalogs;  // stored order, with tables and columns
     std::vector<Dependency> DependencyRows;         // every row, stored order
     std::vector<DependencyLink> Dependencies;       // the same rows by name, same order
+    CatalogueDetails Details;                       // what the catalog views added
 };
 
 // A server group: its databases and the server-level objects of its connection.
@@ -60,11 +62,16 @@ struct Parse {
     // The project's overlay folder as it was when the parse was extracted (none when the project
     // had no overlay folder then).
     std::vector<OverlayText> OverlayTexts;
+    // The extended properties shown as descriptions (the project's DescriptionProperties).
+    std::vector<std::string> DescriptionProperties;
 };
 
 // Reads a parse whole, each kind of object and part with one statement per database (or per
-// server's connection), so the time grows with the rows and not with the objects. Throws
-// std::runtime_error when the parse does not exist.
+// server's connection), so the time grows with the rows and not with the objects, with the
+// catalogue details of each database. When the project's DescriptionProperties name other
+// extended properties than MS_Description, the descriptions are those (first name first) for
+// every database the details stage ran for. Throws std::runtime_error when the parse does not
+// exist.
 Parse LoadParse(DataStoreClass& dataStore, std::int32_t parseId);
 
 }  // namespace vellumark::model

@@ -1,9 +1,63 @@
+#include <utility>
+
 #include "core/Text.h"
+#include "site/DetailSections.h"
 #include "site/SiteDiagrams.h"
 #include "site/SitePages.h"
+#include "site/SitePaths.h"
 #include "site/SiteSections.h"
 
 namespace vellumark::site {
+
+namespace {
+
+// What the catalog views add to a database's page: its collation, the lists of the objects only
+// they show, the database's extended properties and the views that could not be read.
+std::string DatabaseDetails(const SiteContext& site, const DatabasePlan& p) {
+    const model::CatalogueDetails& details = p.Db->Details;
+    if (!details.Present) return "";
+    const std::string& url = p.Url;
+    std::string b;
+    for (const model::DetailRecord* r : details.ObjectsOfType("DATABASE"))
+        if (!r->Get("Definition").empty())
+            b += "<dl class=\"props\"><dt>Collation</dt><dd>" + HtmlEscape(r->Get("Definition")) +
+                 "</dd></dl>\n";
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"SEQUENCE", "Sequences"},
+        {"SYNONYM", "Synonyms"},
+        {"ALIAS TYPE", "Alias types"},
+        {"TABLE TYPE", "Table types"},
+        {"XML SCHEMA COLLECTION", "XML schema collections"},
+        {"PARTITION FUNCTION", "Partition functions"},
+        {"PARTITION SCHEME", "Partition schemes"},
+        {"FILEGROUP", "Filegroups"},
+        {"DDL TRIGGER", "Database triggers"}};
+    for (const auto& [type, title] : kinds) {
+        std::string items;
+        for (const auto& [r, otherUrl] : p.Others) {
+            if (r->Get("ObjectType") != type) continue;
+            const std::string& schema = r->Get("SchemaName");
+            items += "<li>" + site.Plan.Link(url, otherUrl,
+                                             schema.empty() ? r->Get("ObjectName")
+                                                            : schema + "." + r->Get("ObjectName"));
+            if (r->Get("ObjectType") == "SYNONYM")
+                items += " \xE2\x86\x92 " + HtmlEscape(r->Get("Definition"));
+            items += "</li>\n";
+        }
+        if (items.empty()) continue;
+        b += "<h2 id=\"" + AnchorId("k-", type) + "\">" + title +
+             "</h2>\n<ul class=\"objects\">\n" + items + "</ul>\n";
+    }
+    b += PropertiesBlock(site, details, "", "", false);
+    if (!details.Warnings.empty()) {
+        b += "<h2 id=\"warnings\">Not read</h2>\n<ul>\n";
+        for (const std::string& w : details.Warnings) b += "<li>" + HtmlEscape(w) + "</li>\n";
+        b += "</ul>\n";
+    }
+    return b;
+}
+
+}  // namespace
 
 void DatabasePage(SiteContext& site, const DatabasePlan& p) {
     const std::string& url = p.Url;
@@ -36,6 +90,7 @@ void DatabasePage(SiteContext& site, const DatabasePlan& p) {
         }
         b += "</tbody></table></div>\n";
     }
+    b += DatabaseDetails(site, p);
     if (site.Content.FullText) {
         b += "<h2 id=\"fulltext\">Full-text catalogs</h2>\n";
         if (p.Db->Catalogs.empty())

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "core/Text.h"
+#include "site/DetailSections.h"
 #include "site/SiteDiagrams.h"
 #include "site/SitePages.h"
 #include "site/SitePaths.h"
@@ -58,16 +59,22 @@ std::string TableColumns(SiteContext& site, const DatabasePlan& p, const model::
     std::string b =
         "<h2 id=\"columns\">Columns</h2>\n<div class=\"scroll\"><table><thead><tr><th>Name</th>"
         "<th>Type</th><th>Null</th><th>Key</th><th>Foreign keys</th>";
+    const model::CatalogueDetails& details = p.Db->Details;
+    if (details.Present) b += "<th>Default, formula, settings</th>";
     if (site.Content.Descriptions) b += "<th>Description</th>";
     b += "</tr></thead><tbody>\n";
     for (const model::Column& c : t.Columns) {
         const std::string anchor = AnchorId("c-", c.ColumnName);
         site.Search.Add(SearchKind::Column, c.ColumnName, page, anchor,
                         site.Content.Descriptions ? c.ColumnDescription : "");
+        const model::DetailRecord* cd =
+            details.Present ? details.Column("table", t.TableOwner, t.TableName, c.ColumnName)
+                            : nullptr;
+        const std::string declared = DeclaredType(cd);
         b += "<tr id=\"" + anchor + "\"><td><a href=\"#" + anchor + "\">" +
              HtmlEscape(c.ColumnName) + "</a></td><td>" +
-             HtmlEscape(TypeText(c.TypeName, c.Length)) + "</td><td>" +
-             (c.IsNullable ? "yes" : "no") + "</td><td>";
+             HtmlEscape(declared.empty() ? TypeText(c.TypeName, c.Length) : declared) +
+             "</td><td>" + (c.IsNullable ? "yes" : "no") + "</td><td>";
         if (c.IsPrimaryKey)
             b += "<span class=\"badge\">PK" +
                  (c.PrimaryKeySequence > 0 ? " " + std::to_string(c.PrimaryKeySequence) : "") +
@@ -77,6 +84,8 @@ std::string TableColumns(SiteContext& site, const DatabasePlan& p, const model::
         b += RelationshipLinks(site, p, url, c.References, "\xE2\x86\x92");
         b += RelationshipLinks(site, p, url, c.ReferencedBy, "\xE2\x86\x90");
         b += "</td>";
+        if (details.Present)
+            b += "<td>" + (cd ? ColumnDetailsText(p, *cd) : std::string()) + "</td>";
         if (site.Content.Descriptions)
             b += "<td class=\"desc\">" + HtmlEscape(c.ColumnDescription) +
                  OverlayMark(site, p, t.TableOwner, t.TableName, "column", c.ColumnName) + "</td>";
@@ -91,8 +100,11 @@ std::string TableIndexes(SiteContext& site, const DatabasePlan& p, const model::
     if (!site.Content.Indexes) return "";
     std::string b = "<h2 id=\"indexes\">Indexes</h2>\n";
     if (t.Indexes.empty()) return b + "<p class=\"note\">None.</p>\n";
+    const model::CatalogueDetails& details = p.Db->Details;
     b += "<div class=\"scroll\"><table><thead><tr><th>Name</th><th>Keys, in key "
-         "order</th><th>Description</th></tr></thead><tbody>\n";
+         "order</th><th>Description</th>";
+    if (details.Present) b += "<th>Type, included columns, filter, storage</th>";
+    b += "</tr></thead><tbody>\n";
     for (const model::Index& index : t.Indexes) {
         const std::string anchor = AnchorId("i-", index.IndexName);
         site.Search.Add(SearchKind::Index, index.IndexName, page, anchor, index.IndexDescription);
@@ -106,7 +118,13 @@ std::string TableIndexes(SiteContext& site, const DatabasePlan& p, const model::
                                 : site.Plan.Link(url, target, k.ColumnName);
             if (k.Descending) b += " <span class=\"badge\">DESC</span>";
         }
-        b += "</td><td class=\"desc\">" + HtmlEscape(index.IndexDescription) + "</td></tr>\n";
+        b += "</td><td class=\"desc\">" + HtmlEscape(index.IndexDescription) + "</td>";
+        if (details.Present) {
+            const model::DetailRecord* x =
+                details.Index(t.TableOwner, t.TableName, index.IndexName);
+            b += "<td>" + (x ? IndexDetailsText(*x) : std::string()) + "</td>";
+        }
+        b += "</tr>\n";
     }
     b += "</tbody></table></div>\n";
     return b;
@@ -160,9 +178,15 @@ void TablePage(SiteContext& site, const DatabasePlan& p, const model::Table& t) 
         b += "<dt>Primary key</dt><dd>" + HtmlEscape(t.PrimaryKeyName) + "</dd>";
     b += "<dt>Columns</dt><dd>" + std::to_string(t.Columns.size()) + "</dd></dl>\n";
     b += TableColumns(site, p, t, url, page);
+    const model::CatalogueDetails& details = p.Db->Details;
+    if (details.Present) {
+        b += TableFactsBlock(site, p, url, details.Table(t.TableOwner, t.TableName));
+        b += ConstraintsBlock(details, "table", t.TableOwner, t.TableName);
+    }
     b += TableIndexes(site, p, t, url, page);
     b += TableTriggers(site, p, t, url);
     b += TableFullText(site, p, t, url);
+    if (details.Present) b += PropertiesBlock(site, details, t.TableOwner, t.TableName, true);
     b += TableDiagram(site, p, t, url);
     b += UsesBlock(site, p, url, Use::Kind::Table, t.TableID);
     site.Frame.WritePage(url, a.Title, site.Plan.ObjectCrumbs(p, a.Schema, kTables, a.Title), b);
@@ -181,11 +205,15 @@ void ViewPage(SiteContext& site, const DatabasePlan& p, const model::View& v) {
     for (const model::ViewColumn& c : v.Columns) {
         const std::string anchor = AnchorId("c-", c.ColumnName);
         site.Search.Add(SearchKind::Column, c.ColumnName, page, anchor, "");
+        const std::string declared =
+            DeclaredType(p.Db->Details.Column("view", v.ViewOwner, v.ViewName, c.ColumnName));
         b += "<tr id=\"" + anchor + "\"><td>" + HtmlEscape(c.ColumnName) + "</td><td>" +
-             HtmlEscape(TypeText(c.TypeName, c.Length)) + "</td><td>" +
-             (c.IsNullable ? "yes" : "no") + "</td></tr>\n";
+             HtmlEscape(declared.empty() ? TypeText(c.TypeName, c.Length) : declared) +
+             "</td><td>" + (c.IsNullable ? "yes" : "no") + "</td></tr>\n";
     }
     b += "</tbody></table></div>\n";
+    if (p.Db->Details.Present)
+        b += PropertiesBlock(site, p.Db->Details, v.ViewOwner, v.ViewName, true);
     b += SourceBlock(site, v.ViewText);
     b += UsesBlock(site, p, url, Use::Kind::View, v.ViewID);
     site.Frame.WritePage(url, a.Title, site.Plan.ObjectCrumbs(p, a.Schema, kViews, a.Title), b);
@@ -212,11 +240,17 @@ void RoutinePage(SiteContext& site, const DatabasePlan& p, const model::Routine&
             const std::string anchor = AnchorId("p-", prm.Name);
             site.Search.Add(SearchKind::Parameter, prm.Name, page, anchor,
                             site.Content.Descriptions ? prm.Description : "");
+            std::string type = HtmlEscape(
+                TypeText(prm.TypeName, prm.Length > 0 ? std::to_string(prm.Length) : ""));
+            // A parameter of a user-defined type links to the type's page.
+            if (const std::string target = p.OtherUrl("TABLE TYPE", prm.TypeName); !target.empty())
+                type = site.Plan.Link(url, target, prm.TypeName) +
+                       " <span class=\"badge\">table type</span>";
+            else if (const std::string alias = p.OtherUrl("ALIAS TYPE", prm.TypeName);
+                     !alias.empty())
+                type = site.Plan.Link(url, alias, prm.TypeName);
             b += "<tr id=\"" + anchor + "\"><td>" + HtmlEscape(prm.Name) + "</td><td>" +
-                 HtmlEscape(prm.ColumnType) + "</td><td>" +
-                 HtmlEscape(
-                     TypeText(prm.TypeName, prm.Length > 0 ? std::to_string(prm.Length) : "")) +
-                 "</td>";
+                 HtmlEscape(prm.ColumnType) + "</td><td>" + type + "</td>";
             if (site.Content.Descriptions)
                 b += "<td class=\"desc\">" + HtmlEscape(prm.Description) +
                      OverlayMark(site, p, r.Owner, r.Name, "parameter", prm.Name) + "</td>";
@@ -224,6 +258,7 @@ void RoutinePage(SiteContext& site, const DatabasePlan& p, const model::Routine&
         }
         b += "</tbody></table></div>\n";
     }
+    if (p.Db->Details.Present) b += PropertiesBlock(site, p.Db->Details, r.Owner, r.Name, true);
     b += SourceBlock(site, r.Source);
     b += UsesBlock(site, p, url, Use::Kind::Routine, r.RoutineID);
     site.Frame.WritePage(url, a.Title, site.Plan.ObjectCrumbs(p, a.Schema, section, a.Title), b);

@@ -15,12 +15,14 @@ SiteParse LoadSiteParse(DataStoreClass& ds, std::int32_t parseId, const std::str
     parse.Coverage = model::CoverageOf(whole);
     parse.ProjectName = projectName.empty() ? whole.ProjectName : projectName;
     parse.ParseDate = whole.ParseDate;
+    parse.DescriptionProperties = whole.DescriptionProperties;
     for (model::ServerParse& group : whole.Servers) {
         SiteServer server;
         server.Name = group.DatabaseServer;
         for (model::DatabaseParse& db : group.Databases) {
             SiteDatabase d;
             d.Info = std::move(db.Info);
+            d.Details = std::move(db.Details);
             if (content.Tables) d.Tables = std::move(db.Tables);
             if (content.Views) d.Views = std::move(db.Views);
             if (content.Routines) d.Routines = std::move(db.Routines);

@@ -13,6 +13,7 @@
 #include "datastore/IndexKeyOrder.h"
 #include "parse/Coverage.h"
 #include "parse/DescriptionMarks.h"
+#include "parse/CatalogueDetails.h"
 #include "parse/Model.h"
 #include "site/SiteChanges.h"
 
@@ -36,6 +37,8 @@ struct SiteDatabase {
     // The schema (owner) of each table, view, routine and trigger, by id.
     std::unordered_map<std::int64_t, std::string> TableSchema, ViewSchema, RoutineSchema,
         TriggerSchema;
+    // What the catalog views added (empty for a parse made without them).
+    model::CatalogueDetails Details;
 };
 
 struct SiteServer {
@@ -48,6 +51,8 @@ struct SiteServer {
 struct SiteParse {
     std::string ProjectName, ParseDate;
     std::vector<SiteServer> Servers;  // in server name order
+    // The extended properties shown as descriptions; the others are listed as properties.
+    std::vector<std::string> DescriptionProperties;
     // What changed since the project's earlier complete parse; none when there is none.
     std::optional<SiteChanges> Changes;
     // The documentation coverage of every database, counted before any kind is left out.

@@ -2,7 +2,8 @@
 // The pages of the modern site, in four groups, each a file: the home pages (index, search,
 // changes), a server's pages (the server, its jobs and packages), a database's pages (the
 // database and its schemas) and the object pages (table, view, routine, trigger, full-text
-// catalog). Each writes one page through the frame and adds what it shows to the search index.
+// catalog) with the pages of the objects only the catalog views show. Each writes one page through
+// the frame and adds what it shows to the search index.
 
 #include <cstddef>
 #include <string>
@@ -38,5 +39,10 @@ void ViewPage(SiteContext& site, const DatabasePlan& p, const model::View& v);
 void RoutinePage(SiteContext& site, const DatabasePlan& p, const model::Routine& r);
 void TriggerPage(SiteContext& site, const DatabasePlan& p, const model::Trigger& t);
 void CatalogPage(SiteContext& site, const DatabasePlan& p, const model::FullTextCatalog& c);
+
+// ---- OtherObjectPages.cpp
+// A sequence, synonym, type, partition function or scheme ... at `url` (its page in the plan).
+void OtherObjectPage(SiteContext& site, const DatabasePlan& p, const model::DetailRecord& r,
+                     const std::string& url);
 
 }  // namespace vellumark::site

@@ -116,6 +116,13 @@ DatabasePlan SitePlan::PlanDatabase(const SiteDatabase& d, const std::string& di
         p.Catalogs.emplace(c.CatalogID, a);
         for (const model::FullTextTable& ft : c.Tables) p.FullText[ft.TableID].push_back({&c, &ft});
     }
+    FolderNames otherNames;
+    for (const model::DetailRecord& r : d.Details.Objects) {
+        if (r.Get("ObjectType") == "DATABASE") continue;  // shown on the database's page
+        const std::string name = ToLowerAscii(r.Get("ObjectType")) + " " +
+                                 Qualified(r.Get("SchemaName"), r.Get("ObjectName"));
+        p.Others.emplace_back(&r, dir + "/objects/" + otherNames.Take(name, ".html"));
+    }
     if (content_.Dependencies)
         for (const Use& u : UsesOf(d)) {
             p.Uses[{static_cast<int>(u.UserKind), u.UserID}].push_back(u);
@@ -147,6 +154,9 @@ void SitePlan::MarkChangedPages() {
                 mark(a.Url, "trigger", s.Title, db, a.Schema, a.Name);
             for (const auto& [id, a] : p.Catalogs)
                 mark(a.Url, "full-text catalog", s.Title, db, "", a.Name);
+            for (const auto& [r, url] : p.Others)
+                mark(url, ToLowerAscii(r->Get("ObjectType")).c_str(), s.Title, db,
+                     r->Get("SchemaName"), r->Get("ObjectName"));
         }
         const SiteServer& server = parse_.Servers[i];
         for (std::size_t j = 0; j < server.Jobs.size(); ++j)
@@ -217,6 +227,19 @@ std::string DatabasePlan::ColumnLabel(std::int64_t columnId) const {
     auto found = ColumnByID.find(columnId);
     if (found == ColumnByID.end()) return "";
     return Tables.at(found->second.first->TableID).Title + "." + found->second.second->ColumnName;
+}
+
+std::string DatabasePlan::TableUrlByName(const std::string& qualified) const {
+    for (const auto& [id, a] : Tables)
+        if (EqualsIgnoreCase(a.Title, qualified)) return a.Url;
+    return "";
+}
+
+std::string DatabasePlan::OtherUrl(const std::string& type, const std::string& name) const {
+    for (const auto& [r, url] : Others)
+        if (r->Get("ObjectType") == type && EqualsIgnoreCase(r->Get("ObjectName"), name))
+            return url;
+    return "";
 }
 
 }  // namespace vellumark::site

@@ -64,6 +64,9 @@ struct DatabasePlan {
     std::map<std::string, SchemaPlan> Schemas;
     // Who uses what, both ways, by (kind, id).
     std::map<std::pair<int, std::int64_t>, std::vector<Use>> Uses, UsedBy;
+    // The objects only the catalog views show (sequences, synonyms, types, partitioning ...),
+    // each with its page, in stored order.
+    std::vector<std::pair<const model::DetailRecord*, std::string>> Others;
     // Full-text tables by table id: the catalog and the table's entry.
     std::unordered_map<
         std::int64_t,
@@ -77,6 +80,11 @@ struct DatabasePlan {
     std::string ColumnUrl(std::int64_t columnId) const;
     // "schema.table.column" of a table column; "" as for ColumnUrl.
     std::string ColumnLabel(std::int64_t columnId) const;
+    // The page of the table called "schema.name" (letter case ignored); "" when it has none.
+    std::string TableUrlByName(const std::string& qualified) const;
+    // The page of the other object of `type` ("PARTITION SCHEME", "TABLE TYPE" ...) called
+    // `name` (letter case ignored); "" when it has none.
+    std::string OtherUrl(const std::string& type, const std::string& name) const;
 };
 
 struct ServerPlan {

@@ -30,6 +30,7 @@ void DatabasePages(SiteContext& site, const DatabasePlan& p,
         TriggerPage(site, p, t);
     }
     for (const model::FullTextCatalog& c : p.Db->Catalogs) CatalogPage(site, p, c);
+    for (const auto& [r, url] : p.Others) OtherObjectPage(site, p, *r, url);
 }
 
 // A server's pages: the server, its databases', its jobs and its packages.

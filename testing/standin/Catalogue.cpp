@@ -34,6 +34,12 @@ int Database::Find(const std::string& schema, const std::string& name) const {
     return it == byQualifiedName.end() ? -1 : it->second;
 }
 
+const DataSpaceDef* Database::FindDataSpace(const std::string& n) const {
+    for (const auto& d : dataSpaces)
+        if (IEquals(d.name, n)) return &d;
+    return nullptr;
+}
+
 const SchemaDef* Database::FindSchema(const std::string& n) const {
     for (const auto& s : schemas)
         if (IEquals(s.name, n)) return &s;
@@ -407,6 +413,25 @@ ColumnDef ParseColumn(const json& j, const std::map<std::string, TypeSpec>& alia
     c.identity = GetBool(j, "identity", false);
     c.nullable = GetBool(j, "nullable", !c.identity);
     if (j.contains("default") && !j["default"].is_null()) c.defaultText = GetStr(j, "default");
+    c.defaultName = GetStr(j, "default_name");
+    c.computed = GetStr(j, "computed");
+    c.persisted = GetBool(j, "persisted", false);
+    c.collation = GetStr(j, "collation");
+    c.sparse = GetBool(j, "sparse", false);
+    c.rowGuid = GetBool(j, "rowguidcol", false);
+    c.fileStream = GetBool(j, "filestream", false);
+    c.hidden = GetBool(j, "hidden", false);
+    c.masked = GetStr(j, "masked");
+    std::string generated = Lower(GetStr(j, "generated"));
+    if (generated == "row start")
+        c.generated = 1;
+    else if (generated == "row end")
+        c.generated = 2;
+    else if (!generated.empty())
+        throw CatalogueError("generated must be \"row start\" or \"row end\"");
+    c.identitySeed = GetStr(j, "identity_seed", "1");
+    c.identityIncrement = GetStr(j, "identity_increment", "1");
+    c.xmlCollection = GetStr(j, "xml_collection");
     c.props = GetProps(j);
     return c;
 }
@@ -419,10 +444,12 @@ ParamDef ParseParam(const json& j, const std::map<std::string, TypeSpec>& aliase
         in >> p.name >> type >> flag;
         p.type = ParseTypeSpec(type, aliases);
         p.output = IEquals(flag, "output") || IEquals(flag, "out");
+        p.readOnly = IEquals(flag, "readonly");
     } else {
         p.name = GetStr(j, "name");
         p.type = ParseTypeSpec(GetStr(j, "type", "int"), aliases);
         p.output = GetBool(j, "output", false);
+        p.readOnly = GetBool(j, "readonly", p.type.base == "table type");
         p.props = GetProps(j);
     }
     if (p.name.empty()) throw CatalogueError("a parameter without a name");
@@ -461,6 +488,49 @@ int RuleCode(const std::string& s) {
     if (l == "set null" || l == "set_null") return 2;
     if (l == "set default" || l == "set_default") return 3;
     throw CatalogueError("unknown referential action '" + s + "'");
+}
+
+// What the catalog views add to an index (or a PRIMARY KEY / UNIQUE constraint's index).
+void ReadIndexExtras(const json& j, IndexDef& idx) {
+    idx.type = Lower(GetStr(j, "type"));
+    if (!idx.type.empty() && idx.type != "columnstore" && idx.type != "hash" && idx.type != "xml" &&
+        idx.type != "spatial")
+        throw CatalogueError("index type must be columnstore, hash, xml or spatial");
+    idx.included = GetNames(j, "include");
+    idx.filter = GetStr(j, "filter");
+    idx.fillFactor = GetInt(j, "fill_factor", 0);
+    idx.compression = Upper(GetStr(j, "compression", "NONE"));
+    idx.disabled = GetBool(j, "disabled", false);
+    idx.bucketCount = GetInt(j, "bucket_count", idx.type == "hash" ? 1024 : 0);
+}
+
+std::vector<CheckDef> ReadChecks(const json& j) {
+    std::vector<CheckDef> checks;
+    if (!j.contains("checks")) return checks;
+    for (const auto& cj : j["checks"]) {
+        CheckDef c;
+        c.name = GetStr(cj, "name");
+        c.definition = GetStr(cj, "definition");
+        if (c.definition.empty()) throw CatalogueError("a check constraint without a definition");
+        c.column = GetStr(cj, "column");
+        c.disabled = GetBool(cj, "disabled", false);
+        c.notTrusted = GetBool(cj, "not_trusted", c.disabled);
+        c.notForReplication = GetBool(cj, "not_for_replication", false);
+        c.props = GetProps(cj);
+        checks.push_back(c);
+    }
+    return checks;
+}
+
+// SQL Server's name for a constraint it named itself: PREFIX__table__column__objectid (hex),
+// table and column cut to 9 characters (the column part left out for table constraints).
+std::string SystemConstraintName(const std::string& prefix, const std::string& table,
+                                 const std::string& column, int objectId) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(objectId));
+    std::string name = prefix + "__" + Utf16Prefix(table, 9) + "__";
+    if (!column.empty()) name += Utf16Prefix(column, 9) + "__";
+    return name + hex;
 }
 
 struct PendingDependency {
@@ -592,13 +662,37 @@ class Loader {
         objectCounter_ = 0;
         pending_.clear();
 
+        db.collation = GetStr(j, "collation", db.collation);
         if (j.contains("types")) {
             for (const auto& t : j["types"]) {
-                TypeSpec ts = ParseTypeSpec(GetStr(t, "base"), db.aliasTypes);
-                ts.name = GetStr(t, "name");
-                db.aliasTypes[Lower(ts.name)] = ts;
+                UserType ut;
+                ut.name = GetStr(t, "name");
+                ut.schema = GetStr(t, "schema", "dbo");
+                ut.props = GetProps(t);
+                if (t.contains("columns")) {
+                    // A table type: its columns, keys, indexes and checks as a table has them.
+                    DbObject shape = LoadTableLike(t, db, ObjectKind::Table);
+                    ut.isTable = true;
+                    ut.columns = std::move(shape.columns);
+                    ut.indexes = std::move(shape.indexes);
+                    ut.checks = std::move(shape.checks);
+                    ut.memoryOptimized = shape.memoryOptimized;
+                    TypeSpec ts;
+                    ts.base = "table type";
+                    ts.name = ut.name;
+                    ut.base = ts;
+                    db.aliasTypes[Lower(ut.name)] = ts;
+                } else {
+                    TypeSpec ts = ParseTypeSpec(GetStr(t, "base"), db.aliasTypes);
+                    ts.name = ut.name;
+                    ut.base = ts;
+                    ut.nullable = GetBool(t, "nullable", true);
+                    db.aliasTypes[Lower(ts.name)] = ts;
+                }
+                db.userTypes.push_back(std::move(ut));
             }
         }
+        LoadStorage(j, db);
         // Schemas: SQL Server 2005's built-in ones, then those of the file.
         bool is2005 = server.Is2005Class();
         db.schemas.push_back({"dbo", 1, 1, {}});
@@ -667,6 +761,47 @@ class Loader {
                                : throw CatalogueError("kind must be scalar, inline or table");
             AddObject(db, LoadRoutine(oj, db, k), oj);
         });
+        loadList("sequences", [&](const json& oj) {
+            SequenceDef q;
+            q.name = GetStr(oj, "name");
+            q.schema = GetStr(oj, "schema", "dbo");
+            q.type = ParseTypeSpec(GetStr(oj, "type", "bigint"), db.aliasTypes);
+            q.start = GetStr(oj, "start", "1");
+            q.increment = GetStr(oj, "increment", "1");
+            q.minimum = GetStr(oj, "minimum", MinimumOf(q.type.base));
+            q.maximum = GetStr(oj, "maximum", MaximumOf(q.type.base));
+            q.current = GetStr(oj, "current", q.start);
+            q.cycle = GetBool(oj, "cycle", false);
+            q.cached = GetBool(oj, "cached", true);
+            q.cacheSize = GetInt(oj, "cache", 0);
+            q.props = GetProps(oj);
+            db.sequences.push_back(q);
+        });
+        loadList("synonyms", [&](const json& oj) {
+            SynonymDef y;
+            y.name = GetStr(oj, "name");
+            y.schema = GetStr(oj, "schema", "dbo");
+            y.target = GetStr(oj, "target");
+            if (y.target.empty()) throw CatalogueError("a synonym without a target");
+            y.props = GetProps(oj);
+            db.synonyms.push_back(y);
+        });
+        loadList("xml_schema_collections", [&](const json& oj) {
+            XmlCollectionDef x;
+            x.name = GetStr(oj, "name");
+            x.schema = GetStr(oj, "schema", "dbo");
+            x.props = GetProps(oj);
+            db.xmlCollections.push_back(x);
+        });
+        loadList("ddl_triggers", [&](const json& oj) {
+            DdlTriggerDef t;
+            t.name = GetStr(oj, "name");
+            for (auto& e : GetNames(oj, "events")) t.events.push_back(Upper(e));
+            t.source = GetSource(oj, "source");
+            t.disabled = GetBool(oj, "disabled", false);
+            t.props = GetProps(oj);
+            db.ddlTriggers.push_back(t);
+        });
         if (j.contains("fulltext_catalogs")) {
             int id = 5;
             for (const auto& c : j["fulltext_catalogs"]) {
@@ -682,14 +817,161 @@ class Loader {
         if (server.systemObjects && !IEquals(db.name, "tempdb") && !IEquals(db.name, "model"))
             AddSystemObjects(db, server);
         for (auto& o : db.objects) ensureSchema(o.schema);
+        for (auto& t : db.userTypes) ensureSchema(t.schema);
+        for (auto& q : db.sequences) ensureSchema(q.schema);
+        for (auto& y : db.synonyms) ensureSchema(y.schema);
+        for (auto& x : db.xmlCollections) ensureSchema(x.schema);
 
         BuildIndexes(db);
         ResolveForeignKeys(db);
         ResolveDependencies(db);
         ResolveFullText(db);
         BuildListOrders(db);
+        AssignCatalogIds(db);
         BuildFlatProps(db);
         return db;
+    }
+
+    static std::string MinimumOf(const std::string& base) {
+        if (base == "tinyint") return "0";
+        if (base == "smallint") return "-32768";
+        if (base == "int") return "-2147483648";
+        return "-9223372036854775808";
+    }
+    static std::string MaximumOf(const std::string& base) {
+        if (base == "tinyint") return "255";
+        if (base == "smallint") return "32767";
+        if (base == "int") return "2147483647";
+        return "9223372036854775807";
+    }
+
+    // Filegroups (PRIMARY always, first), partition functions and schemes.
+    static void LoadStorage(const json& j, Database& db) {
+        db.dataSpaces.push_back({"PRIMARY", 1, false, true, {}, {}, {}});
+        int nextId = 2;
+        if (j.contains("filegroups")) {
+            for (const auto& fj : j["filegroups"]) {
+                std::string n = fj.is_string() ? fj.get<std::string>() : GetStr(fj, "name");
+                if (IEquals(n, "PRIMARY")) continue;
+                DataSpaceDef d{n, nextId++, false, false, {}, {}, {}};
+                if (fj.is_object()) {
+                    d.isDefault = GetBool(fj, "default", false);
+                    d.props = GetProps(fj);
+                }
+                if (d.isDefault) db.dataSpaces.front().isDefault = false;
+                db.dataSpaces.push_back(d);
+            }
+        }
+        if (j.contains("partition_functions")) {
+            int id = 65536;
+            for (const auto& fj : j["partition_functions"]) {
+                PartitionFunctionDef f;
+                f.name = GetStr(fj, "name");
+                f.type = ParseTypeSpec(GetStr(fj, "type", "int"), db.aliasTypes);
+                std::string range = Lower(GetStr(fj, "range", "left"));
+                if (range != "left" && range != "right")
+                    throw CatalogueError("partition function range must be left or right");
+                f.rangeRight = range == "right";
+                if (fj.contains("boundaries"))
+                    for (const auto& b : fj["boundaries"])
+                        f.boundaries.push_back(b.is_string() ? b.get<std::string>() : b.dump());
+                f.functionId = id++;
+                f.props = GetProps(fj);
+                db.partitionFunctions.push_back(f);
+            }
+        }
+        if (j.contains("partition_schemes")) {
+            int id = 65601;
+            for (const auto& sj : j["partition_schemes"]) {
+                DataSpaceDef d;
+                d.name = GetStr(sj, "name");
+                d.id = id++;
+                d.isScheme = true;
+                d.function = GetStr(sj, "function");
+                const PartitionFunctionDef* f = nullptr;
+                for (const auto& pf : db.partitionFunctions)
+                    if (IEquals(pf.name, d.function)) f = &pf;
+                if (!f)
+                    throw CatalogueError("partition scheme '" + d.name +
+                                         "' uses unknown function '" + d.function + "'");
+                d.filegroups = GetNames(sj, "filegroups");
+                std::size_t partitions = f->boundaries.size() + 1;
+                if (d.filegroups.empty()) d.filegroups = {"PRIMARY"};
+                while (d.filegroups.size() < partitions)
+                    d.filegroups.push_back(d.filegroups.back());
+                for (const auto& fg : d.filegroups)
+                    if (!db.FindDataSpace(fg))
+                        throw CatalogueError("partition scheme '" + d.name +
+                                             "' uses unknown filegroup '" + fg + "'");
+                d.props = GetProps(sj);
+                db.dataSpaces.push_back(d);
+            }
+        }
+    }
+
+    // Ids of what only the catalog views show, given after every object so that the objects
+    // keep the ids they had before these were modelled.
+    void AssignCatalogIds(Database& db) {
+        for (std::size_t oi = 0; oi < db.objects.size(); ++oi) {
+            DbObject& o = db.objects[oi];
+            if (o.kind != ObjectKind::Table) continue;
+            AssignTableIds(o.name, o.columns, o.indexes, o.checks);
+            for (auto& fk : o.foreignKeys) fk.objectId = NextObjectId();
+            if (!o.partitionScheme.empty()) {
+                const DataSpaceDef* ps = db.FindDataSpace(o.partitionScheme);
+                if (!ps || !ps->isScheme)
+                    Fail(o.name, "partition scheme '" + o.partitionScheme + "' is not defined");
+            }
+            if (!o.historyTable.empty()) {
+                int h = ResolveName(db, o.historyTable, o.schema);
+                if (h < 0 || db.objects[static_cast<std::size_t>(h)].kind != ObjectKind::Table)
+                    Fail(o.name, "history table '" + o.historyTable + "' is not a table");
+                db.objects[static_cast<std::size_t>(h)].historyOf = static_cast<int>(oi);
+                o.historyObjectId = db.objects[static_cast<std::size_t>(h)].objectId;
+            }
+            for (auto& c : o.columns)
+                if (!c.xmlCollection.empty()) {
+                    bool found = false;
+                    for (const auto& x : db.xmlCollections)
+                        if (IEquals(x.name, c.xmlCollection)) found = true;
+                    if (!found)
+                        Fail(o.name,
+                             "xml schema collection '" + c.xmlCollection + "' is not defined");
+                }
+        }
+        int userTypeId = 257;
+        for (auto& t : db.userTypes) {
+            t.userTypeId = userTypeId++;
+            if (!t.isTable) continue;
+            t.tableObjectId = NextObjectId();
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(t.tableObjectId));
+            AssignTableIds(std::string("TT_") + t.name + "_" + hex, t.columns, t.indexes, t.checks);
+        }
+        for (auto& q : db.sequences) q.objectId = NextObjectId();
+        for (auto& y : db.synonyms) y.objectId = NextObjectId();
+        for (auto& t : db.ddlTriggers) t.objectId = NextObjectId();
+        int xmlId = 65536;
+        for (auto& x : db.xmlCollections) x.id = xmlId++;
+    }
+
+    void AssignTableIds(const std::string& table, std::vector<ColumnDef>& columns,
+                        std::vector<IndexDef>& indexes, std::vector<CheckDef>& checks) {
+        for (auto& c : columns) {
+            if (!c.defaultText) continue;
+            c.defaultObjectId = NextObjectId();
+            if (c.defaultName.empty())
+                c.defaultName = SystemConstraintName("DF", table, c.name, c.defaultObjectId);
+        }
+        for (auto& c : checks) {
+            c.objectId = NextObjectId();
+            if (c.name.empty()) c.name = SystemConstraintName("CK", table, c.column, c.objectId);
+        }
+        int next = 2;
+        for (auto& idx : indexes) {
+            idx.indexId = idx.clustered && idx.type != "hash" ? 1 : next++;
+            if (idx.primaryKey || idx.uniqueKey) idx.constraintObjectId = NextObjectId();
+        }
     }
 
     void AddObject(Database& db, DbObject o, const json& oj) {
@@ -775,6 +1057,7 @@ class Loader {
                 idx.clustered = GetBool(pk, "clustered", true);
                 idx.filegroup = GetStr(pk, "filegroup", "PRIMARY");
                 idx.props = GetProps(pk);
+                ReadIndexExtras(pk, idx);
             }
             if (o.primaryKey.empty()) throw CatalogueError("primary key without columns");
             checkColumns(o.primaryKey, "primary key");
@@ -798,6 +1081,7 @@ class Loader {
                 checkColumns(cols, "unique key '" + idx.name + "'");
                 for (const auto& c : cols) idx.columns.push_back({c, false});
                 idx.props = GetProps(uk);
+                ReadIndexExtras(uk, idx);
                 o.indexes.push_back(idx);
             }
         }
@@ -830,6 +1114,8 @@ class Loader {
                     idx.columns.push_back(kc);
                 }
                 idx.props = GetProps(ij);
+                ReadIndexExtras(ij, idx);
+                checkColumns(idx.included, "index '" + idx.name + "'");
                 o.indexes.push_back(idx);
             }
         }
@@ -849,6 +1135,9 @@ class Loader {
                 fk.updateRule = RuleCode(GetStr(fj, "on_update"));
                 fk.deleteRule = RuleCode(GetStr(fj, "on_delete"));
                 fk.props = GetProps(fj);
+                fk.disabled = GetBool(fj, "disabled", false);
+                fk.notTrusted = GetBool(fj, "not_trusted", fk.disabled);
+                fk.notForReplication = GetBool(fj, "not_for_replication", false);
                 if (fk.columns.empty()) throw CatalogueError("foreign key without columns");
                 o.foreignKeys.push_back(fk);
             }
@@ -875,6 +1164,36 @@ class Loader {
                 }
             }
             o.fullText = ft;
+        }
+        o.checks = ReadChecks(j);
+        for (const auto& c : o.checks)
+            if (!c.column.empty()) checkColumns({c.column}, "check '" + c.name + "'");
+        o.createDate = GetStr(j, "created", o.createDate);
+        o.modifyDate = GetStr(j, "modified", o.createDate);
+        o.schemaBound = GetBool(j, "schema_bound", false);
+        o.memoryOptimized = GetBool(j, "memory_optimized", false);
+        o.durability = Upper(GetStr(j, "durability", "SCHEMA_AND_DATA"));
+        if (j.contains("temporal") && !j["temporal"].is_null()) {
+            const json& tj = j["temporal"];
+            o.historyTable = GetStr(tj, "history");
+            auto period = GetNames(tj, "period");
+            if (o.historyTable.empty() || period.size() != 2)
+                throw CatalogueError("temporal needs a history table and two period columns");
+            checkColumns(period, "period");
+            o.periodStart = period[0];
+            o.periodEnd = period[1];
+        }
+        if (j.contains("partition") && !j["partition"].is_null()) {
+            o.partitionScheme = GetStr(j["partition"], "scheme");
+            o.partitionColumn = GetStr(j["partition"], "column");
+            checkColumns({o.partitionColumn}, "partition");
+            // sp_helpindex names the data space an index is on: the scheme.
+            for (auto& idx : o.indexes)
+                if (idx.filegroup == "PRIMARY") {
+                    idx.partitionScheme = o.partitionScheme;
+                    idx.partitionColumn = o.partitionColumn;
+                    idx.filegroup = o.partitionScheme;
+                }
         }
         return o;
     }
@@ -1265,9 +1584,26 @@ void BuildExtendedPropertyList(Database& db) {
         for (const auto& c : o.columns) add(1, "OBJECT_OR_COLUMN", o.objectId, c.ordinal, c.props);
         for (std::size_t i = 0; i < o.params.size(); ++i)
             add(2, "PARAMETER", o.objectId, static_cast<int>(i) + 1, o.params[i].props);
-        for (std::size_t i = 0; i < o.indexes.size(); ++i)
-            add(7, "INDEX", o.objectId, static_cast<int>(i) + 1, o.indexes[i].props);
+        for (const auto& ix : o.indexes) {
+            if (ix.primaryKey || ix.uniqueKey)
+                add(1, "OBJECT_OR_COLUMN", ix.constraintObjectId, 0, ix.props);
+            else
+                add(7, "INDEX", o.objectId, ix.indexId, ix.props);
+        }
+        for (const auto& fk : o.foreignKeys) add(1, "OBJECT_OR_COLUMN", fk.objectId, 0, fk.props);
+        for (const auto& ck : o.checks) add(1, "OBJECT_OR_COLUMN", ck.objectId, 0, ck.props);
     }
+    for (const auto& t : db.userTypes) {
+        add(6, "TYPE", t.userTypeId, 0, t.props);
+        for (const auto& c : t.columns) add(8, "TYPE_COLUMN", t.userTypeId, c.ordinal, c.props);
+    }
+    for (const auto& q : db.sequences) add(1, "OBJECT_OR_COLUMN", q.objectId, 0, q.props);
+    for (const auto& y : db.synonyms) add(1, "OBJECT_OR_COLUMN", y.objectId, 0, y.props);
+    for (const auto& t : db.ddlTriggers) add(1, "OBJECT_OR_COLUMN", t.objectId, 0, t.props);
+    for (const auto& x : db.xmlCollections) add(10, "XML_SCHEMA_COLLECTION", x.id, 0, x.props);
+    for (const auto& d : db.dataSpaces) add(20, "DATASPACE", d.id, 0, d.props);
+    for (const auto& f : db.partitionFunctions)
+        add(21, "PARTITION_FUNCTION", f.functionId, 0, f.props);
 }
 
 }  // namespace vellumark::standin

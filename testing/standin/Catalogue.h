@@ -41,6 +41,17 @@ struct ColumnDef {
     std::optional<std::string> defaultText;  // COLUMN_DEF as sp_columns shows it
     std::vector<ExtProp> props;
     int ordinal = 0;  // 1-based
+    // What the catalog views add (sys.columns and its relatives).
+    std::string defaultName;  // the default constraint's name (derived when not given)
+    int defaultObjectId = 0;
+    std::string computed;  // the formula of a computed column
+    bool persisted = false;
+    std::string collation;  // char types: the database's collation unless given
+    bool sparse = false, rowGuid = false, fileStream = false, hidden = false;
+    std::string masked;  // the masking function, e.g. default()
+    int generated = 0;   // 1 AS ROW START, 2 AS ROW END
+    std::string identitySeed = "1", identityIncrement = "1";
+    std::string xmlCollection;  // typed xml: the schema collection's name
 };
 
 struct IndexKeyColumn {
@@ -56,6 +67,27 @@ struct IndexDef {
          autoCreate = false;
     std::string filegroup = "PRIMARY";
     std::vector<ExtProp> props;
+    // What sys.indexes and sys.index_columns add.
+    int indexId = 0;             // 1 for a clustered index, from 2 for the others
+    int constraintObjectId = 0;  // PRIMARY KEY / UNIQUE constraints
+    std::string type;            // "", "columnstore", "hash", "xml", "spatial"
+    std::vector<std::string> included;
+    std::string filter;
+    int fillFactor = 0;
+    std::string compression = "NONE";
+    bool disabled = false;
+    int bucketCount = 0;
+    std::string partitionScheme, partitionColumn;
+};
+
+// A CHECK constraint of a table or table type.
+struct CheckDef {
+    std::string name;
+    std::string definition;
+    std::string column;  // empty: a table-level constraint
+    bool disabled = false, notTrusted = false, notForReplication = false;
+    int objectId = 0;
+    std::vector<ExtProp> props;
 };
 
 struct ForeignKeyDef {
@@ -67,6 +99,8 @@ struct ForeignKeyDef {
     int refObject = -1;                  // resolved
     std::string refKeyName;              // the referenced PK/unique constraint
     std::vector<ExtProp> props;
+    bool disabled = false, notTrusted = false, notForReplication = false;
+    int objectId = 0;
 };
 
 struct ParamDef {
@@ -74,6 +108,7 @@ struct ParamDef {
     TypeSpec type;
     bool output = false;
     std::vector<ExtProp> props;
+    bool readOnly = false;  // a table-valued parameter
 };
 
 struct Dependency {
@@ -129,6 +164,17 @@ struct DbObject {
     std::vector<Dependency> dependsOn;
     std::vector<int> dependents;  // objects that depend on this one (derived)
     std::optional<FullTextIndex> fullText;
+    // Tables: what sys.tables, sys.periods and the data spaces add.
+    std::vector<CheckDef> checks;
+    std::string historyTable;  // "schema.name" of a system-versioned table's history
+    int historyOf = -1;        // a history table: the object index of its temporal table
+    int historyObjectId = 0;
+    std::string periodStart, periodEnd;
+    bool memoryOptimized = false;
+    std::string durability = "SCHEMA_AND_DATA";
+    std::string partitionScheme, partitionColumn;
+    std::string createDate = "2006-01-01 00:00:00", modifyDate;
+    bool schemaBound = false;
 
     bool IsFunction() const {
         return kind == ObjectKind::ScalarFunction || kind == ObjectKind::InlineFunction ||
@@ -141,6 +187,73 @@ struct DbObject {
     }
     bool IsRoutine() const { return kind == ObjectKind::Procedure || IsFunction(); }
     int ColumnIndex(const std::string& name) const;  // case-insensitive, -1 when absent
+};
+
+// A user-defined alias type (sys.types) or table type (sys.table_types).
+struct UserType {
+    std::string schema = "dbo", name;
+    TypeSpec base;  // alias types
+    bool nullable = true;
+    bool isTable = false;
+    int userTypeId = 0;
+    int tableObjectId = 0;  // table types: the object that holds its columns
+    std::vector<ColumnDef> columns;
+    std::vector<IndexDef> indexes;  // PRIMARY KEY / UNIQUE / indexes of a table type
+    std::vector<CheckDef> checks;
+    bool memoryOptimized = false;
+    std::vector<ExtProp> props;
+};
+
+struct SequenceDef {
+    std::string schema = "dbo", name;
+    TypeSpec type;
+    std::string start = "1", increment = "1", minimum, maximum, current;
+    bool cycle = false, cached = true;
+    int cacheSize = 0;  // 0: the server's choice (NULL)
+    int objectId = 0;
+    std::vector<ExtProp> props;
+};
+
+struct SynonymDef {
+    std::string schema = "dbo", name, target;
+    int objectId = 0;
+    std::vector<ExtProp> props;
+};
+
+struct PartitionFunctionDef {
+    std::string name;
+    TypeSpec type;
+    bool rangeRight = false;
+    std::vector<std::string> boundaries;
+    int functionId = 0;
+    std::vector<ExtProp> props;
+};
+
+// A filegroup or a partition scheme: sys.data_spaces.
+struct DataSpaceDef {
+    std::string name;
+    int id = 0;
+    bool isScheme = false;
+    bool isDefault = false;
+    std::string function;                 // schemes
+    std::vector<std::string> filegroups;  // schemes: one per partition
+    std::vector<ExtProp> props;
+};
+
+struct XmlCollectionDef {
+    std::string schema = "dbo", name;
+    int id = 0;
+    std::vector<ExtProp> props;
+};
+
+// A database-level (DDL) trigger.
+struct DdlTriggerDef {
+    std::string name;
+    std::vector<std::string> events;  // e.g. CREATE_TABLE
+    std::string source;
+    bool disabled = false;
+    int objectId = 0;
+    std::vector<ExtProp> props;
 };
 
 struct SchemaDef {
@@ -174,6 +287,16 @@ struct Database {
     std::vector<DbObject> objects;
     std::vector<FullTextCatalog> fullTextCatalogs;
     std::map<std::string, TypeSpec> aliasTypes;  // lower name
+    // What only the catalog views show.
+    std::string collation = "SQL_Latin1_General_CP1_CI_AS";
+    std::vector<UserType> userTypes;  // alias and table types
+    std::vector<SequenceDef> sequences;
+    std::vector<SynonymDef> synonyms;
+    std::vector<PartitionFunctionDef> partitionFunctions;
+    std::vector<DataSpaceDef> dataSpaces;  // filegroups (PRIMARY first), then schemes
+    std::vector<XmlCollectionDef> xmlCollections;
+    std::vector<DdlTriggerDef> ddlTriggers;
+    const DataSpaceDef* FindDataSpace(const std::string& name) const;
 
     // Indexes built by the loader.
     std::unordered_map<std::string, int> byQualifiedName;  // lower "schema\x1fname"

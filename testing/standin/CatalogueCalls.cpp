@@ -169,6 +169,9 @@ TypeInfo Describe(const TypeSpec& t, bool identity, bool nullable, bool odbc3) {
         dt = -11, prec = 36, len = 16, ssNotNull = ssNull = 37;
     } else if (b == "sql_variant") {
         dt = -150, prec = 8000, len = 8016, ssNotNull = ssNull = 39;
+    } else if (b == "table type") {
+        // A table-valued parameter: SQL_SS_TABLE under the type's name, without a size.
+        dt = -153, ssNotNull = ssNull = 0;
     } else if (b == "xml") {
         // As ntext, under its own name.
         dt = -10, prec = 1073741823, len = 2147483646, ssNotNull = ssNull = 35;

@@ -5,6 +5,7 @@
 
 #include "Bytes.h"
 #include "ExtendedProperties.h"
+#include "CatalogViews.h"
 #include "SqlLexer.h"
 
 namespace vellumark::standin {
@@ -23,16 +24,6 @@ struct QueryError {
     m.text = std::move(text);
     throw QueryError{m};
 }
-
-struct RelColumn {
-    std::string qualifier;  // alias or table name
-    OutColumn meta;
-};
-
-struct Relation {
-    std::vector<RelColumn> columns;
-    std::vector<std::vector<Value>> rows;
-};
 
 const Value kNull = Value{Null{}};
 
@@ -128,6 +119,19 @@ Relation ListExtendedProperty(const QueryContext& ctx, const Database& db,
         }
     }
     return rel;
+}
+
+// SERVERPROPERTY('ProductVersion') of each version (a build of its last service pack).
+std::string ProductVersion(int version) {
+    if (version < 2005) return "8.00.2039";
+    if (version < 2008) return "9.00.5000.00";
+    if (version < 2012) return "10.0.5500.0";
+    if (version < 2014) return "11.0.7001.0";
+    if (version < 2016) return "12.0.6024.0";
+    if (version < 2017) return "13.0.6300.2";
+    if (version < 2019) return "14.0.3456.2";
+    if (version < 2022) return "15.0.4312.2";
+    return "16.0.4085.2";
 }
 
 // ---------------------------------------------------------------- catalog views
@@ -261,11 +265,15 @@ Relation Source(const QueryContext& ctx, const TableSource& src) {
         (schema.empty() || schema == "dbo" || (is2005 && schema == "sys")) &&
         (is2005 || IEquals(db.name, "master")))
         return SysDatabasesTable(ctx.server, qualifier);
+    if (schema.empty() || schema == "dbo" || (is2005 && schema == "sys"))
+        if (auto table = SystemTable(db, last, qualifier)) return std::move(*table);
     if (is2005 && schema == "sys") {
         if (last == "databases") return SysDatabasesView(ctx.server, qualifier);
         if (last == "schemas") return SysSchemas(db, qualifier);
         if (last == "extended_properties") return SysExtendedProperties(db, qualifier);
         if (last == "dm_exec_connections") return SysDmExecConnections(ctx, qualifier);
+        if (auto view = CatalogView(ctx.server.version, db, last, qualifier))
+            return std::move(*view);
     }
     Throw(208, 16, "Invalid object name '" + display + "'.");
 }
@@ -291,7 +299,11 @@ int FindColumn(const Relation& rel, const std::vector<std::string>& parts) {
     if (found < 0) {
         std::string full;
         for (std::size_t i = 0; i < parts.size(); ++i) full += (i ? "." : "") + parts[i];
-        if (!qual.empty())
+        // A known table or alias without that column is an invalid column, as SQL Server says.
+        bool knownQualifier = false;
+        for (const auto& c : rel.columns)
+            knownQualifier = knownQualifier || IEquals(c.qualifier, qual);
+        if (!qual.empty() && !knownQualifier)
             Throw(4104, 16, "The multi-part identifier \"" + full + "\" could not be bound.");
         Throw(207, 16, "Invalid column name '" + name + "'.");
     }
@@ -435,11 +447,20 @@ Value Eval(const ExprPtr& e, const Scope& sc) {
                 std::string p =
                     Lower(std::holds_alternative<std::string>(a) ? std::get<std::string>(a) : "");
                 if (p == "servername") return Value{c.server.name};
-                if (p == "productversion")
-                    return Value{std::string(c.server.version < 2005   ? "8.00.2039"
-                                             : c.server.version < 2008 ? "9.00.5000.00"
-                                                                       : "10.0.5500.0")};
+                if (p == "productversion") return Value{ProductVersion(c.server.version)};
+                if (p == "collation") return Value{c.db.collation};
                 if (p == "edition") return Value{std::string("Standard Edition")};
+                return kNull;
+            }
+            if (f == "databasepropertyex" && e->args.size() == 2) {
+                Value d = Eval(e->args[0], sc), p = Eval(e->args[1], sc);
+                auto text = [](const Value& v) {
+                    return std::holds_alternative<std::string>(v) ? std::get<std::string>(v)
+                                                                  : std::string();
+                };
+                const Database* db = c.server.FindDatabase(text(d));
+                if (!db) return kNull;
+                if (Lower(text(p)) == "collation") return Value{db->collation};
                 return kNull;
             }
             if (f == "isnull" && e->args.size() == 2) {

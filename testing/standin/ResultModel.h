@@ -22,6 +22,7 @@ enum class WireType {
     UniqueIdentifier,
     Image,
     Variant,  // sql_variant holding nvarchar or int
+    Bit,      // bit (BITN on the wire)
 };
 
 struct OutColumn {
@@ -45,6 +46,9 @@ inline OutColumn IntCol(std::string name) {
 }
 inline OutColumn SmallCol(std::string name) {
     return OutColumn{std::move(name), WireType::SmallInt, 2};
+}
+inline OutColumn BitCol(std::string name) {
+    return OutColumn{std::move(name), WireType::Bit, 1};
 }
 inline OutColumn TinyCol(std::string name) {
     return OutColumn{std::move(name), WireType::TinyInt, 1};

@@ -26,6 +26,8 @@ std::uint8_t TypeByte(WireType t) {
             return 0x22;
         case WireType::Variant:
             return 0x62;
+        case WireType::Bit:
+            return 0x68;
     }
     return 0xE7;
 }
@@ -107,6 +109,9 @@ void TokenWriter::ColMetadata(const std::vector<OutColumn>& cols) {
                 break;
             case WireType::Variant:
                 w_.U32LE(8009);
+                break;
+            case WireType::Bit:
+                w_.U8(1);
                 break;
         }
         BVarChar(c.name);
@@ -210,6 +215,16 @@ void TokenWriter::Row(const std::vector<OutColumn>& cols, const std::vector<Valu
             case WireType::Image:
                 w_.U8(0);  // text pointer length 0: NULL
                 break;
+            case WireType::Bit: {
+                const std::int64_t* iv = std::get_if<std::int64_t>(&v);
+                if (!iv) {
+                    w_.U8(0);
+                    break;
+                }
+                w_.U8(1);
+                w_.U8(*iv != 0 ? 1 : 0);
+                break;
+            }
             case WireType::Variant: {
                 if (null) {
                     w_.U32LE(0);

@@ -52,8 +52,10 @@ json BaseCatalogue() {
                    {"name": "IX_Orders_Total", "columns": ["Total"]}],
        "triggers": [{"name": "trg_Orders", "on": ["insert"],
                      "source": ["CREATE TRIGGER trg_Orders ON Orders AFTER INSERT", "AS", "SELECT 1"]}]},
-      {"name": "Lines", "columns": ["OrderID int not null", "LineNo int not null", "Qty int not null"],
-       "primary_key": {"name": "PK_Lines", "columns": ["OrderID"]}},
+      {"name": "Lines", "columns": ["OrderID int not null", "LineNo int not null", "Qty int not null",
+                                    "Price decimal(10,2) not null"],
+       "primary_key": {"name": "PK_Lines", "columns": ["OrderID"]},
+       "checks": [{"name": "CK_Lines_Qty", "definition": "([Qty]>(0))", "column": "Qty"}]},
       {"name": "Legacy", "columns": ["Id int not null"]}
     ],
     "views": [{"name": "vOrders", "source": ["CREATE VIEW vOrders AS", "SELECT OrderID, Total FROM Orders"],
@@ -203,6 +205,20 @@ std::vector<Edit> Edits() {
          {"  ~ job Nightly", "      ~ enabled: yes -> no",
           "      ~ step Backup command:", "          +BACKUP DATABASE Shop TO DISK = 'b.bak'",
           "      + step Verify: TSQL", "      ~ schedule Every night wording: ..."}},
+        // What the catalog views add: a precision, a default and a check constraint.
+        {"precision and scale",
+         [](json& c) { TableNamed(c, "Lines")["columns"][3] = "Price decimal(18,4) not null"; },
+         {"  ~ table dbo.Lines", "      ~ column Price type: decimal(10,2) -> decimal(18,4)",
+          "      ~ column Price precision: 10 -> 18", "      ~ column Price scale: 2 -> 4"}},
+        {"default added",
+         [](json& c) { TableNamed(c, "Customers")["columns"][1]["default"] = "(N'anonymous')"; },
+         {"  ~ table dbo.Customers", "      ~ column Name default: (none) -> (N'anonymous')"}},
+        {"check constraint edited",
+         [](json& c) {
+             TableNamed(c, "Lines")["checks"][0]["definition"] = "([Qty]>(0) AND [Qty]<(1000))";
+         },
+         {"      ~ constraint CK_Lines_Qty definition: ([Qty]>(0)) -> ([Qty]>(0) AND "
+          "[Qty]<(1000))"}},
         {"packages",
          [](json& c) {
              json& packages = c["servers"][0]["dts_packages"];

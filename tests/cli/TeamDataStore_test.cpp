@@ -96,6 +96,7 @@ TEST_F(Team, InitMakesTheSchemaOnlyInAnEmptyDatabase) {
     ASSERT_EQ(init.status, 0) << init.err;
     EXPECT_EQ(init.out, location_ + "\n");
     EXPECT_EQ(Single("SELECT count(*) FROM t_ConnectionVersions"), "5");
+    // Every addition is in a new DataStore.
     EXPECT_EQ(Single("SELECT max(Version) FROM x_SchemaVersion"),
               std::to_string(KnownDataStoreSchemaVersion()));
     EXPECT_EQ(Cli({"init", "--if-missing"}).status, 0);
@@ -306,9 +307,12 @@ TEST_F(Team, ACopiedDataStoreDocumentsTheSame) {
     RunResult toServer = testing::RunVellumark(home_.Path(), {"datastore", "copy", file, server});
     ASSERT_EQ(toServer.status, 0) << toServer.Describe();
     EXPECT_NE(toServer.out.find("t_TableColumns "), std::string::npos);
+    // The catalogue details come across with the parse (the modern site in the tree shows them).
+    EXPECT_NE(toServer.out.find("x_ColumnDetails "), std::string::npos) << toServer.out;
 
     TempFolder second;
     location_ = server;
+    EXPECT_NE(Single("SELECT count(*) FROM x_ColumnDetails"), "0");
     RunResult fromServer = Cli({"document", "Shop"}, {}, second.Path());
     ASSERT_EQ(fromServer.status, 0) << fromServer.err;
     EXPECT_EQ(Tree(second.Path() + "/Reports"), originalTree);

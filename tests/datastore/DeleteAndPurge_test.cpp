@@ -74,6 +74,13 @@ const std::map<std::string, std::string> kRowsOfParse = {
     {"t_JobSchedules",
      "SELECT count(*) FROM t_JobSchedules WHERE fk_JobID IN "
      "(SELECT JobID FROM t_Jobs WHERE fk_ParseID = ?1)"},
+    {"x_ColumnDetails", "SELECT count(*) FROM x_ColumnDetails WHERE fk_ParseID = ?1"},
+    {"x_ConstraintDetails", "SELECT count(*) FROM x_ConstraintDetails WHERE fk_ParseID = ?1"},
+    {"x_IndexDetails", "SELECT count(*) FROM x_IndexDetails WHERE fk_ParseID = ?1"},
+    {"x_TableDetails", "SELECT count(*) FROM x_TableDetails WHERE fk_ParseID = ?1"},
+    {"x_CatalogueObjects", "SELECT count(*) FROM x_CatalogueObjects WHERE fk_ParseID = ?1"},
+    {"x_ExtendedProperties", "SELECT count(*) FROM x_ExtendedProperties WHERE fk_ParseID = ?1"},
+    {"x_CatalogueWarnings", "SELECT count(*) FROM x_CatalogueWarnings WHERE fk_ParseID = ?1"},
 };
 
 // A DataStore holding two projects: Sales with three parses and Stock with one, each parse with
@@ -147,6 +154,28 @@ class DeleteFixture : public ::testing::Test {
         int job = Insert("INSERT INTO t_Jobs (fk_ParseID) VALUES (", p);
         Insert("INSERT INTO t_JobSteps (fk_JobID) VALUES (", job);
         Insert("INSERT INTO t_JobSchedules (fk_JobID) VALUES (", job);
+        // The catalogue details, one row in each table.
+        const std::string key = std::to_string(p) + ", 1, ";
+        for (const std::string& row :
+             {"x_ColumnDetails (fk_ParseID, fk_DatabaseID, ParentKind, SchemaName, ObjectName, "
+              "ColumnName) VALUES (" +
+                  key + "'table', 'dbo', 'T', 'C')",
+              "x_ConstraintDetails (fk_ParseID, fk_DatabaseID, ParentKind, SchemaName, TableName, "
+              "ConstraintName, ConstraintType) VALUES (" +
+                  key + "'table', 'dbo', 'T', 'CK', 'CHECK')",
+              "x_IndexDetails (fk_ParseID, fk_DatabaseID, ParentKind, SchemaName, TableName, "
+              "IndexName) VALUES (" +
+                  key + "'table', 'dbo', 'T', 'IX')",
+              "x_TableDetails (fk_ParseID, fk_DatabaseID, SchemaName, TableName) VALUES (" + key +
+                  "'dbo', 'T')",
+              "x_CatalogueObjects (fk_ParseID, fk_DatabaseID, ObjectType, SchemaName, ObjectName) "
+              "VALUES (" +
+                  key + "'SEQUENCE', 'dbo', 'S')",
+              "x_ExtendedProperties (fk_ParseID, fk_DatabaseID, PropertyClass, PropertyName) "
+              "VALUES (" +
+                  key + "'DATABASE', 'Owner')",
+              "x_CatalogueWarnings (fk_ParseID, fk_DatabaseID, Warning) VALUES (" + key + "'w')"})
+            Exec("INSERT INTO " + row);
         return p;
     }
 

@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <set>
 
+#include <algorithm>
+
 #include "core/DataStoreLocation.h"
 #include "datastore/DataStoreSession.h"
+#include "datastore/CatalogueDetailsSchema.h"
 
 namespace vellumark {
 namespace {
@@ -121,6 +124,9 @@ TEST(PgDialect, EveryTableOfTheSchemaIsCopied) {
     std::filesystem::remove(file);
     EXPECT_EQ(std::set<std::string>(tables.begin(), tables.end()), made);
     EXPECT_EQ(made.count("x_OverlayTexts"), 1u);
+    for (const char* x :
+         {"x_IndexKeyOrder", "x_ColumnDetails", "x_ExtendedProperties", "x_CatalogueWarnings"})
+        EXPECT_EQ(made.count(x), 1u) << x;
     // Every table without a key of its own gets a hidden row number on PostgreSQL.
     for (const std::string& s : PgSchemaStatements())
         if (s.rfind("CREATE TABLE ", 0) == 0)
