@@ -30,6 +30,7 @@ bool SaveOverlayTexts(AppContext& ctx, std::int32_t parseId,
 
 std::vector<OverlayText> ReadOverlayTexts(DataStoreClass& store, std::int32_t parseId) {
     std::vector<OverlayText> out;
+    QuietStatements quiet(store.Context());
     RecordSet rows =
         store.GetRecordSet(Sql("SELECT * FROM x_OverlayTexts WHERE fk_ParseID = ") + Num(parseId) +
                            " ORDER BY DatabaseName, SchemaName, ObjectName, PartKind, PartName");

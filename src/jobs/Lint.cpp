@@ -28,6 +28,33 @@ std::string WriteText(const fs::path& path, const std::string& text) {
     return out ? "" : "cannot write " + path.string();
 }
 
+// What the catalogue details stage kept with the parse (SQL Server 2005 and later): which index
+// is clustered, and each check and foreign-key constraint's state. A database without details
+// (an older parse, SQL Server 2000) says nothing, and the rules that need them are skipped.
+class StoredCatalogueFacts : public lint::CatalogueFacts {
+  public:
+    std::optional<bool> IsClustered(const model::DatabaseParse& db, const model::Table& t,
+                                    const model::Index& i) const override {
+        if (!db.Details.Present) return std::nullopt;
+        const model::DetailRecord* row = db.Details.Index(t.TableOwner, t.TableName, i.IndexName);
+        if (!row) return std::nullopt;
+        return row->Get("IndexType").rfind("CLUSTERED", 0) == 0;
+    }
+    std::optional<std::vector<lint::ConstraintState>> Constraints(
+        const model::DatabaseParse& db, const model::Table& t) const override {
+        if (!db.Details.Present) return std::nullopt;
+        std::vector<lint::ConstraintState> out;
+        for (const model::DetailRecord* row :
+             db.Details.ConstraintsOf("table", t.TableOwner, t.TableName)) {
+            const std::string& type = row->Get("ConstraintType");
+            if (type != "CHECK" && type != "FOREIGN KEY") continue;
+            out.push_back({row->Get("ConstraintName"), type == "CHECK" ? "check" : "foreign key",
+                           !row->Flag("IsEnabled"), !row->Flag("IsTrusted")});
+        }
+        return out;
+    }
+};
+
 }  // namespace
 
 LoadedParse LoadParseWithOverlay(AppContext& ctx, int parseId, const std::string& overlayFolder) {
@@ -60,7 +87,7 @@ LintOutcome Lint(AppContext& ctx, int parseId, const std::string& rulesFile,
             return outcome;
         }
         outcome.Warnings = std::move(loaded.Warnings);
-        outcome.Result = lint::RunLint(loaded.Parse, settings);
+        outcome.Result = lint::RunLint(loaded.Parse, settings, StoredCatalogueFacts());
         outcome.Coverage = model::CoverageOf(loaded.Parse);
     } catch (const std::exception& e) {
         outcome.Error = e.what();

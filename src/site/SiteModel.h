@@ -11,9 +11,9 @@
 
 #include "datastore/DataStoreClass.h"
 #include "datastore/IndexKeyOrder.h"
+#include "parse/CatalogueDetails.h"
 #include "parse/Coverage.h"
 #include "parse/DescriptionMarks.h"
-#include "parse/CatalogueDetails.h"
 #include "parse/Model.h"
 #include "site/SiteChanges.h"
 

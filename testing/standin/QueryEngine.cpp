@@ -4,8 +4,8 @@
 #include <unordered_map>
 
 #include "Bytes.h"
-#include "ExtendedProperties.h"
 #include "CatalogViews.h"
+#include "ExtendedProperties.h"
 #include "SqlLexer.h"
 
 namespace vellumark::standin {

@@ -54,6 +54,8 @@ std::set<Found> DefaultFindings() {
         {"undocumented-function", "warning", "Lint.dbo.fn_Undoc"},
         {"undocumented-parameter", "note", "Lint.dbo.usp_Param.@Bare"},
         {"missing-dependency", "error", "Lint.dbo.vGone"},
+        {"disabled-constraint", "warning", "Lint.dbo.Checked.CK_Checked_Value"},
+        {"untrusted-constraint", "warning", "Lint.dbo.Loose.FK_Loose_Customers"},
     };
 }
 
@@ -128,11 +130,8 @@ TEST_F(Lint, EachCaseOfTheCatalogueGivesExactlyItsFinding) {
     const json report = json::parse(r.out);
     const std::set<Found> found = FindingsOf(report);
     EXPECT_EQ(found, DefaultFindings()) << "found:\n" << Describe(found);
-    // The rules whose facts this parse lacks are skipped with a note, not reported.
-    std::set<std::string> skipped;
-    for (const json& s : report.at("skipped")) skipped.insert(s.at("rule"));
-    EXPECT_EQ(skipped,
-              (std::set<std::string>{"heap", "disabled-constraint", "untrusted-constraint"}));
+    // A SQL Server 2005 catalogue tells every fact the rules need: nothing is skipped.
+    EXPECT_TRUE(report.at("skipped").empty()) << report.at("skipped").dump();
     // Every message names its object.
     for (const json& f : report.at("findings"))
         EXPECT_NE(f.at("message").get<std::string>().find(f.at("object").at("object")),
@@ -145,8 +144,7 @@ TEST_F(Lint, EachCaseOfTheCatalogueGivesExactlyItsFinding) {
                             ".Lint.dbo.NoKey: table dbo.NoKey has no primary key\n"),
               std::string::npos)
         << text.out;
-    EXPECT_NE(text.out.find("skipped [disabled-constraint]"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("15 findings (3 errors, 8 warnings, 4 notes)\n"), std::string::npos)
+    EXPECT_NE(text.out.find("17 findings (4 errors, 9 warnings, 4 notes)\n"), std::string::npos)
         << text.out;
 }
 
@@ -182,7 +180,7 @@ TEST_F(Lint, SarifFollowsTheSarifSchemaAndCarriesEveryFinding) {
         found.insert({result.at("ruleId"), result.at("level"), name.substr(server.size())});
     }
     EXPECT_EQ(found, DefaultFindings()) << Describe(found);
-    EXPECT_EQ(run.at("invocations").at(0).at("toolExecutionNotifications").size(), 3u);
+    EXPECT_TRUE(run.at("invocations").at(0).at("toolExecutionNotifications").empty());
 }
 
 TEST_F(Lint, ARulesFileTurnsRulesOffSetsSeveritiesPatternsAndExclusions) {
@@ -217,6 +215,7 @@ TEST_F(Lint, ExitStatuses) {
     const std::string quiet = Write("quiet.yml", R"(rules:
   no-primary-key: warning
   missing-dependency: off
+  disabled-constraint: warning
 )");
     const std::string unknownRule = Write("unknown.yml", "rules:\n  no-such-rule: on\n");
     const std::string badPattern = Write("pattern.yml", "patterns:\n  table: \"([\"\n");
@@ -256,15 +255,15 @@ TEST_F(Lint, CoverageCountsEveryKindPerDatabaseAndSchema) {
             for (const char* n : {"documented", "total"}) out.push_back(c.at(kind).at(n));
         return out;
     };
-    const std::vector<int> want = {9, 10, 17, 18, 2, 3, 2, 4, 1, 2};
+    const std::vector<int> want = {11, 12, 21, 22, 2, 3, 2, 4, 1, 2};
     EXPECT_EQ(counts(coverage[0].at("counts")), want);
     ASSERT_EQ(coverage[0].at("schemas").size(), 1u);
     EXPECT_EQ(coverage[0].at("schemas")[0].at("schema"), "dbo");
     EXPECT_EQ(counts(coverage[0].at("schemas")[0].at("counts")), want);
     RunResult text = Run({"lint", "Lint"});
     EXPECT_NE(text.out.find(standin_->Server() +
-                            ".Lint: 31/37 (83.8%) - tables 9/10 (90.0%), columns 17/18 "
-                            "(94.4%), views 2/3 (66.7%), routines 2/4 (50.0%), parameters 1/2 "
+                            ".Lint: 37/43 (86.0%) - tables 11/12 (91.7%), columns 21/22 "
+                            "(95.5%), views 2/3 (66.7%), routines 2/4 (50.0%), parameters 1/2 "
                             "(50.0%)\n"),
               std::string::npos)
         << text.out;
@@ -296,7 +295,7 @@ TEST_F(Lint, AnOverlayFillsGapsMarksNothingElseAndItsScriptReachesTheServer) {
     EXPECT_EQ(found.count({"undocumented-parameter", "note", "Lint.dbo.usp_Param.@Bare"}), 0u);
     EXPECT_EQ(found.size(), DefaultFindings().size() - 2) << Describe(found);
     const json tables = json::parse(lint.out).at("coverage")[0].at("counts").at("tables");
-    EXPECT_EQ(tables.at("documented"), 10);
+    EXPECT_EQ(tables.at("documented"), 12);
 
     // The export shows the overlay's text and marks where it came from.
     RunResult exported = Run({"export", "Lint", "--format", "json", "--out",
@@ -310,7 +309,7 @@ TEST_F(Lint, AnOverlayFillsGapsMarksNothingElseAndItsScriptReachesTheServer) {
             EXPECT_EQ(t.at("description"), "Rows nobody documented; it's \"quoted\" ]] here");
     ASSERT_EQ(db.at("overlay").size(), 2u) << db.at("overlay").dump();
     EXPECT_EQ(db.at("overlay")[0].at("mark"), "from overlay");
-    EXPECT_EQ(db.at("coverage").at("counts").at("tables").at("documented"), 10);
+    EXPECT_EQ(db.at("coverage").at("counts").at("tables").at("documented"), 12);
 
     const std::string script = home_->Path() + "/overlay.sql";
     RunResult written = Run({"overlay", "script", "Lint", "--overlay", folder, "--out", script});
@@ -447,6 +446,41 @@ TEST_F(Lint, TheProjectsOverlayFolderReachesTheSiteAndExportAndItsEditsAreReport
                         .at("databases")[0];
     for (const json& v : db.at("views"))
         if (v.at("name") == "vUndoc") EXPECT_EQ(v.at("description"), "A view kept in Git, edited");
+}
+
+TEST_F(Lint, RulesWhoseFactsAParseLacksAreSkippedWithANoteNeverGuessed) {
+    // A parse without the catalogue's details (an older parse, SQL Server 2000): which index is
+    // clustered and the constraints' states are unknown.
+    RunResult extract = Run({"extract", "Lint"});
+    ASSERT_EQ(extract.status, 0) << extract.Describe();
+    const std::string parse = extract.out.substr(0, extract.out.find('\n'));
+    for (const char* table :
+         {"x_ColumnDetails", "x_ConstraintDetails", "x_IndexDetails", "x_TableDetails",
+          "x_CatalogueObjects", "x_ExtendedProperties", "x_CatalogueWarnings"}) {
+        RunResult gone =
+            RunProgram({"sqlite3", home_->Path() + "/DataStore.db",
+                        std::string("DELETE FROM ") + table + " WHERE fk_ParseID = " + parse});
+        ASSERT_EQ(gone.status, 0) << gone.Describe();
+    }
+    RunResult r = Run({"lint", "Lint", "--parse", parse, "--format", "json"});
+    ASSERT_EQ(r.status, 3) << r.Describe();
+    const json report = json::parse(r.out);
+    std::set<std::string> skipped;
+    for (const json& s : report.at("skipped")) skipped.insert(s.at("rule"));
+    EXPECT_EQ(skipped,
+              (std::set<std::string>{"heap", "disabled-constraint", "untrusted-constraint"}));
+    const std::set<Found> found = FindingsOf(report);
+    for (const auto& [rule, severity, object] : found)
+        EXPECT_TRUE(rule != "disabled-constraint" && rule != "untrusted-constraint") << object;
+    // The table without any index is a heap whatever else is known; NoKey's index may be
+    // clustered, so it is not called one.
+    EXPECT_EQ(found.count({"heap", "warning", "Lint.dbo.Heap"}), 1u) << Describe(found);
+    EXPECT_EQ(found.count({"heap", "warning", "Lint.dbo.NoKey"}), 0u) << Describe(found);
+    RunResult text = Run({"lint", "Lint", "--parse", parse});
+    EXPECT_NE(text.out.find("skipped [disabled-constraint] skipped for "), std::string::npos)
+        << text.out;
+    // The newest parse has its details again for the tests after this one.
+    ASSERT_EQ(Run({"extract", "Lint"}).status, 0);
 }
 
 }  // namespace

@@ -6,14 +6,13 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
-#include <algorithm>
-
 #include "core/DataStoreLocation.h"
-#include "datastore/DataStoreSession.h"
 #include "datastore/CatalogueDetailsSchema.h"
+#include "datastore/DataStoreSession.h"
 
 namespace vellumark {
 namespace {
