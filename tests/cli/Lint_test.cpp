@@ -54,7 +54,7 @@ std::set<Found> DefaultFindings() {
         {"undocumented-function", "warning", "Lint.dbo.fn_Undoc"},
         {"undocumented-parameter", "note", "Lint.dbo.usp_Param.@Bare"},
         {"missing-dependency", "error", "Lint.dbo.vGone"},
-        {"disabled-constraint", "warning", "Lint.dbo.Checked.CK_Checked_Value"},
+        {"disabled-constraint", "error", "Lint.dbo.Checked.CK_Checked_Value"},
         {"untrusted-constraint", "warning", "Lint.dbo.Loose.FK_Loose_Customers"},
     };
 }
