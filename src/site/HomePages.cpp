@@ -1,3 +1,5 @@
+#include <unordered_map>
+
 #include "core/Text.h"
 #include "site/CoveragePage.h"
 #include "site/SitePages.h"
@@ -67,33 +69,42 @@ void ChangesPage(SiteContext& site) {
 
 namespace {
 
-// The page of an undocumented object of `d` ("" when the site has none).
-std::string CoverageUrl(const SitePlan& plan, const model::DatabaseCoverage& d,
-                        const model::UndocumentedItem& u) {
+std::string PageKey(const std::string& server, const std::string& database,
+                    const std::string& schema, const std::string& name) {
+    return server + '\x1f' + database + '\x1f' + schema + '\x1f' + name;
+}
+
+// The page of every table, view and routine, by server, database, schema and name (the first
+// of a name wins, as tables come before views and routines).
+std::unordered_map<std::string, std::string> ObjectPages(const SitePlan& plan) {
+    std::unordered_map<std::string, std::string> pages;
     for (const ServerPlan& s : plan.Servers())
         for (const DatabasePlan& p : s.Databases) {
-            if (p.ServerTitle != d.Server || p.Db->Info.DatabaseName != d.Database) continue;
+            const std::string& db = p.Db->Info.DatabaseName;
             for (const model::Table& t : p.Db->Tables)
-                if (t.TableOwner == u.Schema && t.TableName == u.Name)
-                    return p.Tables.at(t.TableID).Url;
+                pages.emplace(PageKey(p.ServerTitle, db, t.TableOwner, t.TableName),
+                              p.Tables.at(t.TableID).Url);
             for (const model::View& v : p.Db->Views)
-                if (v.ViewOwner == u.Schema && v.ViewName == u.Name)
-                    return p.Views.at(v.ViewID).Url;
+                pages.emplace(PageKey(p.ServerTitle, db, v.ViewOwner, v.ViewName),
+                              p.Views.at(v.ViewID).Url);
             for (const model::Routine& r : p.Db->Routines)
-                if (r.Owner == u.Schema && r.Name == u.Name) return p.Routines.at(r.RoutineID).Url;
+                pages.emplace(PageKey(p.ServerTitle, db, r.Owner, r.Name),
+                              p.Routines.at(r.RoutineID).Url);
         }
-    return "";
+    return pages;
 }
 
 }  // namespace
 
 void CoveragePage(SiteContext& site) {
+    const std::unordered_map<std::string, std::string> pages = ObjectPages(site.Plan);
     site.Frame.WritePage(
         kCoveragePage, kCoverageTitle,
         {{site.Parse.ProjectName, "index.html"}, {kCoverageTitle, ""}},
         CoverageBody(site.Parse.Coverage,
-                     [&site](const model::DatabaseCoverage& d, const model::UndocumentedItem& u) {
-                         return CoverageUrl(site.Plan, d, u);
+                     [&pages](const model::DatabaseCoverage& d, const model::UndocumentedItem& u) {
+                         auto found = pages.find(PageKey(d.Server, d.Database, u.Schema, u.Name));
+                         return found == pages.end() ? std::string() : found->second;
                      }));
 }
 

@@ -7,11 +7,22 @@
 
 namespace vellumark::site {
 
+std::string OverlayPlaceKey(const std::string& database, const std::string& schema,
+                            const std::string& object, const std::string& partKind,
+                            const std::string& part) {
+    return database + '\x1f' + schema + '\x1f' + object + '\x1f' + partKind + '\x1f' + part;
+}
+
 SiteParse LoadSiteParse(DataStoreClass& ds, std::int32_t parseId, const std::string& projectName,
                         const SiteContent& content, const ParseAdjustment& adjust) {
     model::Parse whole = model::LoadParse(ds, parseId);
     SiteParse parse;
     if (adjust) parse.OverlayMarks = adjust(whole);
+    for (std::size_t i = 0; i < parse.OverlayMarks.size(); ++i) {
+        const model::DescriptionMark& m = parse.OverlayMarks[i];
+        parse.OverlayMarkAt.emplace(
+            OverlayPlaceKey(m.Database, m.Schema, m.Object, m.PartKind, m.Part), i);
+    }
     parse.Coverage = model::CoverageOf(whole);
     parse.ProjectName = projectName.empty() ? whole.ProjectName : projectName;
     parse.ParseDate = whole.ParseDate;

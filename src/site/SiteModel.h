@@ -59,7 +59,15 @@ struct SiteParse {
     std::vector<model::DatabaseCoverage> Coverage;
     // The places whose description the project's overlay folder gave or differs from.
     model::DescriptionMarks OverlayMarks;
+    // Each mark's place in OverlayMarks, by OverlayPlaceKey.
+    std::unordered_map<std::string, std::size_t> OverlayMarkAt;
 };
+
+// The key of a described place: database, schema, object, part kind ("", "column",
+// "parameter") and part.
+std::string OverlayPlaceKey(const std::string& database, const std::string& schema,
+                            const std::string& object, const std::string& partKind,
+                            const std::string& part);
 
 // Changes the parse as read before the site is made (the overlay's descriptions put in), and
 // says which places it marked.

@@ -17,17 +17,14 @@ std::string Description(const std::string& text) {
 
 std::string OverlayMark(const SiteContext& site, const DatabasePlan& p, const std::string& schema,
                         const std::string& object, const char* partKind, const std::string& part) {
-    for (const model::DescriptionMark& m : site.Parse.OverlayMarks) {
-        if (m.Database != p.Db->Info.DatabaseName || m.Schema != schema || m.Object != object ||
-            m.PartKind != partKind || m.Part != part)
-            continue;
-        if (m.MarkKind == model::DescriptionMark::Kind::FromOverlay)
-            return " <span class=\"badge overlay\" title=\"from the overlay "
-                   "folder\">overlay</span>";
-        return " <span class=\"badge overlay differs\" title=\"the overlay folder says: " +
-               HtmlEscape(m.OverlayText) + "\">overlay differs</span>";
-    }
-    return "";
+    const auto at = site.Parse.OverlayMarkAt.find(
+        OverlayPlaceKey(p.Db->Info.DatabaseName, schema, object, partKind, part));
+    if (at == site.Parse.OverlayMarkAt.end()) return "";
+    const model::DescriptionMark& m = site.Parse.OverlayMarks[at->second];
+    if (m.MarkKind == model::DescriptionMark::Kind::FromOverlay)
+        return " <span class=\"badge overlay\" title=\"from the overlay folder\">overlay</span>";
+    return " <span class=\"badge overlay differs\" title=\"the overlay folder says: " +
+           HtmlEscape(m.OverlayText) + "\">overlay differs</span>";
 }
 
 int ObjectPageStart(SiteContext& site, const DatabasePlan& p, const Address& a, SearchKind kind,
