@@ -3,12 +3,15 @@
 // precision and scale, defaults, computed columns, constraints, index details, temporal and
 // partitioned tables, sequences, synonyms, types, every extended property) in two requests: the
 // version, then every statement at once (or as the extraction's batching limits cut them; one by
-// one when batching is off). It writes only x_ tables, quietly, and no log line: the job log is
+// one when batching is off). Those requests go on a connection of their own from the start of
+// the database's extraction, so the server answers them while the described stages run; the
+// stage itself only writes. It writes only x_ tables, quietly, and no log line: the job log is
 // that of the described stages. A view it cannot read is one warning kept with the parse.
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #include "core/Text.h"
@@ -82,25 +85,33 @@ std::string WarningFor(const CatalogueQuery& q, const std::vector<std::string>& 
     return "Catalogue view " + q.view + " was not read: " + all;
 }
 
+// Where the stage's statements go: the extraction's own connection (through its read-ahead when
+// it batches) or a connection of the stage's own, with the trace that hears of them.
+struct Channel {
+    ServerConnection& server;
+    StatementPipeline* pipeline = nullptr;
+    ServerStatementTrace* trace = nullptr;
+};
+
 // One statement's answer, as the session's own statements get theirs: through the read-ahead
 // when the extraction batches its statements, else on its own request.
-ServerConnection::Answer AskOne(ExtractionSession& s, const std::string& statement) {
-    if (s.trace) s.trace->StatementSent(statement);
-    if (s.pipeline) return s.pipeline->Ask(statement);
-    if (s.trace) s.trace->RequestSent(1);
-    return s.server.Ask(statement);
+ServerConnection::Answer AskOne(Channel& c, const std::string& statement) {
+    if (c.trace) c.trace->StatementSent(statement);
+    if (c.pipeline) return c.pipeline->Ask(statement);
+    if (c.trace) c.trace->RequestSent(1);
+    return c.server.Ask(statement);
 }
 
 // Sends the statements, many to a request when the extraction batches (all of them in one with
 // the default limits), and reads their rows; a view that could not be read is a warning.
-Answered AskAll(ExtractionSession& s, const std::vector<CatalogueQuery>& queries) {
+Answered AskAll(Channel& c, const std::vector<CatalogueQuery>& queries) {
     Answered out;
     std::vector<std::string> texts;
     for (const auto& q : queries) texts.push_back(q.sql);
-    if (s.pipeline) s.pipeline->Ahead(texts);
+    if (c.pipeline) c.pipeline->Ahead(texts);
     for (const CatalogueQuery& q : queries) {
-        if (!s.server.IsOpen() && !(s.pipeline && s.pipeline->Peek(q.sql))) break;
-        ServerConnection::Answer answer = AskOne(s, q.sql);
+        if (!c.server.IsOpen() && !(c.pipeline && c.pipeline->Peek(q.sql))) break;
+        ServerConnection::Answer answer = AskOne(c, q.sql);
         std::vector<std::string> errors;
         for (const std::string& e : answer.errors)
             if (ToLowerAscii(e).find("changed database context") == std::string::npos)
@@ -116,9 +127,47 @@ Answered AskAll(ExtractionSession& s, const std::vector<CatalogueQuery>& queries
         }
         out.rows[q.key] = std::move(rows);
     }
-    if (s.pipeline) s.pipeline->Forget();
+    if (c.pipeline) c.pipeline->Forget();
     return out;
 }
+
+// What the server answered: its version and the database's collation, and every view's rows.
+struct Fetched {
+    ServerRows version;
+    int year = 0;
+    Answered answered;
+};
+
+Fetched Fetch(Channel& c, const std::string& db) {
+    Fetched f;
+    ServerConnection::Answer version = AskOne(c, CatalogueVersionStatement(db));
+    if (version.fault == ServerConnection::Fault::None)
+        f.version = ServerRows::ReadAll(version.rows);
+    f.year = f.version.Empty() ? 0 : CatalogueVersionYear(f.version.Text(0, "ProductVersion"));
+    if (f.year >= 2000) f.answered = AskAll(c, CatalogueDetailQueries(db, f.year));
+    return f;
+}
+
+// What a fetch on a connection of its own sent, kept to be told to the extraction's trace
+// when the stage takes the answers (a trace is not shared between threads).
+class HeldTrace : public ServerStatementTrace {
+  public:
+    void ConnectionOpened(const std::string&) override {}
+    void StatementSent(const std::string& statement) override { events_.push_back({statement, 0}); }
+    void ConnectionClosed() override {}
+    void RequestSent(std::size_t statements) override { events_.push_back({"", statements}); }
+    void TellTo(ServerStatementTrace& trace) const {
+        for (const auto& [statement, request] : events_) {
+            if (request)
+                trace.RequestSent(request);
+            else
+                trace.StatementSent(statement);
+        }
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::size_t>> events_;
+};
 
 // An INSERT built column by column, values bound.
 class Insert {
@@ -999,18 +1048,66 @@ class DetailsWriter {
 
 }  // namespace
 
+// Reads the details on a connection of its own on another thread, so that the server works on
+// them (and the rows are decoded) while the described stages run.
+class CatalogueDetailsAhead {
+  public:
+    CatalogueDetailsAhead(std::function<bool(ServerConnection&)> open, BatchLimits limits,
+                          std::string db, std::string connectionString)
+        : connectionString_(std::move(connectionString)),
+          worker_([this, open = std::move(open), limits, db = std::move(db)] {
+              ServerConnection server;
+              if (!open(server)) return;
+              StatementPipeline pipeline(server, limits, [](ServerConnection&) { return false; });
+              pipeline.SetTrace(&held_);
+              Channel c{server, limits.On() ? &pipeline : nullptr, &held_};
+              Fetched f = Fetch(c, db);
+              // A connection lost on the way leaves the answers to the extraction's own.
+              if (server.IsOpen()) fetched_ = std::move(f);
+              server.Close();
+          }) {}
+    ~CatalogueDetailsAhead() {
+        if (worker_.joinable()) worker_.join();
+    }
+    CatalogueDetailsAhead(const CatalogueDetailsAhead&) = delete;
+    CatalogueDetailsAhead& operator=(const CatalogueDetailsAhead&) = delete;
+
+    // The answers once the fetch has ended; nothing when it could not read them.
+    std::optional<Fetched> Take(ServerStatementTrace* trace) {
+        if (worker_.joinable()) worker_.join();
+        if (fetched_ && trace) {
+            trace->ConnectionOpened(connectionString_);
+            held_.TellTo(*trace);
+            trace->ConnectionClosed();
+        }
+        return std::move(fetched_);
+    }
+
+  private:
+    std::string connectionString_;
+    HeldTrace held_;
+    std::optional<Fetched> fetched_;
+    std::thread worker_;  // last: it starts once the members it uses are made
+};
+
+std::shared_ptr<CatalogueDetailsAhead> StartCatalogueDetails(
+    std::function<bool(ServerConnection&)> open, BatchLimits limits, const std::string& db,
+    const std::string& connectionString) {
+    return std::make_shared<CatalogueDetailsAhead>(std::move(open), limits, db, connectionString);
+}
+
 void ExtractCatalogueDetails(ExtractionSession& s) {
     if (!s.server.IsOpen()) return;
     QuietStatements quiet(s.ctx);
-    ServerConnection::Answer version = AskOne(s, CatalogueVersionStatement(s.DB));
-    ServerRows versionRows;
-    if (version.fault == ServerConnection::Fault::None)
-        versionRows = ServerRows::ReadAll(version.rows);
-    const int year =
-        versionRows.Empty() ? 0 : CatalogueVersionYear(versionRows.Text(0, "ProductVersion"));
-    if (year < 2000) return;
-    Answered answered = AskAll(s, CatalogueDetailQueries(s.DB, year));
-    DetailsWriter writer(s, answered, versionRows.Text(0, "DatabaseCollation"), year);
+    std::optional<Fetched> fetched;
+    if (s.detailsAhead) fetched = s.detailsAhead->Take(s.trace);
+    if (!fetched) {
+        Channel c{s.server, s.pipeline, s.trace};
+        fetched = Fetch(c, s.DB);
+    }
+    if (fetched->year < 2000) return;
+    DetailsWriter writer(s, fetched->answered, fetched->version.Text(0, "DatabaseCollation"),
+                         fetched->year);
     writer.Run();
 }
 

@@ -157,6 +157,10 @@ bool DataExtractClass::ExtractData(int ProjectID, int ParseID, int DatabaseID,
         session.DB = DB;
         session.CountOnly = CountOnly;
         session.CatalogueDetails = CatalogueDetails;
+        if (CatalogueDetails && !CountOnly)
+            session.detailsAhead = StartCatalogueDetails(
+                [&](ServerConnection& own) { return own.Open(connectionString, options); },
+                Batching, DB, connectionString);
         RunStages(session, transaction);
     }
 

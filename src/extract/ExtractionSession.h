@@ -4,6 +4,7 @@
 // log, show status and talk to the server (the statement check and the description lookup).
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@
 namespace vellumark {
 
 class ServerStatementTrace;
+class CatalogueDetailsAhead;
 
 class ExtractionSession {
   public:
@@ -37,6 +39,8 @@ class ExtractionSession {
     std::string DB;
     bool CountOnly = false;
     bool CatalogueDetails = true;
+    // The catalogue details being read on a connection of their own, if they are.
+    std::shared_ptr<CatalogueDetailsAhead> detailsAhead;
 
     // Tables, views, procedures and functions, full-text catalogs counted in this call.
     int T = 0, V = 0, S = 0, C = 0;

@@ -2,6 +2,8 @@
 // The stages of one database's extraction, in the order ExtractData runs them. Each is a free
 // function over the call's session; the conditions that switch a stage on are ExtractData's.
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -59,6 +61,15 @@ void ExtractTriggerDependencies(ExtractionSession& s);
 // After the described stages: what the catalog views of SQL Server 2005 and later add (column,
 // constraint, index and table details, other objects, every extended property), or what SQL
 // Server 2000's system tables hold of it, kept in the x_ tables without a log line.
+// Uses the answers read ahead by StartCatalogueDetails when the session has them.
 void ExtractCatalogueDetails(ExtractionSession& s);
+
+// Starts reading what ExtractCatalogueDetails needs of `db` from the server on a connection of
+// its own (opened by `open`, sent within `limits`), while the described stages run on theirs;
+// the trace hears of it when the stage takes the answers. When that connection cannot be
+// opened or is lost, the stage asks on the extraction's connection as it would have.
+std::shared_ptr<CatalogueDetailsAhead> StartCatalogueDetails(
+    std::function<bool(ServerConnection&)> open, BatchLimits limits, const std::string& db,
+    const std::string& connectionString);
 
 }  // namespace vellumark

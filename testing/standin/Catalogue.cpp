@@ -549,6 +549,9 @@ class Loader {
         s.systemObjects = GetBool(j, "system_objects", true);
         s.versionString = GetStr(j, "version_string", DefaultVersionString(s.version));
         s.encryption = GetStr(j, "encryption");
+        s.userConnections = GetInt(j, "user_connections", 0);
+        if (s.userConnections < 0 || s.userConnections > 32767)
+            throw std::runtime_error("server '" + s.name + "': user_connections must be 0..32767");
         if (!s.encryption.empty() && !ParseEncryptionSetting(s.encryption))
             throw CatalogueError("server '" + s.name +
                                  "': encryption must be off, on or not-supported");

@@ -4,7 +4,9 @@
 // msdb's jobs and DTS packages, and fault flags. Loaded from a JSON file (CATALOGUE.md) and
 // indexed by name so that every call is a lookup, not a scan.
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -405,6 +407,10 @@ struct Server {
     std::vector<DtsPackage> dtsPackages;                 // in sp_enum_dtspackages order
     std::vector<Fault> faults;
     std::string encryption;  // "off", "on", "not-supported"; empty: the stand-in's default
+    // The 'user connections' setting: how many sessions may be logged in at once; 0, no limit.
+    int userConnections = 0;
+    // The sessions logged in now, shared by the connections' threads.
+    std::shared_ptr<std::atomic<int>> connected = std::make_shared<std::atomic<int>>(0);
 
     bool Is2005Class() const { return version >= 2005; }
     int MaxTds() const;  // 0x71 for 2000, 0x72 for 2005, 0x73 for 2008, 0x74 after

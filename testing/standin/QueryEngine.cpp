@@ -280,10 +280,15 @@ Relation Source(const QueryContext& ctx, const TableSource& src) {
 
 // ---------------------------------------------------------------- expressions
 
+// Where each column reference of a statement was found in the relation it reads: looked up by
+// name once, then by position for every row.
+using ColumnPositions = std::unordered_map<const Expr*, int>;
+
 struct Scope {
     const Relation* rel = nullptr;
     const std::vector<Value>* row = nullptr;
     const QueryContext* ctx = nullptr;
+    ColumnPositions* positions = nullptr;  // shared by the scopes over one relation
 };
 
 int FindColumn(const Relation& rel, const std::vector<std::string>& parts) {
@@ -418,8 +423,12 @@ Value Eval(const ExprPtr& e, const Scope& sc) {
             return e->literal;
         case Expr::Kind::Column: {
             if (!sc.rel) Throw(207, 16, "Invalid column name '" + e->parts.back() + "'.");
-            int i = FindColumn(*sc.rel, e->parts);
-            return (*sc.row)[static_cast<std::size_t>(i)];
+            if (!sc.positions)
+                return (*sc.row)[static_cast<std::size_t>(FindColumn(*sc.rel, e->parts))];
+            auto it = sc.positions->find(e.get());
+            if (it == sc.positions->end())
+                it = sc.positions->emplace(e.get(), FindColumn(*sc.rel, e->parts)).first;
+            return (*sc.row)[static_cast<std::size_t>(it->second)];
         }
         case Expr::Kind::SystemVariable: {
             std::string v = Lower(e->parts[0]);
@@ -562,12 +571,13 @@ Relation JoinRelations(const QueryContext& ctx, Relation left, const JoinClause&
         }
         return out;
     }
+    ColumnPositions positions;
     for (const auto& lrow : left.rows) {
         bool any = false;
         for (const auto& rrow : right.rows) {
             auto row = lrow;
             row.insert(row.end(), rrow.begin(), rrow.end());
-            Scope sc{&out, &row, &ctx};
+            Scope sc{&out, &row, &ctx, &positions};
             auto t = Truth(j.on, sc);
             if (t && *t) {
                 out.rows.push_back(std::move(row));
@@ -596,14 +606,15 @@ CallOutput RunSelect(const QueryContext& ctx, const SelectStatement& s) {
         } else {
             rel.rows.push_back({});  // one row, no columns
         }
+        ColumnPositions positions;
         std::vector<std::vector<Value>> kept;
         for (auto& row : rel.rows) {
             if (s.where) {
-                Scope sc{hasFrom ? &rel : nullptr, &row, &ctx};
+                Scope sc{hasFrom ? &rel : nullptr, &row, &ctx, &positions};
                 auto t = Truth(s.where, sc);
                 if (!t || !*t) continue;
             }
-            kept.push_back(row);
+            kept.push_back(std::move(row));
         }
         // Projection.
         ResultSet rs;
@@ -641,7 +652,7 @@ CallOutput RunSelect(const QueryContext& ctx, const SelectStatement& s) {
         std::vector<std::pair<std::vector<Value>, std::vector<Value>>>
             rows;  // projected, sort keys
         for (auto& row : kept) {
-            Scope sc{hasFrom ? &rel : nullptr, &row, &ctx};
+            Scope sc{hasFrom ? &rel : nullptr, &row, &ctx, &positions};
             std::vector<Value> r;
             for (const auto& p : proj)
                 r.push_back(p.column >= 0 ? row[static_cast<std::size_t>(p.column)]

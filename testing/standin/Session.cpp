@@ -44,8 +44,21 @@ Session::Session(int fd, const Catalogue& catalogue, std::uint16_t spid,
       stopping_(stopping),
       options_(std::move(options)) {}
 
+Session::~Session() {
+    if (counted_) --*counted_;
+}
+
 void Session::Log(const std::string& line) const {
-    if (options_.verbose) std::cerr << "[spid " << spid_ << "] " << line << std::endl;
+    if (!options_.verbose) return;
+    // One write for the whole line (a batch's text may span many), so that the lines of
+    // sessions on other threads never cut into it.
+    const std::string text = "[spid " + std::to_string(spid_) + "] " + line + "\n";
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(2, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 Message Session::Msg(int number, int severity, int state, std::string text) const {
@@ -301,6 +314,20 @@ bool Session::DoLogin() {
         if (is2005)
             msgs.push_back(Msg(18456, 14, 1, "Login failed for user '" + req.userName + "'."));
         return SendLoginFailure(msgs);
+    }
+    // Past the 'user connections' setting the server closes the connection at login.
+    if (server_->userConnections > 0) {
+        if (++*server_->connected > server_->userConnections) {
+            --*server_->connected;
+            return SendLoginFailure(
+                {Msg(17809, 20, 1,
+                     "Could not connect because the maximum number of '" +
+                         std::to_string(server_->userConnections) +
+                         "' user connections has already been reached. The system administrator "
+                         "can use sp_configure to increase the maximum value. The connection has "
+                         "been closed.")});
+        }
+        counted_ = server_->connected;
     }
     login_ = login;
     currentDb_ = db->name;

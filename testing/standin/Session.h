@@ -49,6 +49,9 @@ class Session {
   public:
     Session(int fd, const Catalogue& catalogue, std::uint16_t spid,
             const std::atomic<bool>& stopping, SessionOptions options);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
     // Serves the connection until the client leaves, an error closes it, or the server stops.
     void Run();
 
@@ -91,6 +94,8 @@ class Session {
     std::size_t packetSize_ = 4096;
     const Server* server_ = nullptr;
     const vellumark::standin::Login* login_ = nullptr;
+    // The server whose count of logged-in sessions this one is in, if any.
+    std::shared_ptr<std::atomic<int>> counted_;
     std::string currentDb_;
     bool dropped_ = false;
     std::unique_ptr<TlsChannel> tls_;  // set while TLS carries the traffic

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,90 @@ TEST(CatalogueDetails, AViewThatCannotBeReadIsOneWarningAndTheParseIsComplete) {
     // The job log says nothing of it.
     for (const auto& entry : fs::directory_iterator(home.Path() + "/Logs"))
         EXPECT_EQ(ReadFile(entry.path().string()).find("extended_properties'"), std::string::npos);
+}
+
+// The spid of each batch in a stand-in's verbose log whose text (its "batch:" line and the lines
+// after it, up to the next "[spid" line) holds `piece`.
+std::vector<std::string> SpidsOfBatches(const std::string& log, const std::string& piece) {
+    std::vector<std::string> spids;
+    std::string spid, batch;
+    auto end = [&] {
+        if (!batch.empty() && batch.find(piece) != std::string::npos) spids.push_back(spid);
+        batch.clear();
+    };
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("[spid ", 0) == 0) {
+            end();
+            spid = line.substr(0, line.find(']') + 1);
+            if (line.find("] batch: ") != std::string::npos) batch = line;
+        } else if (!batch.empty()) {
+            batch += "\n" + line;
+        }
+    }
+    end();
+    return spids;
+}
+
+// The details are read on a connection of their own while the described stages run on theirs;
+// a server that allows one connection at a time gets them on the extraction's connection, and
+// the parse is the same either way.
+TEST(CatalogueDetails, ReadOnAConnectionOfTheirOwnOrOnTheExtractionsWhenTheServerAllowsOne) {
+    json exported[2];
+    for (int limit : {0, 1}) {
+        SCOPED_TRACE("user_connections " + std::to_string(limit));
+        TempFolder home;
+        const std::string catalogue = home.Path() + "/catalogue.json";
+        std::ofstream(catalogue) << R"js({"servers": [{
+          "name": "SHOP1", "aliases": ["127.0.0.1", "localhost"], "version": "2016",
+          "user_connections": )js"
+                                 << limit << R"js(,
+          "logins": [{"name": "vellumark", "password": "pw"}],
+          "databases": [{"name": "Shop",
+            "tables": [{"name": "Items", "properties": {"Owner": "Stock"},
+                        "columns": ["ItemID int not null", {"name": "Price", "type": "numeric(9,3)", "default": "((1))"}],
+                        "checks": [{"name": "CK_Items_Price", "definition": "([Price]>(0))", "column": "Price"}]}]}]
+        }]})js";
+        const std::string verbose = home.Path() + "/standin.log";
+        Standin standin(catalogue, verbose);
+        ASSERT_EQ(standin.Problem(), "");
+        auto run = [&](std::vector<std::string> args, const std::string& input = "") {
+            return RunVellumark(home.Path(), std::move(args),
+                                testing::RunOptions().WithInput(input));
+        };
+        ASSERT_EQ(run({"init"}).status, 0);
+        RunResult conn = run({"connection", "add", "--server", standin.Server(), "--user",
+                              "vellumark", "--password-stdin", "--version", "3", "--no-check"},
+                             "pw\n");
+        ASSERT_EQ(conn.status, 0) << conn.err;
+        ASSERT_EQ(run({"project", "add", "Shop"}).status, 0);
+        ASSERT_EQ(run({"database", "add", "Shop", "Shop", "--connection",
+                       conn.out.substr(0, conn.out.find('\n'))})
+                      .status,
+                  0);
+        RunResult extract = run({"extract", "Shop"});
+        EXPECT_EQ(extract.status, 0) << extract.out << extract.err;
+        const std::string out = home.Path() + "/json";
+        ASSERT_EQ(run({"export", "Shop", "--format", "json", "--out", out}).status, 0);
+        for (const auto& entry : fs::directory_iterator(out))
+            exported[limit] = json::parse(ReadFile(entry.path().string()));
+
+        const std::string log = ReadFile(verbose);
+        const std::vector<std::string> described = SpidsOfBatches(log, "sp_tables");
+        const std::vector<std::string> details = SpidsOfBatches(log, "sys.check_constraints");
+        ASSERT_EQ(details.size(), 1u) << log;
+        ASSERT_FALSE(described.empty()) << log;
+        if (limit == 0)
+            EXPECT_NE(details[0], described.back()) << log;
+        else
+            EXPECT_EQ(details[0], described.back()) << log;
+    }
+    const json& own = exported[0]["servers"][0]["databases"][0];
+    const json& shared = exported[1]["servers"][0]["databases"][0];
+    EXPECT_EQ(own["tables"][0]["constraints"][0]["constraintName"], "CK_Items_Price");
+    EXPECT_TRUE(own["catalogue"]["warnings"].empty()) << own["catalogue"].dump();
+    EXPECT_EQ(own["tables"], shared["tables"]);
+    EXPECT_EQ(own["catalogue"], shared["catalogue"]);
 }
 
 }  // namespace
