@@ -53,54 +53,70 @@ bool DataStoreClass::Run(DataStoreSession& session, const Sql& statement, std::s
     return session.Execute(statement, &error);
 }
 
+void DataStoreClass::ReportFailedStatement(const std::string& rendered, const std::string& error) {
+    Report("ExecuteSQL", "SQLStatement As String", rendered, "Executing SQL Statement", error);
+    UpdateStatus(ctx_, "Problem with SQL statement (see log) ");
+    Log(ctx_, "\tERROR: Problem executing the SQL statement: " + rendered + kCrLf +
+                  "\tERROR: SQL Server error: " + error + kCrLf);
+}
+
 bool DataStoreClass::ExecuteSQL(const Sql& SQLStatement) {
-    const std::string rendered = SQLStatement.Render();
+    // Rendered only when a failure or the enhanced log shows it.
+    auto rendered = [&SQLStatement] { return SQLStatement.Render(); };
     auto session = Session();
     std::vector<std::string> errors;
     if (!session->Open(&errors)) {
         for (const std::string& e : errors)
-            Report("ExecuteSQL", "SQLStatement As String", rendered, "Executing SQL Statement", e);
+            Report("ExecuteSQL", "SQLStatement As String", rendered(), "Executing SQL Statement",
+                   e);
         LogCannotOpen(errors);
         return false;
     }
     std::string error;
-    bool ok = Run(*session, SQLStatement, error);
-    if (!ok) {
-        Report("ExecuteSQL", "SQLStatement As String", rendered, "Executing SQL Statement", error);
-        UpdateStatus(ctx_, "Problem with SQL statement (see log) ");
-        Log(ctx_, "\tERROR: Problem executing the SQL statement: " + rendered + kCrLf +
-                      "\tERROR: SQL Server error: " + error + kCrLf);
+    bool ok;
+    if (ctx_.EnhancedLogging) {
+        // Each statement's outcome is logged as it runs.
+        ok = Run(*session, SQLStatement, error);
+    } else {
+        if (!session->HasLaterFailureHandler())
+            session->OnLaterFailure([&ctx = ctx_](const Sql& statement, const std::string& e) {
+                DataStoreClass(ctx).ReportFailedStatement(statement.Render(), e);
+            });
+        ok = session->ExecuteLater(SQLStatement, &error);
     }
-    LogOutcome("ExecuteSQL", rendered, ok);
+    if (!ok) ReportFailedStatement(rendered(), error);
+    if (ctx_.EnhancedLogging) LogOutcome("ExecuteSQL", rendered(), ok);
     return ok;
 }
 
 RecordSet DataStoreClass::GetRecordSet(const Sql& SQLStatement) {
-    const std::string rendered = SQLStatement.Render();
+    // Rendered only when a failure or the enhanced log shows it.
+    auto rendered = [&SQLStatement] { return SQLStatement.Render(); };
     auto session = Session();
     std::vector<std::string> errors;
     if (!session->Open(&errors)) {
         for (const std::string& e : errors)
-            Report("GetRecordSet", "SQLStatement As String", rendered, "Retrieving RecordSet", e);
+            Report("GetRecordSet", "SQLStatement As String", rendered(), "Retrieving RecordSet", e);
         LogCannotOpen(errors);
-        LogOutcome("GetRecordSet", rendered, false);
+        if (ctx_.EnhancedLogging) LogOutcome("GetRecordSet", rendered(), false);
         return RecordSet();
     }
-    LogOutcome("GetRecordSet", rendered, true);
+    if (ctx_.EnhancedLogging) LogOutcome("GetRecordSet", rendered(), true);
     std::string error;
     RecordSet rows = session->Query(SQLStatement, true, &error);
     if (!rows.IsOpen())
-        Report("GetRecordSet", "SQLStatement As String", rendered, "Retrieving RecordSet", error);
+        Report("GetRecordSet", "SQLStatement As String", rendered(), "Retrieving RecordSet", error);
     return rows;
 }
 
 std::int32_t DataStoreClass::ExecuteSQLReturnIdentity(const Sql& SQLStatement) {
-    const std::string rendered = SQLStatement.Render();
+    // Rendered only when a failure or the enhanced log shows it.
+    auto rendered = [&SQLStatement] { return SQLStatement.Render(); };
     auto session = Session();
     std::vector<std::string> errors;
     bool opened = session->Open(&errors);
     for (const std::string& e : errors)
-        Report("ExecuteSQLReturnIdentity", "SQLStatement As String", rendered,
+        Report("ExecuteSQLReturnIdentity", "SQLStatement As String", rendered(),
                "Executing SQL Statement", e);
     std::int32_t identity = 0;
     if (opened) {
@@ -110,15 +126,17 @@ std::int32_t DataStoreClass::ExecuteSQLReturnIdentity(const Sql& SQLStatement) {
         if (session->Execute(SQLStatement, &error, &changes, &key)) {
             identity = static_cast<std::int32_t>(key);
         } else {
-            Report("ExecuteSQLReturnIdentity", "SQLStatement As String", rendered,
+            Report("ExecuteSQLReturnIdentity", "SQLStatement As String", rendered(),
                    "Executing SQL Statement", error);
         }
     }
-    if (identity == 0)
-        LogOutcome("ExecuteSQLReturnIdentity", rendered, false);
-    else
-        LogOutcome("ExecuteSQLReturnIdentity", rendered, true, "",
-                   " (RETURNED " + std::to_string(identity) + ")");
+    if (ctx_.EnhancedLogging) {
+        if (identity == 0)
+            LogOutcome("ExecuteSQLReturnIdentity", rendered(), false);
+        else
+            LogOutcome("ExecuteSQLReturnIdentity", rendered(), true, "",
+                       " (RETURNED " + std::to_string(identity) + ")");
+    }
     return identity;
 }
 

@@ -50,6 +50,8 @@ class DataStoreClass {
     void LogCannotOpen(const std::vector<std::string>& errors);
     void LogOutcome(const char* operation, const std::string& statement, bool succeeded,
                     const std::string& columnPart = "", const std::string& returnedPart = "");
+    // What a statement that failed leaves: the job's errors, the status, two log lines.
+    void ReportFailedStatement(const std::string& rendered, const std::string& error);
     // Runs a statement that returns no rows; false with `error` on failure.
     bool Run(DataStoreSession& session, const Sql& statement, std::string& error);
     void Report(const char* procedure, const std::string& argumentNames,

@@ -100,6 +100,7 @@ DataStoreSession::DataStoreSession(std::string location)
     : path_(std::move(location)), onServer_(IsServerDataStore(path_)) {}
 
 DataStoreSession::~DataStoreSession() {
+    laterFailure_ = nullptr;  // those who would be told may be gone
     Close();
 }
 
@@ -131,6 +132,9 @@ bool DataStoreSession::OpenServer(std::vector<std::string>* errors) {
     schemaVersion_ = version;
     readOnly_ = version > KnownDataStoreSchemaVersion();
     pg_ = std::move(connection);
+    pg_->onQueuedFailure = [this](const Sql& statement, const std::string& error) {
+        if (laterFailure_) laterFailure_(statement, error);
+    };
     return true;
 }
 
@@ -199,7 +203,10 @@ void DataStoreSession::Close() {
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
-    pg_.reset();
+    if (pg_) {
+        pg_->Settle();
+        pg_.reset();
+    }
     for (auto& [project, fd] : heldProjects_)
         if (fd >= 0) ::close(fd);
     heldProjects_.clear();
@@ -306,6 +313,18 @@ bool DataStoreSession::Execute(const Sql& statement, std::string* error, std::in
     return ok;
 }
 
+bool DataStoreSession::ExecuteLater(const Sql& statement, std::string* error) {
+    if (onServer_ && pg_ && transactionDepth_ > 0 &&
+        pg_->Queue(PgStatementText(statement.Template(), false), statement))
+        return true;
+    return Execute(statement, error);
+}
+
+void DataStoreSession::OnLaterFailure(
+    std::function<void(const Sql& statement, const std::string& error)> f) {
+    laterFailure_ = std::move(f);
+}
+
 RecordSet DataStoreSession::Query(const Sql& statement, bool storedOrder, std::string* error) {
     if (onServer_) {
         const std::string text = PgStatementText(statement.Template(), storedOrder);
@@ -349,7 +368,10 @@ bool DataStoreSession::CommitTransaction(std::string* error) {
         return false;
     }
     if (--transactionDepth_ > 0) return true;
-    if (onServer_) return true;
+    if (onServer_) {
+        if (pg_) pg_->Settle();
+        return true;
+    }
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
     if (error) *error = sqlite3_errmsg(db_);
     // SQLite may leave the transaction open after a failed COMMIT: none of it is kept.
@@ -360,7 +382,11 @@ bool DataStoreSession::CommitTransaction(std::string* error) {
 void DataStoreSession::RollbackTransaction() {
     if (!IsOpen() || transactionDepth_ == 0) return;
     transactionDepth_ = 0;
-    if (!onServer_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (onServer_) {
+        pg_->Settle();  // each statement is kept on PostgreSQL, as if sent on its own
+        return;
+    }
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool DataStoreSession::TryHoldProject(int projectID, std::string* error) {

@@ -61,6 +61,15 @@ class DataStoreSession : public std::enable_shared_from_this<DataStoreSession> {
     // Hands a statement back to the cache (reset and cleared).
     void Release(const std::string& sqlText, sqlite3_stmt* statement);
 
+    // Execute, for a writer that needs to know only of a failure: inside a transaction on
+    // PostgreSQL the statement is sent without waiting for its answer (many rows, one round
+    // trip; see PgConnection::Queue) and true is returned, a failure found later going to the
+    // handler below; anywhere else it is Execute.
+    bool ExecuteLater(const Sql& statement, std::string* error);
+    // What is told of a statement sent by ExecuteLater that failed (set once, kept).
+    void OnLaterFailure(std::function<void(const Sql& statement, const std::string& error)> f);
+    bool HasLaterFailureHandler() const { return static_cast<bool>(laterFailure_); }
+
     // One transaction for a whole job step (an extraction pass of one database, say). Nested
     // calls are counted; only the outermost commits. A commit that fails (a full disk, an
     // I/O error) rolls the transaction back, so nothing of it is kept, and says why in `error`.
@@ -92,6 +101,7 @@ class DataStoreSession : public std::enable_shared_from_this<DataStoreSession> {
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>> cache_;
     std::unordered_map<int, int> heldProjects_;  // project -> lock file descriptor (SQLite)
     int transactionDepth_ = 0;
+    std::function<void(const Sql&, const std::string&)> laterFailure_;
     bool readOnly_ = false;
     int schemaVersion_ = 0;
     // The lock wait in progress (see WaitForLock in the source).

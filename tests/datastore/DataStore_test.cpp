@@ -131,6 +131,41 @@ TEST_P(StoreFixture, RefusedStatementLogsErrorLinesEvenWithoutEnhancedLogging) {
     EXPECT_EQ(log.find("DATASTORE: "), std::string::npos);
 }
 
+// Inside a transaction a PostgreSQL DataStore sends rows without waiting for each answer; a row
+// the server refuses among them is reported as it would be alone, and every other row is kept,
+// in order, before and after it and across many round trips.
+TEST_P(StoreFixture, ARefusedRowAmongManyWrittenInATransactionIsReportedAndTheRestKept) {
+    t.ctx.EnhancedLogging = false;
+    DataStoreClass ds(t.ctx);
+    ASSERT_TRUE(ds.BeginTransaction());
+    const int rows = 2 * 256 + 7;
+    for (int i = 0; i < rows; ++i) {
+        EXPECT_TRUE(
+            ds.ExecuteSQL(Sql("INSERT INTO t_Databases (DatabaseName, fk_ProjectID) VALUES (") +
+                          Str("db" + std::to_string(i)) + ", " + Num(i) + ")"));
+        if (i == 300)  // a row with a key that is already there
+            ds.ExecuteSQL(Sql("INSERT INTO t_Databases (DatabaseID, DatabaseName) VALUES (1, ") +
+                          Str("again") + ")");
+    }
+    ASSERT_TRUE(ds.CommitTransaction());
+    // What was written is read back whole, in order.
+    int n = 0;
+    for (RecordSet r = ds.GetRecordSet("SELECT DatabaseName, fk_ProjectID FROM t_Databases");
+         !r.AtEnd(); r.MoveNext(), ++n) {
+        EXPECT_EQ(r.Text("DatabaseName"), "db" + std::to_string(n));
+        EXPECT_EQ(r.Int("fk_ProjectID"), n);
+    }
+    EXPECT_EQ(n, rows);
+    const std::string log = LogBody();
+    const std::string line =
+        "\tERROR: Problem executing the SQL statement: INSERT INTO t_Databases (DatabaseID, "
+        "DatabaseName) VALUES (1, 'again')\r\n";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line));  // once
+    EXPECT_EQ(t.view.status, "Problem with SQL statement (see log) ");
+    EXPECT_NE(t.view.errors.find("in DataStoreClass.ExecuteSQL()"), std::string::npos);
+}
+
 TEST_P(StoreFixture, EnhancedLoggingOffWritesNoOutcomeLines) {
     t.ctx.EnhancedLogging = false;
     DataStoreClass ds(t.ctx);
