@@ -29,7 +29,7 @@ ConnectionCheck CheckConnection(const AppContext& ctx, const std::string& connec
     ConnectionCheck check;
     check.test = TestConnection(connectionString, customString, encryption, ctx.Odbc);
     if (check.test.outcome == ConnectionTestResult::Outcome::Failed) {
-        check.reason = LoginFailureReason(check.test.failure);
+        check.reason = ConnectionFailureReason(check.test.failure);
         return check;
     }
     // The same question the command line asks when it adds a connection without a version;

@@ -59,7 +59,7 @@ ConnectionTestResult TestConnection(const std::string& connectionString, bool cu
         result.outcome = ConnectionTestResult::Outcome::Succeeded;
     result.message = BuildConnectionTestMessage(result.outcome, connectionString,
                                                 connection.Errors(), customString);
-    result.failure = connection.OpenLoginFailure();
+    result.failure = connection.OpenFailure();
     if (connection.IsOpen())
         result.encryption = SessionEncryptionText(connection.SessionEncrypted());
     connection.Close();

@@ -8,7 +8,7 @@
 
 #include "core/ConnectionEncryption.h"
 #include "core/OdbcSettings.h"
-#include "server/LoginFailure.h"
+#include "server/ConnectionFailure.h"
 
 namespace vellumark {
 
@@ -23,7 +23,7 @@ struct ConnectionTestResult {
     // Whether the open session was encrypted, as the server reported it ("" when not open).
     std::string encryption;
     // Why it did not open (None when it did).
-    LoginFailure failure = LoginFailure::None;
+    ConnectionFailure failure = ConnectionFailure::None;
 };
 
 // "Encryption: the session is encrypted." and the like, for a SessionEncrypted() answer.

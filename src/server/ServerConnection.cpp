@@ -71,7 +71,6 @@ class ServerConnectionImpl {
     bool lost = false;  // open, but the connection is gone
     ServerConnection::Fault fault = ServerConnection::Fault::None;
     int errorNumber = 0;
-    LoginFailure openLoginFailure = LoginFailure::None;
     ServerConnection::Options options;
     std::string password;  // of the open string, to keep it out of error texts
     std::vector<std::string> errors;
@@ -99,7 +98,6 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
     ServerConnectionImpl& c = *impl_;
     c.Close();
     c.errors.clear();
-    c.openLoginFailure = LoginFailure::Other;
     c.openFailure = ConnectionFailure::None;
     c.openFailureText.clear();
     c.options = options;
@@ -145,21 +143,21 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
     Wipe(odbc.text);
 
     bool refusedLogin = false;  // a refused login or a time-out: not a matter of encryption
-    std::vector<LoginDiagnostic> openDiagnostics;
+    std::vector<OpenDiagnostic> openDiagnostics;
     if (rc != SQL_SUCCESS)
         for (const OdbcDiagnostic& d : ReadOdbcDiagnostics(SQL_HANDLE_DBC, c.dbc)) {
             c.errors.push_back(c.Describe(d));
-            openDiagnostics.push_back({d.sqlState, static_cast<int>(d.nativeError)});
-            const ConnectionFailure kind = ClassifyConnectionMessage(d.sqlState, d.nativeError);
-            if (MoreTelling(c.openFailure, kind) != c.openFailure || c.openFailureText.empty()) {
-                c.openFailure = MoreTelling(c.openFailure, kind);
-                c.openFailureText = c.errors.back();
-            }
+            openDiagnostics.push_back({d.sqlState, static_cast<long>(d.nativeError)});
             refusedLogin = refusedLogin || d.sqlState == "28000" || d.sqlState == "42000" ||
                            d.sqlState.rfind("HYT", 0) == 0;  // or it did not answer in time
         }
     c.open = SQL_SUCCEEDED(rc);
-    c.openLoginFailure = c.open ? LoginFailure::None : ClassifyLoginFailure(openDiagnostics);
+    if (!c.open) {
+        const OpenFailureFinding found = ClassifyOpenFailure(openDiagnostics);
+        c.openFailure = found.failure;
+        if (found.telling >= 0)
+            c.openFailureText = c.errors[static_cast<std::size_t>(found.telling)];
+    }
     if (c.open) c.openFailure = ConnectionFailure::None;
     if (!c.open) {
         if (c.errors.empty()) c.errors.push_back("The connection could not be opened.");
@@ -175,16 +173,14 @@ bool ServerConnection::Open(const std::string& connectionString, const Options& 
                 odbc.encryption, ProbeServerEncryption(odbc.host, odbc.port, probeSeconds),
                 odbc.certificateChecked);
             if (!line.empty()) {
+                // The server answered the probe: the setting, not the server, is the matter.
                 c.errors = {line};
-                c.openLoginFailure = LoginFailure::Other;
+                c.openFailure = ConnectionFailure::Other;
+                c.openFailureText = line;
             }
         }
     }
     return c.open;
-}
-
-LoginFailure ServerConnection::OpenLoginFailure() const {
-    return impl_->openLoginFailure;
 }
 
 ConnectionFailure ServerConnection::OpenFailure() const {

@@ -14,7 +14,6 @@
 #include "core/OdbcSettings.h"
 #include "core/Value.h"
 #include "server/ConnectionFailure.h"
-#include "server/LoginFailure.h"
 
 namespace vellumark {
 
@@ -84,11 +83,9 @@ class ServerConnection {
     // encryption setting explains (the server has no certificate, requires encryption, or its
     // certificate is not trusted) is one line in Errors() saying what to change.
     bool Open(const std::string& connectionString, const Options& options);
-    // Why the last Open failed: a refused login, no server, or something else (None when it
-    // opened). A failure that the encryption setting explains counts as Other.
-    LoginFailure OpenLoginFailure() const;
     bool IsOpen() const;
-    // Why the last Open failed, as far as the driver's messages tell (None after a success).
+    // Why the last Open failed, as far as the driver's messages tell (None after a success). A
+    // failure that the encryption setting explains counts as Other.
     ConnectionFailure OpenFailure() const;
     // The one of Errors() that tells why the last Open failed best ("Cannot open database ..."
     // rather than the "Login failed" that follows it); "" when it did not fail.
