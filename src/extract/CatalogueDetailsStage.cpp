@@ -15,6 +15,8 @@
 #include "datastore/QuietStatements.h"
 #include "datastore/Sql.h"
 #include "extract/CatalogueDetailsStatements.h"
+#include "extract/DetailInsert.h"
+#include "extract/SecurityDetails.h"
 #include "extract/ExtractionStages.h"
 #include "extract/ServerStatementTrace.h"
 
@@ -72,6 +74,9 @@ std::string WarningFor(const CatalogueQuery& q, const std::vector<std::string>& 
     std::string all;
     for (const std::string& e : errors) all += (all.empty() ? "" : " ") + e;
     const std::string lower = ToLowerAscii(all);
+    if (lower.find("permission") != std::string::npos && q.view.rfind("sys.dm_", 0) == 0)
+        return "Catalogue view " + q.view +
+               " was not read: the login lacks the VIEW DATABASE STATE permission (" + all + ")";
     if (lower.find("permission") != std::string::npos)
         return "Catalogue view " + q.view +
                " was not read: the login lacks the SELECT or VIEW DEFINITION permission on it (" +
@@ -120,43 +125,6 @@ Answered AskAll(ExtractionSession& s, const std::vector<CatalogueQuery>& queries
     return out;
 }
 
-// An INSERT built column by column, values bound.
-class Insert {
-  public:
-    explicit Insert(const char* table) : table_(table) {}
-    Insert& Text(const char* column, const std::string& value) {
-        Put(column, Sql(Str(value)));
-        return *this;
-    }
-    Insert& OptionalText(const char* column, const std::string& value) {
-        Put(column, value.empty() ? Sql(NullValue()) : Sql(Str(value)));
-        return *this;
-    }
-    Insert& Number(const char* column, long long value) {
-        Put(column, Sql(Num(value)));
-        return *this;
-    }
-    Insert& OptionalNumber(const char* column, std::optional<long long> value) {
-        Put(column, value ? Sql(Num(*value)) : Sql(NullValue()));
-        return *this;
-    }
-    Sql Statement() const {
-        return Sql::Raw("INSERT INTO " + table_ + " (" + columns_ + ") VALUES (") + values_ + ")";
-    }
-
-  private:
-    void Put(const char* column, Sql value) {
-        if (!columns_.empty()) {
-            columns_ += ", ";
-            values_ += ", ";
-        }
-        columns_ += column;
-        values_ += value;
-    }
-    std::string table_, columns_;
-    Sql values_;
-};
-
 class DetailsWriter {
   public:
     DetailsWriter(ExtractionSession& s, Answered& a, const std::string& collation, int year)
@@ -174,6 +142,7 @@ class DetailsWriter {
         }
         WriteOtherObjects();
         WriteProperties();
+        if (year_ >= 2005) WriteSecurityDetails(s_, a_.rows, Names());
         for (const std::string& w : a_.warnings) {
             Insert row("x_CatalogueWarnings");
             Start(row).Text("Warning", w);
@@ -182,6 +151,20 @@ class DetailsWriter {
     }
 
   private:
+    // What the security and size rows need to name the things they are about.
+    CatalogueNames Names() const {
+        CatalogueNames n;
+        for (const auto& [id, o] : objects_) n.objects[id] = {o.schema, o.name, o.type};
+        n.schemas = schemas_;
+        n.columns = columnNames_;
+        for (const auto& [id, t] : types_)
+            if (t.userDefined) n.types[id] = {t.schema, t.name};
+        n.tableId = [this](const std::string& schema, const std::string& table) {
+            return Find(tables_, Key(schema, table));
+        };
+        return n;
+    }
+
     const ServerRows* Rows(const std::string& key) const {
         auto it = a_.rows.find(key);
         return it == a_.rows.end() ? nullptr : &it->second;
@@ -1009,7 +992,7 @@ void ExtractCatalogueDetails(ExtractionSession& s) {
     const int year =
         versionRows.Empty() ? 0 : CatalogueVersionYear(versionRows.Text(0, "ProductVersion"));
     if (year < 2000) return;
-    Answered answered = AskAll(s, CatalogueDetailQueries(s.DB, year));
+    Answered answered = AskAll(s, CatalogueDetailQueries(s.DB, year, s.Options().DocumentSecurity));
     DetailsWriter writer(s, answered, versionRows.Text(0, "DatabaseCollation"), year);
     writer.Run();
 }
