@@ -691,7 +691,8 @@ class Comparer {
             return out;
         };
         Pair(
-            &before, &after, [](const DetailRecord* r) { return ToLowerAscii(r->Get("PrincipalName")); },
+            &before, &after,
+            [](const DetailRecord* r) { return ToLowerAscii(r->Get("PrincipalName")); },
             [&](const DetailRecord* const* x, const DetailRecord* const* y) {
                 const DetailRecord& either = y ? **y : **x;
                 Object(
@@ -747,14 +748,17 @@ class Comparer {
         Details d(details);
         Pair(
             &before, &after,
-            [](const DetailRecord* r) { return r->Get("PropertyClass") + "." + r->Get("PropertyName"); },
+            [](const DetailRecord* r) {
+                return r->Get("PropertyClass") + "." + r->Get("PropertyName");
+            },
             [&](const DetailRecord* const* s, const DetailRecord* const* t) {
                 if (!s || !t) return;  // read by one parse only (security left out, a new view)
                 const DetailRecord& either = **t;
                 const std::string name =
                     (either.Get("PropertyClass") == "SERVER" ? "server " : "") +
                     either.Get("PropertyName");
-                d.Value("setting", name, "", (*s)->Get("PropertyValue"), (*t)->Get("PropertyValue"));
+                d.Value("setting", name, "", (*s)->Get("PropertyValue"),
+                        (*t)->Get("PropertyValue"));
             });
         if (details.empty()) return;
         Begin(ChangeKind::Changed, "database settings", "", database_).Details = std::move(details);
@@ -770,7 +774,8 @@ class Comparer {
             std::vector<Policy> out;
             std::unordered_map<std::string, std::size_t> at;
             for (const DetailRecord& r : d.SecurityPolicies) {
-                const std::string key = ToLowerAscii(r.Get("SchemaName") + "." + r.Get("PolicyName"));
+                const std::string key =
+                    ToLowerAscii(r.Get("SchemaName") + "." + r.Get("PolicyName"));
                 auto [it, added] = at.emplace(key, out.size());
                 if (added) out.push_back({&r, {}});
                 if (!r.Get("PredicateType").empty())

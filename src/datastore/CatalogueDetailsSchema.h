@@ -1,7 +1,7 @@
 #pragma once
 // The x_ tables of the catalogue details (what the catalog views of SQL Server 2005 and later
-// add to a parse, with who may do what and how big things are): their names, the statements that make them, and the removal of a parse's
-// rows.
+// add to a parse, with who may do what and how big things are): their names, the statements that
+// make them, and the removal of a parse's rows.
 
 #include <string>
 #include <vector>

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "core/Text.h"
 #include "export/ExportModel.h"
 #include "parse/Coverage.h"
 
@@ -144,8 +145,7 @@ void AddSecurityAndSizes(json& j, const model::CatalogueDetails& d) {
                 r.Get("PropertyValue");
         j["properties"] = std::move(props);
     }
-    if (!d.TableSizes.empty())
-        j["tableSizes"] = RecordsJson(All(d.TableSizes), {}, "TableName");
+    if (!d.TableSizes.empty()) j["tableSizes"] = RecordsJson(All(d.TableSizes), {}, "TableName");
     if (!d.Classifications.empty()) {
         json list = json::array();
         for (const model::DetailRecord& r : d.Classifications) list.push_back(RecordJson(r, {}));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -228,15 +229,16 @@ std::string SecurityAndSizesText(const model::CatalogueDetails& d) {
         std::vector<const model::DetailRecord*> tables;
         for (const model::DetailRecord& r : d.TableSizes) tables.push_back(&r);
         std::stable_sort(tables.begin(), tables.end(), [](const auto* a, const auto* b) {
-            return std::atoll(a->Get("ReservedKB").c_str()) > std::atoll(b->Get("ReservedKB").c_str());
+            return std::atoll(a->Get("ReservedKB").c_str()) >
+                   std::atoll(b->Get("ReservedKB").c_str());
         });
         std::vector<std::vector<std::string>> rows;
         for (const model::DetailRecord* r : tables)
             rows.push_back({Cell(r->Get("SchemaName") + "." + r->Get("TableName")),
                             Cell(r->Get("TableRows")), Cell(r->Get("ReservedKB")),
                             Cell(r->Get("UsedKB"))});
-        text += "\n## Tables by size\n\n" +
-                Table({"Table", "Rows", "Reserved KB", "Used KB"}, rows);
+        text +=
+            "\n## Tables by size\n\n" + Table({"Table", "Rows", "Reserved KB", "Used KB"}, rows);
     }
     if (!d.Principals.empty()) {
         std::vector<std::vector<std::string>> rows;
@@ -281,10 +283,10 @@ std::string SecurityAndSizesText(const model::CatalogueDetails& d) {
     if (!d.Classifications.empty()) {
         std::vector<std::vector<std::string>> rows;
         for (const model::DetailRecord& r : d.Classifications)
-            rows.push_back({Cell(r.Get("SchemaName") + "." + r.Get("TableName") + "." +
-                                 r.Get("ColumnName")),
-                            Cell(r.Get("Label")), Cell(r.Get("InformationType")),
-                            Cell(r.Get("SensitivityRank"))});
+            rows.push_back(
+                {Cell(r.Get("SchemaName") + "." + r.Get("TableName") + "." + r.Get("ColumnName")),
+                 Cell(r.Get("Label")), Cell(r.Get("InformationType")),
+                 Cell(r.Get("SensitivityRank"))});
         text += "\n## Classified columns\n\n" +
                 Table({"Column", "Label", "Information type", "Rank"}, rows);
     }

@@ -16,8 +16,8 @@
 #include "datastore/Sql.h"
 #include "extract/CatalogueDetailsStatements.h"
 #include "extract/DetailInsert.h"
-#include "extract/SecurityDetails.h"
 #include "extract/ExtractionStages.h"
+#include "extract/SecurityDetails.h"
 #include "extract/ServerStatementTrace.h"
 
 namespace vellumark {

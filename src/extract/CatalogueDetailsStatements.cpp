@@ -78,8 +78,7 @@ std::vector<CatalogueQuery> Queries2000(const std::string& db) {
 
 }  // namespace
 
-std::vector<CatalogueQuery> CatalogueDetailQueries(const std::string& db, int year,
-                                                   bool security) {
+std::vector<CatalogueQuery> CatalogueDetailQueries(const std::string& db, int year, bool security) {
     if (year < 2005) return Queries2000(db);
     const std::string d = ServerStatements::Bracketed(db) + ".sys.";
     // User objects only: the objects SQL Server ships are no part of the documentation.

@@ -74,8 +74,7 @@ class SecurityWriter {
                      OnOff(r->Int(0, "is_read_committed_snapshot_on")));
             if (r->HasColumn("containment_desc"))
                 Property("DATABASE", "Containment", r->Text(0, "containment_desc"));
-            if (r->HasColumn("owner_name"))
-                Property("DATABASE", "Owner", r->Text(0, "owner_name"));
+            if (r->HasColumn("owner_name")) Property("DATABASE", "Owner", r->Text(0, "owner_name"));
             Property("DATABASE", "Created", r->Text(0, "create_date"));
         }
         if (const ServerRows* r = Rows("files")) {

@@ -181,20 +181,20 @@ std::unordered_map<std::int32_t, CatalogueDetails> ReadCatalogueDetails(DataStor
     QuietStatements quiet(store.Context());
     std::unordered_map<std::int32_t, CatalogueDetails> out;
     const std::vector<std::string>& tables = CatalogueDetailsTables();
-    const std::unordered_map<std::string, std::vector<DetailRecord> CatalogueDetails::*> members =
-        {{"x_ColumnDetails", &CatalogueDetails::Columns},
-         {"x_ConstraintDetails", &CatalogueDetails::Constraints},
-         {"x_IndexDetails", &CatalogueDetails::Indexes},
-         {"x_TableDetails", &CatalogueDetails::Tables},
-         {"x_CatalogueObjects", &CatalogueDetails::Objects},
-         {"x_ExtendedProperties", &CatalogueDetails::Properties},
-         {"x_DatabaseProperties", &CatalogueDetails::DatabaseProperties},
-         {"x_TableSizes", &CatalogueDetails::TableSizes},
-         {"x_Principals", &CatalogueDetails::Principals},
-         {"x_RoleMembers", &CatalogueDetails::RoleMembers},
-         {"x_Permissions", &CatalogueDetails::Permissions},
-         {"x_SecurityPolicies", &CatalogueDetails::SecurityPolicies},
-         {"x_SensitivityClassifications", &CatalogueDetails::Classifications}};
+    const std::unordered_map<std::string, std::vector<DetailRecord> CatalogueDetails::*> members = {
+        {"x_ColumnDetails", &CatalogueDetails::Columns},
+        {"x_ConstraintDetails", &CatalogueDetails::Constraints},
+        {"x_IndexDetails", &CatalogueDetails::Indexes},
+        {"x_TableDetails", &CatalogueDetails::Tables},
+        {"x_CatalogueObjects", &CatalogueDetails::Objects},
+        {"x_ExtendedProperties", &CatalogueDetails::Properties},
+        {"x_DatabaseProperties", &CatalogueDetails::DatabaseProperties},
+        {"x_TableSizes", &CatalogueDetails::TableSizes},
+        {"x_Principals", &CatalogueDetails::Principals},
+        {"x_RoleMembers", &CatalogueDetails::RoleMembers},
+        {"x_Permissions", &CatalogueDetails::Permissions},
+        {"x_SecurityPolicies", &CatalogueDetails::SecurityPolicies},
+        {"x_SensitivityClassifications", &CatalogueDetails::Classifications}};
     for (std::size_t t = 0; t < tables.size(); ++t) {
         // Stored order: the order the stage wrote them in.
         RecordSet rows = store.GetRecordSet(Sql::Raw("SELECT * FROM " + tables[t]) +

@@ -99,8 +99,9 @@ std::string SecurableText(const model::DetailRecord& r) {
     const std::string& cls = r.Get("SecurableClass");
     if (cls == "DATABASE") return "the database";
     if (cls == "SCHEMA") return "schema " + r.Get("SchemaName");
-    std::string text = r.Get("SchemaName").empty() ? r.Get("ObjectName")
-                                                   : r.Get("SchemaName") + "." + r.Get("ObjectName");
+    std::string text = r.Get("SchemaName").empty()
+                           ? r.Get("ObjectName")
+                           : r.Get("SchemaName") + "." + r.Get("ObjectName");
     if (cls == "DATABASE PRINCIPAL") text = "principal " + r.Get("ObjectName");
     if (cls == "TYPE") text = "type " + text;
     return text;
@@ -133,8 +134,8 @@ std::string PrincipalsSection(const DatabasePlan& p, const std::string& url) {
     std::map<std::string, std::vector<std::string>> memberOf;
     for (const model::DetailRecord& m : d.RoleMembers)
         memberOf[ToLowerAscii(m.Get("MemberName"))].push_back(m.Get("RoleName"));
-    std::string b = "<h2 id=\"principals\">Users and roles (" + std::to_string(d.Principals.size()) +
-                    ")</h2>\n";
+    std::string b = "<h2 id=\"principals\">Users and roles (" +
+                    std::to_string(d.Principals.size()) + ")</h2>\n";
     if (d.Principals.empty()) return b + "<p class=\"note\">None were read.</p>\n";
     b += "<div class=\"scroll\"><table><thead><tr><th>Name</th><th>Type</th><th>Login</th>"
          "<th>Default schema</th><th>Member of</th><th>Owner</th></tr></thead><tbody>\n";
@@ -227,9 +228,8 @@ std::string PermissionMatrix(const SiteContext& site, const DatabasePlan& p,
         if (added) rows.push_back({&r, securable, r.Get("Grantee"), {}, {}});
         Row& row = rows[it->second];
         const std::string& permission = r.Get("PermissionName");
-        const bool matrix =
-            std::find(std::begin(kMatrixPermissions), std::end(kMatrixPermissions), permission) !=
-            std::end(kMatrixPermissions);
+        const bool matrix = std::find(std::begin(kMatrixPermissions), std::end(kMatrixPermissions),
+                                      permission) != std::end(kMatrixPermissions);
         if (matrix)
             row.states[permission] = r.Get("PermissionState");
         else
@@ -375,8 +375,8 @@ std::string DatabaseSizeSection(const SiteContext& site, const DatabasePlan& p) 
             props += std::string("<dt>") + title + "</dt><dd>" + HtmlEscape(v) + "</dd>";
     if (const std::string& v = d.Property("SIZE", "DataFilesKB"); !v.empty())
         props += "<dt>Data files</dt><dd>" + Size(Number(v)) + " in " +
-                 d.Property("SIZE", "DataFiles") + (d.Property("SIZE", "DataFiles") == "1" ? " file" : " files") +
-                 "</dd>";
+                 d.Property("SIZE", "DataFiles") +
+                 (d.Property("SIZE", "DataFiles") == "1" ? " file" : " files") + "</dd>";
     if (const std::string& v = d.Property("SIZE", "LogFilesKB"); !v.empty())
         props += "<dt>Log files</dt><dd>" + Size(Number(v)) + "</dd>";
     for (const auto& [name, title] : server)
@@ -438,9 +438,10 @@ std::string ObjectPermissions(const SiteContext& site, const DatabasePlan& p,
     const model::CatalogueDetails& d = p.Db->Details;
     const std::vector<const model::DetailRecord*> rows = d.PermissionsOn(schema, object);
     if (rows.empty()) return "";
-    std::string b = "<h2 id=\"permissions\">Permissions</h2>\n<div class=\"scroll\"><table>"
-                    "<thead><tr><th>Principal</th><th>Permission</th><th>State</th>"
-                    "<th>Column</th><th>Granted by</th></tr></thead><tbody>\n";
+    std::string b =
+        "<h2 id=\"permissions\">Permissions</h2>\n<div class=\"scroll\"><table>"
+        "<thead><tr><th>Principal</th><th>Permission</th><th>State</th>"
+        "<th>Column</th><th>Granted by</th></tr></thead><tbody>\n";
     for (const model::DetailRecord* r : rows) {
         const std::string& state = r->Get("PermissionState");
         b += "<tr><td>" +

@@ -1,8 +1,8 @@
 #include "site/SiteWriter.h"
 
+#include "site/SecurityPages.h"
 #include "site/SiteAssets.h"
 #include "site/SiteContext.h"
-#include "site/SecurityPages.h"
 #include "site/SitePages.h"
 
 namespace vellumark::site {

@@ -250,7 +250,7 @@ Relation SysDatabasesView(const Server& server, const std::string& q) {
             Value{created},
             Value{d->collation},
             Value{IEquals(d->name, "tempdb") || IEquals(d->name, "master") ? std::string("SIMPLE")
-                                                                          : o.recoveryModel},
+                                                                           : o.recoveryModel},
             Value{std::string(o.snapshotIsolation ? "ON" : "OFF")},
             Value{std::int64_t{o.readCommittedSnapshot ? 1 : 0}}};
         if (server.version >= 2012) row.push_back(Value{o.containment});

@@ -21,13 +21,15 @@ std::string Str(const json& j, const char* key, const std::string& def = {}) {
 
 bool Flag(const json& j, const char* key, bool def) {
     if (!j.is_object() || !j.contains(key) || j[key].is_null()) return def;
-    if (!j[key].is_boolean()) throw CatalogueError(std::string("'") + key + "' must be true or false");
+    if (!j[key].is_boolean())
+        throw CatalogueError(std::string("'") + key + "' must be true or false");
     return j[key].get<bool>();
 }
 
 std::int64_t Number(const json& j, const char* key, std::int64_t def) {
     if (!j.is_object() || !j.contains(key) || j[key].is_null()) return def;
-    if (!j[key].is_number_integer()) throw CatalogueError(std::string("'") + key + "' must be a number");
+    if (!j[key].is_number_integer())
+        throw CatalogueError(std::string("'") + key + "' must be a number");
     return j[key].get<std::int64_t>();
 }
 
@@ -92,9 +94,9 @@ void AddBuiltInPrincipals(Database& db) {
     add("guest", "S", 2, false);
     add("INFORMATION_SCHEMA", "S", 3, false);
     add("sys", "S", 4, false);
-    const char* fixed[] = {"db_owner",          "db_accessadmin",    "db_securityadmin",
-                           "db_ddladmin",       "db_backupoperator", "db_datareader",
-                           "db_datawriter",     "db_denydatareader", "db_denydatawriter"};
+    const char* fixed[] = {"db_owner",      "db_accessadmin",    "db_securityadmin",
+                           "db_ddladmin",   "db_backupoperator", "db_datareader",
+                           "db_datawriter", "db_denydatareader", "db_denydatawriter"};
     const int ids[] = {16384, 16385, 16386, 16387, 16389, 16390, 16391, 16392, 16393};
     for (int i = 0; i < 9; ++i) add(fixed[i], "R", ids[i], true);
 }
@@ -204,8 +206,8 @@ void LoadSecurityAndStorage(const json& j, Database& db, const std::function<int
             d.grantor = Str(g, "by", "dbo");
             for (const std::string& who : {d.grantee, d.grantor})
                 if (!db.FindPrincipal(who))
-                    throw CatalogueError("permission " + d.permission + " names unknown principal '" +
-                                         who + "'");
+                    throw CatalogueError("permission " + d.permission +
+                                         " names unknown principal '" + who + "'");
             if (g.contains("on")) {
                 const DbObject* o = FindObject(db, Str(g, "on"));
                 if (!o) throw CatalogueError("permission on unknown object '" + Str(g, "on") + "'");
@@ -241,7 +243,8 @@ void LoadSecurityAndStorage(const json& j, Database& db, const std::function<int
                     d.definition = Str(q, "definition");
                     d.table = Str(q, "table");
                     if (!FindObject(db, d.table))
-                        throw CatalogueError("security predicate on unknown table '" + d.table + "'");
+                        throw CatalogueError("security predicate on unknown table '" + d.table +
+                                             "'");
                     p.predicates.push_back(d);
                 }
             db.securityPolicies.push_back(p);
@@ -255,8 +258,8 @@ void LoadSecurityAndStorage(const json& j, Database& db, const std::function<int
             d.column = Str(c, "column");
             const DbObject* o = FindObject(db, d.schema + "." + d.table);
             if (!o || o->ColumnIndex(d.column) < 0)
-                throw CatalogueError("classification of unknown column '" + Str(c, "table") +
-                                     "." + d.column + "'");
+                throw CatalogueError("classification of unknown column '" + Str(c, "table") + "." +
+                                     d.column + "'");
             d.label = Str(c, "label");
             d.labelId = Str(c, "label_id");
             d.informationType = Str(c, "information_type");

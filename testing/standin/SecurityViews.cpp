@@ -82,14 +82,25 @@ std::string TypeDesc(const std::string& type) {
 
 // The permission's four-letter type, as sys.database_permissions gives it.
 std::string PermissionType(const std::string& permission) {
-    static const std::pair<const char*, const char*> codes[] = {
-        {"SELECT", "SL"},           {"INSERT", "IN"},         {"UPDATE", "UP"},
-        {"DELETE", "DL"},           {"EXECUTE", "EX"},        {"REFERENCES", "RF"},
-        {"ALTER", "AL"},            {"CONTROL", "CL"},        {"CONNECT", "CO"},
-        {"VIEW DEFINITION", "VW"},  {"TAKE OWNERSHIP", "TO"}, {"CREATE TABLE", "CRTB"},
-        {"CREATE VIEW", "CRVW"},    {"CREATE PROCEDURE", "CRPR"}, {"CREATE FUNCTION", "CRFN"},
-        {"SHOWPLAN", "SPLN"},       {"UNMASK", "UMSK"},       {"VIEW DATABASE STATE", "VWDS"},
-        {"BACKUP DATABASE", "BADB"}};
+    static const std::pair<const char*, const char*> codes[] = {{"SELECT", "SL"},
+                                                                {"INSERT", "IN"},
+                                                                {"UPDATE", "UP"},
+                                                                {"DELETE", "DL"},
+                                                                {"EXECUTE", "EX"},
+                                                                {"REFERENCES", "RF"},
+                                                                {"ALTER", "AL"},
+                                                                {"CONTROL", "CL"},
+                                                                {"CONNECT", "CO"},
+                                                                {"VIEW DEFINITION", "VW"},
+                                                                {"TAKE OWNERSHIP", "TO"},
+                                                                {"CREATE TABLE", "CRTB"},
+                                                                {"CREATE VIEW", "CRVW"},
+                                                                {"CREATE PROCEDURE", "CRPR"},
+                                                                {"CREATE FUNCTION", "CRFN"},
+                                                                {"SHOWPLAN", "SPLN"},
+                                                                {"UNMASK", "UMSK"},
+                                                                {"VIEW DATABASE STATE", "VWDS"},
+                                                                {"BACKUP DATABASE", "BADB"}};
     for (const auto& [name, code] : codes)
         if (permission == name) return code;
     return permission.substr(0, 4);
@@ -128,9 +139,9 @@ Relation DatabasePrincipals(int version, const Database& db, const std::string& 
             // NONE for roles and users without a login, INSTANCE for login users, WINDOWS for
             // Windows principals.
             int auth = role || p.id == 3 || p.id == 4 || p.id == 2 ? 0
-                       : p.type == "U" || p.type == "G"              ? 3
-                       : p.login.empty()                             ? 0
-                                                                     : 1;
+                       : p.type == "U" || p.type == "G"            ? 3
+                       : p.login.empty()                           ? 0
+                                                                   : 1;
             const char* desc = auth == 0 ? "NONE" : auth == 3 ? "WINDOWS" : "INSTANCE";
             r.push_back(I(auth));
             r.push_back(S(desc));
@@ -173,7 +184,9 @@ Relation DatabasePermissions(const Database& db, const std::string& q) {
         } else if (p.cls == 3) {
             major = SchemaIdOf(db, p.schema);
         }
-        const char* classDesc = p.cls == 0 ? "DATABASE" : p.cls == 1 ? "OBJECT_OR_COLUMN" : "SCHEMA";
+        const char* classDesc = p.cls == 0   ? "DATABASE"
+                                : p.cls == 1 ? "OBJECT_OR_COLUMN"
+                                             : "SCHEMA";
         const char* stateDesc = p.state == "D"   ? "DENY"
                                 : p.state == "W" ? "GRANT_WITH_GRANT_OPTION"
                                                  : "GRANT";

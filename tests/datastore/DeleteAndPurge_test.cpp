@@ -87,7 +87,8 @@ const std::map<std::string, std::string> kRowsOfParse = {
     {"x_RoleMembers", "SELECT count(*) FROM x_RoleMembers WHERE fk_ParseID = ?1"},
     {"x_Permissions", "SELECT count(*) FROM x_Permissions WHERE fk_ParseID = ?1"},
     {"x_SecurityPolicies", "SELECT count(*) FROM x_SecurityPolicies WHERE fk_ParseID = ?1"},
-    {"x_SensitivityClassifications", "SELECT count(*) FROM x_SensitivityClassifications WHERE fk_ParseID = ?1"},
+    {"x_SensitivityClassifications",
+     "SELECT count(*) FROM x_SensitivityClassifications WHERE fk_ParseID = ?1"},
 };
 
 // A DataStore holding two projects: Sales with three parses and Stock with one, each parse with
