@@ -1,6 +1,8 @@
 #include "SecurityCatalogue.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <tuple>
 #include <nlohmann/json.hpp>
 
 #include "Bytes.h"
@@ -86,7 +88,7 @@ void AddBuiltInPrincipals(Database& db) {
         } else if (p.type == "S") {
             p.defaultSchema = id == 2 ? "guest" : "";
         }
-        if (p.type == "R") p.owner = id == 0 ? "dbo" : "dbo";
+        p.owner = p.type == "R" ? "dbo" : "";
         db.principals.push_back(p);
     };
     add("public", "R", 0, false);

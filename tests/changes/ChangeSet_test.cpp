@@ -146,6 +146,12 @@ model::Parse Secured() {
     return p;
 }
 
+// Sets one field of a detail row.
+void Set(model::DetailRecord& r, const std::string& field, const std::string& value) {
+    for (auto& [name, v] : r.Fields)
+        if (name == field) v = value;
+}
+
 const ObjectChange* Find(const ChangeSet& set, const std::string& type, const std::string& name) {
     for (const ObjectChange& c : set.Changes)
         if (c.Type == type && c.Name == name) return &c;
@@ -156,19 +162,19 @@ TEST(ChangeSetSecurity, GrantsDenialsMembershipsAndSettingsChangeButSizesDoNot) 
     model::Parse before = Secured(), after = Secured();
     model::CatalogueDetails& d = after.Servers[0].Databases[0].Details;
     // Sizes and file sizes are figures, never changes.
-    d.TableSizes[0].Fields[2].second = "99999";
-    d.DatabaseProperties[2].Fields[2].second = "8192";
+    Set(d.TableSizes[0], "TableRows", "99999");
+    Set(d.DatabaseProperties[2], "PropertyValue", "8192");
     EXPECT_TRUE(CompareParses(before, after).Empty());
 
     d.RoleMembers.clear();                                           // ann leaves Clerks
-    d.Permissions[1].Fields[4].second = "DENY";                      // GRANT becomes DENY
+    Set(d.Permissions[1], "PermissionState", "DENY");  // GRANT becomes DENY
     d.Permissions.push_back(Record({{"SecurableClass", "DATABASE"},  // a new grant
                                     {"PermissionName", "SHOWPLAN"},
                                     {"PermissionState", "GRANT_WITH_GRANT_OPTION"},
                                     {"Grantee", "Clerks"}}));
-    d.Principals[1].Fields[2].second = "ann_new";  // another login
-    d.DatabaseProperties[0].Fields[2].second = "SIMPLE";
-    d.DatabaseProperties[1].Fields[2].second = "CU12";
+    Set(d.Principals[1], "LoginName", "ann_new");  // another login
+    Set(d.DatabaseProperties[0], "PropertyValue", "SIMPLE");
+    Set(d.DatabaseProperties[1], "PropertyValue", "CU12");
     d.BuildLookups();
     const ChangeSet set = CompareParses(before, after);
 
