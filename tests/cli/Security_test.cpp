@@ -21,6 +21,7 @@ namespace {
 
 using json = nlohmann::json;
 using testing::ReadFile;
+using testing::RunProgram;
 using testing::RunResult;
 using testing::RunVellumark;
 using testing::Standin;
@@ -64,6 +65,22 @@ json EditedCatalogue() {
     db["options"]["recovery_model"] = "SIMPLE";
     db["tables"][0]["rows"] = 99999;
     return c;
+}
+
+// Problems of a JSON file against a schema of docs/ (python3-jsonschema, Draft 2020-12); "" for
+// none.
+std::string SchemaProblem(const std::string& schema, const std::string& document) {
+    RunResult r = RunProgram(
+        {"/usr/bin/python3", "-c",
+         "import json, sys, jsonschema\n"
+         "schema = json.load(open(sys.argv[1]))\n"
+         "errors = "
+         "list(jsonschema.Draft202012Validator(schema).iter_errors(json.load(open(sys.argv[2]))))\n"
+         "print('\\n'.join(e.message + ' at ' + '/'.join(map(str, e.absolute_path)) for e in "
+         "errors))\n"
+         "sys.exit(1 if errors else 0)\n",
+         std::string(VELLUMARK_SOURCE_DIR) + "/docs/" + schema, document});
+    return r.status == 0 ? "" : "status " + std::to_string(r.status) + ": " + r.out + r.err;
 }
 
 // Two projects over the same database, one documenting security and one with it off, each
@@ -259,6 +276,12 @@ TEST_F(Security, DocumentSecurityOffLeavesNoPrincipalOrPermissionInAnyOutput) {
         EXPECT_EQ(text.find("\"principals\""), std::string::npos) << f;
         EXPECT_EQ(text.find("\"permissions\""), std::string::npos) << f;
         EXPECT_EQ(f.find("security.html"), std::string::npos) << f;
+    }
+    // Both projects' exports and change reports follow their schemas.
+    for (const char* project : {"Shop", "Quiet"}) {
+        const std::string out = home_->Path() + "/out-" + project;
+        EXPECT_EQ(SchemaProblem("parse.schema.json", out + "/json/" + project + ".json"), "");
+        EXPECT_EQ(SchemaProblem("changes.schema.json", out + "/changes.json"), "");
     }
     // What is no principal nor permission is still read: sizes, settings, labels.
     const std::string json = ReadFile(home_->Path() + "/out-Quiet/json/Quiet.json");
