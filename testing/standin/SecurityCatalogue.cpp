@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <tuple>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "Bytes.h"
 #include "Collation.h"

@@ -167,7 +167,7 @@ TEST(ChangeSetSecurity, GrantsDenialsMembershipsAndSettingsChangeButSizesDoNot) 
     EXPECT_TRUE(CompareParses(before, after).Empty());
 
     d.RoleMembers.clear();                                           // ann leaves Clerks
-    Set(d.Permissions[1], "PermissionState", "DENY");  // GRANT becomes DENY
+    Set(d.Permissions[1], "PermissionState", "DENY");                // GRANT becomes DENY
     d.Permissions.push_back(Record({{"SecurableClass", "DATABASE"},  // a new grant
                                     {"PermissionName", "SHOWPLAN"},
                                     {"PermissionState", "GRANT_WITH_GRANT_OPTION"},

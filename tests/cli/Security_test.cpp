@@ -143,7 +143,8 @@ class Security : public ::testing::Test {
     static bool HasDetail(const json& change, const json& expected) {
         for (const json& d : change.value("details", json::array())) {
             bool all = true;
-            for (const auto& [key, value] : expected.items()) all = all && d.value(key, json()) == value;
+            for (const auto& [key, value] : expected.items())
+                all = all && d.value(key, json()) == value;
             if (all) return true;
         }
         return false;
@@ -156,10 +157,10 @@ class Security : public ::testing::Test {
         EXPECT_EQ(Run({"export", project, "--format", "json", "--out", out + "/json"}).status, 0);
         EXPECT_EQ(Run({"export", project, "--format", "markdown", "--out", out + "/md"}).status, 0);
         for (const char* format : {"text", "json", "html"})
-            EXPECT_EQ(Run({"changes", project, "--format", format, "--out",
-                           out + "/changes." + format})
-                          .status,
-                      3);
+            EXPECT_EQ(
+                Run({"changes", project, "--format", format, "--out", out + "/changes." + format})
+                    .status,
+                3);
         std::vector<std::string> files;
         for (const std::string& folder : {out, home_->Path() + "/Reports/" + project})
             for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -192,7 +193,8 @@ TEST_F(Security, ChangesReportAGrantAddedARoleMembershipRemovedAndASettingButNoR
     const json* stocker = ChangeOf(report, "role", "Stocker");
     ASSERT_NE(stocker, nullptr) << report.dump(1);
     EXPECT_EQ((*stocker)["change"], "changed");
-    EXPECT_TRUE(HasDetail(*stocker, {{"part", "member"}, {"change", "removed"}, {"name", "zed_user"}}))
+    EXPECT_TRUE(
+        HasDetail(*stocker, {{"part", "member"}, {"change", "removed"}, {"name", "zed_user"}}))
         << stocker->dump(1);
     EXPECT_TRUE(HasDetail(*stocker, {{"part", "permission"},
                                      {"change", "added"},
@@ -201,10 +203,9 @@ TEST_F(Security, ChangesReportAGrantAddedARoleMembershipRemovedAndASettingButNoR
         << stocker->dump(1);
     const json* settings = ChangeOf(report, "database settings", "Shop");
     ASSERT_NE(settings, nullptr) << report.dump(1);
-    EXPECT_TRUE(HasDetail(*settings, {{"part", "setting"},
-                                      {"name", "RecoveryModel"},
-                                      {"before", "FULL"},
-                                      {"after", "SIMPLE"}}))
+    EXPECT_TRUE(HasDetail(
+        *settings,
+        {{"part", "setting"}, {"name", "RecoveryModel"}, {"before", "FULL"}, {"after", "SIMPLE"}}))
         << settings->dump(1);
     // The rows of Items grew: a figure, not a change. Nothing else changed.
     EXPECT_EQ(ChangeOf(report, "table", "Items"), nullptr) << report.dump(1);
@@ -234,7 +235,8 @@ TEST_F(Security, TheSiteShowsTheRoleTreeThePermissionMatrixLabelsAndSizes) {
     const std::string rows = security.substr(matrix);
     auto row = [&](const std::string& start) {
         const std::size_t at = rows.find(start);
-        return at == std::string::npos ? std::string() : rows.substr(at, rows.find("</tr>", at) - at);
+        return at == std::string::npos ? std::string()
+                                       : rows.substr(at, rows.find("</tr>", at) - at);
     };
     EXPECT_NE(row("dbo.Items (Secret)").find("DENY"), std::string::npos) << rows;
     EXPECT_NE(row("dbo.usp_Buy").find("granted with grant option"), std::string::npos) << rows;
@@ -261,8 +263,8 @@ TEST_F(Security, TheSiteShowsTheRoleTreeThePermissionMatrixLabelsAndSizes) {
 }
 
 TEST_F(Security, DocumentSecurityOffLeavesNoPrincipalOrPermissionInAnyOutput) {
-    const char* names[] = {"zed_user", "zed_login", "Stocker", "Auditors", "shop_owner_login",
-                           "ItemFilter", "fn_Visible", "INSERT on"};
+    const char* names[] = {"zed_user",         "zed_login",  "Stocker",    "Auditors",
+                           "shop_owner_login", "ItemFilter", "fn_Visible", "INSERT on"};
     // With it on, each name is in the outputs (so the search below can find them).
     std::string on;
     for (const std::string& f : OutputsOf("Shop")) on += ReadFile(f);
@@ -272,7 +274,8 @@ TEST_F(Security, DocumentSecurityOffLeavesNoPrincipalOrPermissionInAnyOutput) {
     ASSERT_GT(files.size(), 10u);
     for (const std::string& f : files) {
         const std::string text = ReadFile(f);
-        for (const char* name : names) EXPECT_EQ(text.find(name), std::string::npos) << name << " in " << f;
+        for (const char* name : names)
+            EXPECT_EQ(text.find(name), std::string::npos) << name << " in " << f;
         EXPECT_EQ(text.find("\"principals\""), std::string::npos) << f;
         EXPECT_EQ(text.find("\"permissions\""), std::string::npos) << f;
         EXPECT_EQ(f.find("security.html"), std::string::npos) << f;
@@ -293,7 +296,8 @@ TEST_F(Security, DocumentSecurityOffLeavesNoPrincipalOrPermissionInAnyOutput) {
 // Without VIEW DATABASE STATE the sizes are one warning kept with the parse; the rest is read.
 // A SQL Server 2014 is not asked for row-level security or sensitivity classifications, which
 // it does not have, so they are no warnings.
-TEST(SecurityViews, SizesWithoutViewDatabaseStateAreOneWarningAndOlderServersAreNotAskedForNewViews) {
+TEST(SecurityViews,
+     SizesWithoutViewDatabaseStateAreOneWarningAndOlderServersAreNotAskedForNewViews) {
     TempFolder home;
     const std::string catalogue = home.Path() + "/catalogue.json";
     json c = BaseCatalogue();

@@ -119,10 +119,11 @@ TEST(StandinSecurityViews, PrincipalsRolesAndTheLoginsOfTheirSids) {
     const Catalogue c = Load("2022");
     // Built-in principals with SQL Server's ids, then the catalogue's from 5; a user's login is
     // what SUSER_SNAME makes of its sid; a role has no sid, dbo's is the owner's.
-    EXPECT_EQ(Select(c, "SELECT p.principal_id, p.name, p.type, p.type_desc, p.default_schema_name, "
-                        "SUSER_SNAME(p.sid) AS login FROM sys.database_principals AS p WHERE "
-                        "p.principal_id < 3 OR p.principal_id >= 5 AND p.principal_id < 100 ORDER "
-                        "BY p.principal_id")
+    EXPECT_EQ(Select(c,
+                     "SELECT p.principal_id, p.name, p.type, p.type_desc, p.default_schema_name, "
+                     "SUSER_SNAME(p.sid) AS login FROM sys.database_principals AS p WHERE "
+                     "p.principal_id < 3 OR p.principal_id >= 5 AND p.principal_id < 100 ORDER "
+                     "BY p.principal_id")
                   .rows,
               (Rows{{"0", "public", "R", "DATABASE_ROLE", "", ""},
                     {"1", "dbo", "S", "SQL_USER", "dbo", "CORP\\dba"},
@@ -130,19 +131,21 @@ TEST(StandinSecurityViews, PrincipalsRolesAndTheLoginsOfTheirSids) {
                     {"5", "Readers", "R", "DATABASE_ROLE", "", ""},
                     {"6", "ann", "S", "SQL_USER", "Sales", "ann_login"},
                     {"7", "CORP\\Clerks", "G", "WINDOWS_GROUP", "dbo", "CORP\\Clerks"}}));
-    EXPECT_EQ(Select(c, "SELECT r.name AS role_name, m.name AS member_name FROM "
-                        "sys.database_role_members AS rm INNER JOIN sys.database_principals AS r "
-                        "ON r.principal_id = rm.role_principal_id INNER JOIN "
-                        "sys.database_principals AS m ON m.principal_id = rm.member_principal_id "
-                        "ORDER BY r.name, m.name")
+    EXPECT_EQ(Select(c,
+                     "SELECT r.name AS role_name, m.name AS member_name FROM "
+                     "sys.database_role_members AS rm INNER JOIN sys.database_principals AS r "
+                     "ON r.principal_id = rm.role_principal_id INNER JOIN "
+                     "sys.database_principals AS m ON m.principal_id = rm.member_principal_id "
+                     "ORDER BY r.name, m.name")
                   .rows,
               (Rows{{"db_datareader", "ann"},
                     {"db_owner", "dbo"},
                     {"Readers", "ann"},
                     {"Readers", "CORP\\Clerks"}}));
-    EXPECT_EQ(Select(c, "SELECT SUSER_SNAME(owner_sid), compatibility_level, recovery_model_desc, "
-                        "snapshot_isolation_state_desc, is_read_committed_snapshot_on FROM "
-                        "sys.databases WHERE name = N'Shop'")
+    EXPECT_EQ(Select(c,
+                     "SELECT SUSER_SNAME(owner_sid), compatibility_level, recovery_model_desc, "
+                     "snapshot_isolation_state_desc, is_read_committed_snapshot_on FROM "
+                     "sys.databases WHERE name = N'Shop'")
                   .rows,
               (Rows{{"CORP\\dba", "150", "BULK_LOGGED", "ON", "0"}}));
 }
@@ -150,55 +153,65 @@ TEST(StandinSecurityViews, PrincipalsRolesAndTheLoginsOfTheirSids) {
 TEST(StandinSecurityViews, PermissionsNameTheirSecurableByClassAndIds) {
     const Catalogue c = Load("2019");
     // Column permissions carry the column's id; schema ones the schema's; users get CONNECT.
-    EXPECT_EQ(Select(c, "SELECT p.class_desc, o.name, p.minor_id, g.name, p.permission_name, "
-                        "p.state, p.state_desc FROM sys.database_permissions AS p INNER JOIN "
-                        "sys.database_principals AS g ON g.principal_id = p.grantee_principal_id "
-                        "INNER JOIN sys.objects AS o ON o.object_id = p.major_id WHERE p.class = 1")
+    EXPECT_EQ(Select(c,
+                     "SELECT p.class_desc, o.name, p.minor_id, g.name, p.permission_name, "
+                     "p.state, p.state_desc FROM sys.database_permissions AS p INNER JOIN "
+                     "sys.database_principals AS g ON g.principal_id = p.grantee_principal_id "
+                     "INNER JOIN sys.objects AS o ON o.object_id = p.major_id WHERE p.class = 1")
                   .rows,
               (Rows{{"OBJECT_OR_COLUMN", "Orders", "0", "Readers", "SELECT", "G", "GRANT"},
                     {"OBJECT_OR_COLUMN", "Orders", "2", "ann", "UPDATE", "D", "DENY"}}));
-    EXPECT_EQ(Select(c, "SELECT s.name, g.name, p.state_desc FROM sys.database_permissions AS p "
-                        "INNER JOIN sys.schemas AS s ON s.schema_id = p.major_id INNER JOIN "
-                        "sys.database_principals AS g ON g.principal_id = p.grantee_principal_id "
-                        "WHERE p.class = 3")
+    EXPECT_EQ(Select(c,
+                     "SELECT s.name, g.name, p.state_desc FROM sys.database_permissions AS p "
+                     "INNER JOIN sys.schemas AS s ON s.schema_id = p.major_id INNER JOIN "
+                     "sys.database_principals AS g ON g.principal_id = p.grantee_principal_id "
+                     "WHERE p.class = 3")
                   .rows,
               (Rows{{"Sales", "Readers", "GRANT_WITH_GRANT_OPTION"}}));
-    EXPECT_EQ(Select(c, "SELECT g.name, p.permission_name FROM sys.database_permissions AS p INNER "
-                        "JOIN sys.database_principals AS g ON g.principal_id = "
-                        "p.grantee_principal_id WHERE p.class = 0 ORDER BY g.name, "
-                        "p.permission_name")
+    EXPECT_EQ(Select(c,
+                     "SELECT g.name, p.permission_name FROM sys.database_permissions AS p INNER "
+                     "JOIN sys.database_principals AS g ON g.principal_id = "
+                     "p.grantee_principal_id WHERE p.class = 0 ORDER BY g.name, "
+                     "p.permission_name")
                   .rows,
-              (Rows{{"ann", "CONNECT"}, {"ann", "SHOWPLAN"}, {"CORP\\Clerks", "CONNECT"},
+              (Rows{{"ann", "CONNECT"},
+                    {"ann", "SHOWPLAN"},
+                    {"CORP\\Clerks", "CONNECT"},
                     {"dbo", "CONNECT"}}));
 }
 
 TEST(StandinSecurityViews, PoliciesClassificationsFilesAndSizes) {
     const Catalogue c = Load("2022");
-    EXPECT_EQ(Select(c, "SELECT s.name, p.name, p.is_enabled, p.is_schema_bound FROM "
-                        "sys.security_policies AS p INNER JOIN sys.schemas AS s ON s.schema_id = "
-                        "p.schema_id")
+    EXPECT_EQ(Select(c,
+                     "SELECT s.name, p.name, p.is_enabled, p.is_schema_bound FROM "
+                     "sys.security_policies AS p INNER JOIN sys.schemas AS s ON s.schema_id = "
+                     "p.schema_id")
                   .rows,
               (Rows{{"Sales", "OrderFilter", "0", "1"}}));
-    EXPECT_EQ(Select(c, "SELECT q.security_predicate_id, o.name, q.predicate_type_desc, "
-                        "q.operation_desc, q.predicate_definition FROM sys.security_predicates AS "
-                        "q INNER JOIN sys.objects AS o ON o.object_id = q.target_object_id ORDER "
-                        "BY q.security_predicate_id")
+    EXPECT_EQ(Select(c,
+                     "SELECT q.security_predicate_id, o.name, q.predicate_type_desc, "
+                     "q.operation_desc, q.predicate_definition FROM sys.security_predicates AS "
+                     "q INNER JOIN sys.objects AS o ON o.object_id = q.target_object_id ORDER "
+                     "BY q.security_predicate_id")
                   .rows,
               (Rows{{"1", "Orders", "FILTER", "", "([Sales].[fn]([OrderID]))"},
                     {"2", "Orders", "BLOCK", "BEFORE DELETE", "(1)"}}));
-    EXPECT_EQ(Select(c, "SELECT o.name, c.name, s.label, s.information_type, s.rank, s.rank_desc "
-                        "FROM sys.sensitivity_classifications AS s INNER JOIN sys.objects AS o ON "
-                        "o.object_id = s.major_id INNER JOIN sys.columns AS c ON c.object_id = "
-                        "s.major_id WHERE c.column_id = s.minor_id")
+    EXPECT_EQ(Select(c,
+                     "SELECT o.name, c.name, s.label, s.information_type, s.rank, s.rank_desc "
+                     "FROM sys.sensitivity_classifications AS s INNER JOIN sys.objects AS o ON "
+                     "o.object_id = s.major_id INNER JOIN sys.columns AS c ON c.object_id = "
+                     "s.major_id WHERE c.column_id = s.minor_id")
                   .rows,
               (Rows{{"Orders", "Note", "Public", "Other", "10", "LOW"}}));
-    EXPECT_EQ(Select(c, "SELECT name, type_desc, size FROM sys.database_files ORDER BY file_id").rows,
-              (Rows{{"Shop", "ROWS", "12800"}, {"Shop2", "ROWS", "6400"}, {"Shop_log", "LOG", "1280"}}));
+    EXPECT_EQ(
+        Select(c, "SELECT name, type_desc, size FROM sys.database_files ORDER BY file_id").rows,
+        (Rows{{"Shop", "ROWS", "12800"}, {"Shop2", "ROWS", "6400"}, {"Shop_log", "LOG", "1280"}}));
     // A clustered table: its rows on index 1 and again on each other index; a heap with its
     // pages given: index 0 holds them all.
-    EXPECT_EQ(Select(c, "SELECT o.name, s.index_id, s.row_count, s.used_page_count, "
-                        "s.reserved_page_count FROM sys.dm_db_partition_stats AS s INNER JOIN "
-                        "sys.objects AS o ON o.object_id = s.object_id ORDER BY o.name, s.index_id")
+    EXPECT_EQ(Select(c,
+                     "SELECT o.name, s.index_id, s.row_count, s.used_page_count, "
+                     "s.reserved_page_count FROM sys.dm_db_partition_stats AS s INNER JOIN "
+                     "sys.objects AS o ON o.object_id = s.object_id ORDER BY o.name, s.index_id")
                   .rows,
               (Rows{{"Heap", "0", "10", "80", "100"},
                     {"Orders", "1", "4000", "102", "104"},
@@ -218,8 +231,8 @@ TEST(StandinSecurityViews, AReferenceToSomethingTheDatabaseLacksIsACatalogueErro
         std::string db = std::string(extra);
         db = R"js({"name": "Shop", "tables": [{"name": "T", "columns": ["A int not null"]}], )js" +
              db.substr(1);
-        const std::string text = R"js({"servers": [{"name": "S", "version": "2022", "databases": [)js" +
-                                 db + "]}]}";
+        const std::string text =
+            R"js({"servers": [{"name": "S", "version": "2022", "databases": [)js" + db + "]}]}";
         EXPECT_THROW(ParseCatalogueText(text), CatalogueError) << extra;
     }
 }
