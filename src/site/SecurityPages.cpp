@@ -109,24 +109,6 @@ std::string SecurableText(const model::DetailRecord& r) {
 
 const char* kMatrixPermissions[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "EXECUTE"};
 
-const char* kSecurityStyle =
-    "<style>\n"
-    ".matrix td.cell{text-align:center}\n"
-    ".matrix .deny{color:#b00020;font-weight:bold}\n"
-    ".matrix .grant{color:#17702a;font-weight:bold}\n"
-    "ul.roles ul{margin-top:0}\n"
-    "input.filter{width:100%;max-width:28em;padding:.3em;margin:.3em 0 .6em}\n"
-    "</style>\n";
-
-// Hides the rows of table `tableId` that do not hold the text typed into input `inputId`.
-std::string FilterScript(const std::string& inputId, const std::string& tableId) {
-    return "<script>\n(function(){var i=document.getElementById('" + inputId +
-           "'),t=document.getElementById('" + tableId +
-           "');if(!i||!t)return;i.addEventListener('input',function(){var q=i.value.toLowerCase();"
-           "var rows=t.tBodies[0].rows;for(var k=0;k<rows.length;k++){rows[k].style.display="
-           "rows[k].textContent.toLowerCase().indexOf(q)<0?'none':'';}});})();\n</script>\n";
-}
-
 // ---- the Security page
 
 std::string PrincipalsSection(const DatabasePlan& p, const std::string& url) {
@@ -241,8 +223,8 @@ std::string PermissionMatrix(const SiteContext& site, const DatabasePlan& p,
     }
     b += "<p>\xE2\x9C\x93 granted, \xE2\x9C\x93+ granted with grant option, "
          "<span class=\"deny\">DENY</span> denied (a denial wins over any grant).</p>\n";
-    b += "<input class=\"filter\" id=\"perm-filter\" type=\"search\" placeholder=\"Filter by "
-         "object or principal\" aria-label=\"Filter the permissions\">\n";
+    b += "<input class=\"filter\" id=\"perm-filter\" type=\"search\" data-filter=\"perm-matrix\" "
+         "placeholder=\"Filter by object or principal\" aria-label=\"Filter the permissions\">\n";
     b += "<div class=\"scroll\"><table class=\"matrix\" id=\"perm-matrix\"><thead><tr>"
          "<th>On</th><th>Principal</th>";
     for (const char* permission : kMatrixPermissions)
@@ -265,7 +247,7 @@ std::string PermissionMatrix(const SiteContext& site, const DatabasePlan& p,
         for (const std::string& o : row.other) other += (other.empty() ? "" : ", ") + o;
         b += "<td>" + other + "</td></tr>\n";
     }
-    b += "</tbody></table></div>\n" + FilterScript("perm-filter", "perm-matrix");
+    b += "</tbody></table></div>\n";
     return b;
 }
 
@@ -297,8 +279,7 @@ void SecurityPage(SiteContext& site, const DatabasePlan& p) {
     const std::string url = SecurityUrl(p);
     const std::string& database = p.Db->Info.DatabaseName;
     site.Search.AddPage(url, "Security of " + database, database + " on " + p.ServerTitle);
-    std::string b = kSecurityStyle;
-    b += "<h1><span class=\"kind\">Security</span>" + HtmlEscape(database) + "</h1>\n";
+    std::string b = "<h1><span class=\"kind\">Security</span>" + HtmlEscape(database) + "</h1>\n";
     b += "<p>Who may read and change database " + site.Plan.Link(url, p.Url, database) +
          ": its users and roles, the roles' members, the permissions granted and denied, and "
          "its row-level security.</p>\n";
