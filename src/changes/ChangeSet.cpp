@@ -471,7 +471,10 @@ class Comparer {
     void Database(const DatabaseParse* a, const DatabaseParse* b) {
         database_ = (b ? b : a)->Info.DatabaseName;
         Tables(a, b);
-        if (a && b && a->Details.Present && b->Details.Present) OtherObjects(*a, *b);
+        if (a && b && a->Details.Present && b->Details.Present) {
+            OtherObjects(*a, *b);
+            Security(a->Details, b->Details);
+        }
         Views(a, b);
         Routines(a, b);
         Triggers(a, b);
@@ -631,6 +634,182 @@ class Comparer {
                         if (q.Get("ObjectType") == "TABLE TYPE")
                             CompareTableDetails(a.Details, b.Details, "table type",
                                                 q.Get("SchemaName"), q.Get("ObjectName"), d);
+                    });
+            });
+    }
+
+    // Who may do what: users and roles as objects of their own, each with its role memberships
+    // and the permissions granted or denied to it; the database's and server's settings; the
+    // row-level security policies. Compared only where both parses read them (a parse made with
+    // security left out has no principals). Sizes and row counts are figures, not changes.
+    void Security(const CatalogueDetails& a, const CatalogueDetails& b) {
+        const bool principals = !a.Principals.empty() && !b.Principals.empty();
+        if (principals) Principals(a, b);
+        Settings(a, b);
+        if (!a.SecurityPolicies.empty() || !b.SecurityPolicies.empty()) Policies(a, b);
+    }
+
+    static bool IsRole(const DetailRecord& r) {
+        const std::string& type = r.Get("PrincipalType");
+        return type == "DATABASE_ROLE" || type == "APPLICATION_ROLE";
+    }
+
+    // "SELECT on dbo.Orders", "SELECT on dbo.Customers (CreditLimit)", "CONNECT on the
+    // database", "SELECT on schema Marketing".
+    static std::string PermissionText(const DetailRecord& r) {
+        const std::string& cls = r.Get("SecurableClass");
+        std::string on;
+        if (cls == "DATABASE")
+            on = "the database";
+        else if (cls == "SCHEMA")
+            on = "schema " + r.Get("SchemaName");
+        else
+            on = (r.Get("SchemaName").empty() ? "" : r.Get("SchemaName") + ".") +
+                 r.Get("ObjectName");
+        if (!r.Get("ColumnName").empty()) on += " (" + r.Get("ColumnName") + ")";
+        return r.Get("PermissionName") + " on " + on;
+    }
+
+    static std::string StateText(const std::string& state) {
+        return state == "GRANT_WITH_GRANT_OPTION" ? "GRANT WITH GRANT OPTION" : state;
+    }
+
+    void Principals(const CatalogueDetails& a, const CatalogueDetails& b) {
+        std::vector<const DetailRecord*> before, after;
+        for (const DetailRecord& r : a.Principals) before.push_back(&r);
+        for (const DetailRecord& r : b.Principals) after.push_back(&r);
+        auto membersOf = [](const CatalogueDetails& d, const std::string& role) {
+            std::vector<std::string> out;
+            for (const DetailRecord& m : d.RoleMembers)
+                if (EqualsIgnoreCase(m.Get("RoleName"), role)) out.push_back(m.Get("MemberName"));
+            return out;
+        };
+        auto permissionsOf = [](const CatalogueDetails& d, const std::string& grantee) {
+            std::vector<const DetailRecord*> out;
+            for (const DetailRecord& p : d.Permissions)
+                if (EqualsIgnoreCase(p.Get("Grantee"), grantee)) out.push_back(&p);
+            return out;
+        };
+        Pair(
+            &before, &after,
+            [](const DetailRecord* r) { return ToLowerAscii(r->Get("PrincipalName")); },
+            [&](const DetailRecord* const* x, const DetailRecord* const* y) {
+                const DetailRecord& either = y ? **y : **x;
+                Object(
+                    x ? *x : nullptr, y ? *y : nullptr,
+                    [&](const DetailRecord& r) {
+                        return std::make_tuple(IsRole(either) ? "role" : "user", std::string(),
+                                               r.Get("PrincipalName"), std::string());
+                    },
+                    [&](const DetailRecord& p, const DetailRecord& q, Details& d) {
+                        d.Value("type", "", "", p.Get("PrincipalType"), q.Get("PrincipalType"));
+                        d.Value("login", "", "", p.Get("LoginName"), q.Get("LoginName"));
+                        d.Value("default schema", "", "", p.Get("DefaultSchema"),
+                                q.Get("DefaultSchema"));
+                        d.Value("owner", "", "", p.Get("OwnerName"), q.Get("OwnerName"));
+                        const std::string& name = q.Get("PrincipalName");
+                        const std::vector<std::string> m1 = membersOf(a, name),
+                                                       m2 = membersOf(b, name);
+                        Pair(
+                            &m1, &m2, [](const std::string& m) { return ToLowerAscii(m); },
+                            [&](const std::string* s, const std::string* t) {
+                                if (!s) d.Added("member", *t);
+                                if (!t) d.Removed("member", *s);
+                            });
+                        const std::vector<const DetailRecord*> g1 = permissionsOf(a, name),
+                                                               g2 = permissionsOf(b, name);
+                        Pair(
+                            &g1, &g2,
+                            [](const DetailRecord* r) { return ToLowerAscii(PermissionText(*r)); },
+                            [&](const DetailRecord* const* s, const DetailRecord* const* t) {
+                                if (!s)
+                                    return d.Added("permission", PermissionText(**t),
+                                                   StateText((*t)->Get("PermissionState")));
+                                if (!t)
+                                    return d.Removed("permission", PermissionText(**s),
+                                                     StateText((*s)->Get("PermissionState")));
+                                d.Value("permission", PermissionText(**t), "state",
+                                        StateText((*s)->Get("PermissionState")),
+                                        StateText((*t)->Get("PermissionState")));
+                            });
+                    });
+            });
+    }
+
+    // The database's and server's settings as one object named after the database.
+    void Settings(const CatalogueDetails& a, const CatalogueDetails& b) {
+        std::vector<const DetailRecord*> before, after;
+        for (const DetailRecord& r : a.DatabaseProperties)
+            if (r.Get("PropertyClass") != "SIZE") before.push_back(&r);
+        for (const DetailRecord& r : b.DatabaseProperties)
+            if (r.Get("PropertyClass") != "SIZE") after.push_back(&r);
+        if (before.empty() || after.empty()) return;
+        std::vector<Detail> details;
+        Details d(details);
+        Pair(
+            &before, &after,
+            [](const DetailRecord* r) {
+                return r->Get("PropertyClass") + "." + r->Get("PropertyName");
+            },
+            [&](const DetailRecord* const* s, const DetailRecord* const* t) {
+                if (!s || !t) return;  // read by one parse only (security left out, a new view)
+                const DetailRecord& either = **t;
+                const std::string name =
+                    (either.Get("PropertyClass") == "SERVER" ? "server " : "") +
+                    either.Get("PropertyName");
+                d.Value("setting", name, "", (*s)->Get("PropertyValue"),
+                        (*t)->Get("PropertyValue"));
+            });
+        if (details.empty()) return;
+        Begin(ChangeKind::Changed, "database settings", "", database_).Details = std::move(details);
+    }
+
+    void Policies(const CatalogueDetails& a, const CatalogueDetails& b) {
+        // One row per predicate: gathered per policy.
+        struct Policy {
+            const DetailRecord* first = nullptr;
+            std::vector<std::string> predicates;
+        };
+        auto gather = [](const CatalogueDetails& d) {
+            std::vector<Policy> out;
+            std::unordered_map<std::string, std::size_t> at;
+            for (const DetailRecord& r : d.SecurityPolicies) {
+                const std::string key =
+                    ToLowerAscii(r.Get("SchemaName") + "." + r.Get("PolicyName"));
+                auto [it, added] = at.emplace(key, out.size());
+                if (added) out.push_back({&r, {}});
+                if (!r.Get("PredicateType").empty())
+                    out[it->second].predicates.push_back(
+                        r.Get("PredicateType") +
+                        (r.Get("Operation").empty() ? "" : " " + r.Get("Operation")) + " on " +
+                        r.Get("TargetSchema") + "." + r.Get("TargetName") + ": " +
+                        r.Get("Definition"));
+            }
+            return out;
+        };
+        const std::vector<Policy> before = gather(a), after = gather(b);
+        Pair(
+            &before, &after,
+            [](const Policy& p) {
+                return ToLowerAscii(p.first->Get("SchemaName") + "." + p.first->Get("PolicyName"));
+            },
+            [&](const Policy* x, const Policy* y) {
+                Object(
+                    x, y,
+                    [](const Policy& p) {
+                        return std::make_tuple("security policy", p.first->Get("SchemaName"),
+                                               p.first->Get("PolicyName"), std::string());
+                    },
+                    [](const Policy& p, const Policy& q, Details& d) {
+                        d.Flag("enabled", "", "", p.first->Flag("IsEnabled"),
+                               q.first->Flag("IsEnabled"));
+                        Pair(
+                            &p.predicates, &q.predicates,
+                            [](const std::string& s) { return ToLowerAscii(s); },
+                            [&](const std::string* s, const std::string* t) {
+                                if (!s) d.Added("predicate", *t);
+                                if (!t) d.Removed("predicate", *s);
+                            });
                     });
             });
     }

@@ -46,6 +46,9 @@ struct ProjectSettings {
     // The extended properties the new outputs show as descriptions, separated by commas; empty
     // (a project made before the option) reads as MS_Description.
     std::string DescriptionProperties;
+    // Whether the extraction reads the database's principals, role memberships, permissions and
+    // security policies (x_ProjectOptions): on for new projects, off for those made before it.
+    bool DocumentSecurity = false;
 
     std::string ReportTableHeaderBGColour;
     std::string ReportTableBodyBGColour;

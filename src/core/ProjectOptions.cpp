@@ -363,6 +363,20 @@ const ProjectOption kOptions[] = {
                 "separated by commas",
      .maxLength = 255,
      .quiet = true},
+    {.name = "DocumentSecurity",
+     .kind = K::OnOff,
+     .store = S::OptionsTable,
+     .flag = &P::DocumentSecurity,
+     .newOn = true,
+     .help = "read the databases' users, roles, role members, permissions and security policies "
+             "(the modern site, changes and the exports show them); off leaves them unread",
+     .frame = F::Documentation,
+     .editorAt = 11,
+     .control = "CheckDocumentSecurity",
+     .caption = "Document Users, Roles and Permissions",
+     .tooltip = "Whether the database principals, role membership, permissions and row-level "
+                "security policies should be read and documented",
+     .quiet = true},
 };
 
 }  // namespace

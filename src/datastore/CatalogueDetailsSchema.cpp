@@ -13,6 +13,7 @@ namespace {
 struct DetailsTable {
     const char* name;
     const char* columns;  // after fk_ParseID and fk_DatabaseID
+    int addition = 7;     // the schema addition that makes the table
 };
 
 const std::vector<DetailsTable>& Tables() {
@@ -55,6 +56,34 @@ const std::vector<DetailsTable>& Tables() {
          "PropertyClass TEXT NOT NULL, ObjectType TEXT, SchemaName TEXT, ObjectName TEXT, "
          "PartName TEXT, PropertyName TEXT NOT NULL, PropertyValue TEXT"},
         {"x_CatalogueWarnings", "Warning TEXT NOT NULL"},
+        // Who may do what and how big things are (addition 8). PropertyClass is SERVER,
+        // DATABASE or SIZE.
+        {"x_DatabaseProperties",
+         "PropertyClass TEXT NOT NULL, PropertyName TEXT NOT NULL, PropertyValue TEXT", 8},
+        {"x_TableSizes",
+         "fk_TableID INTEGER NOT NULL DEFAULT 0, SchemaName TEXT NOT NULL, TableName TEXT NOT "
+         "NULL, TableRows INTEGER, ReservedKB INTEGER, UsedKB INTEGER",
+         8},
+        {"x_Principals",
+         "PrincipalName TEXT NOT NULL, PrincipalType TEXT NOT NULL, LoginName TEXT, "
+         "DefaultSchema TEXT, AuthenticationType TEXT, OwnerName TEXT, IsFixedRole INTEGER, "
+         "CreateDate TEXT",
+         8},
+        {"x_RoleMembers", "RoleName TEXT NOT NULL, MemberName TEXT NOT NULL", 8},
+        {"x_Permissions",
+         "SecurableClass TEXT NOT NULL, ObjectType TEXT, SchemaName TEXT, ObjectName TEXT, "
+         "ColumnName TEXT, PermissionName TEXT NOT NULL, PermissionState TEXT NOT NULL, Grantee "
+         "TEXT NOT NULL, Grantor TEXT",
+         8},
+        {"x_SecurityPolicies",
+         "SchemaName TEXT NOT NULL, PolicyName TEXT NOT NULL, IsEnabled INTEGER, IsSchemaBound "
+         "INTEGER, PredicateType TEXT, Operation TEXT, TargetSchema TEXT, TargetName TEXT, "
+         "Definition TEXT",
+         8},
+        {"x_SensitivityClassifications",
+         "SchemaName TEXT NOT NULL, TableName TEXT NOT NULL, ColumnName TEXT NOT NULL, Label "
+         "TEXT, LabelID TEXT, InformationType TEXT, InformationTypeID TEXT, SensitivityRank TEXT",
+         8},
     };
     return tables;
 }
@@ -90,9 +119,10 @@ const std::vector<std::string>& CatalogueDetailsColumns(const std::string& table
     return found == columns.end() ? none : found->second;
 }
 
-std::vector<std::string> CatalogueDetailsStatements() {
+std::vector<std::string> CatalogueDetailsStatements(int addition) {
     std::vector<std::string> statements;
     for (const auto& t : Tables()) {
+        if (t.addition != addition) continue;
         statements.push_back(std::string("CREATE TABLE IF NOT EXISTS ") + t.name +
                              " (fk_ParseID INTEGER NOT NULL, fk_DatabaseID INTEGER NOT NULL, " +
                              t.columns + ")");
@@ -102,9 +132,10 @@ std::vector<std::string> CatalogueDetailsStatements() {
     return statements;
 }
 
-std::vector<std::string> CatalogueDetailsPgStatements() {
+std::vector<std::string> CatalogueDetailsPgStatements(int addition) {
     std::vector<std::string> statements;
     for (const auto& t : Tables()) {
+        if (t.addition != addition) continue;
         std::string columns = t.columns;
         for (const auto& [from, to] :
              {std::pair<std::string, std::string>{" INTEGER", " bigint"}, {" TEXT", " text"}})

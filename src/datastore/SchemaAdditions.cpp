@@ -93,7 +93,12 @@ const std::vector<SchemaAddition>& DataStoreSchemaAdditions() {
         // place for, every extended property, and the views an extraction could not read. Each
         // row names its parse and database (and the described row it adds to, where there is
         // one); deleting a parse removes them (DeleteAndPurge).
-        {7, CatalogueDetailsStatements(), CatalogueDetailsPgStatements()},
+        {7, CatalogueDetailsStatements(7), CatalogueDetailsPgStatements(7)},
+        // Who may do what and how big things are, from the same stage: the server's and
+        // database's properties, file and table sizes, database principals and role members,
+        // permissions, row-level security policies and sensitivity classifications. The rows
+        // go with their parse as the details do.
+        {8, CatalogueDetailsStatements(8), CatalogueDetailsPgStatements(8)},
     };
     return additions;
 }

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "core/Text.h"
 #include "export/ExportModel.h"
 #include "parse/Coverage.h"
 
@@ -58,7 +59,7 @@ bool IsFlagField(const std::string& name) {
 bool IsNumberField(const std::string& name) {
     return name == "ColumnOrdinal" || name == "MaxLengthBytes" || name == "MaxLengthChars" ||
            name == "NumericPrecision" || name == "NumericScale" || name == "IndexFillFactor" ||
-           name == "BucketCount";
+           name == "BucketCount" || name == "TableRows" || name == "ReservedKB" || name == "UsedKB";
 }
 
 // "NumericPrecision" -> "numericPrecision".
@@ -133,6 +134,35 @@ void AddTableDetails(json& j, const model::CatalogueDetails& d, const std::strin
     }
 }
 
+// The server's and database's properties, the sizes of the files and tables, the sensitivity
+// classifications and, when they were read, the principals, role members, permissions and
+// row-level security policies.
+void AddSecurityAndSizes(json& j, const model::CatalogueDetails& d) {
+    if (!d.DatabaseProperties.empty()) {
+        json props = json::object();
+        for (const model::DetailRecord& r : d.DatabaseProperties)
+            props[ToLowerAscii(r.Get("PropertyClass"))][r.Get("PropertyName")] =
+                r.Get("PropertyValue");
+        j["properties"] = std::move(props);
+    }
+    if (!d.TableSizes.empty()) j["tableSizes"] = RecordsJson(All(d.TableSizes), {}, "TableName");
+    if (!d.Classifications.empty()) {
+        json list = json::array();
+        for (const model::DetailRecord& r : d.Classifications) list.push_back(RecordJson(r, {}));
+        j["sensitivityClassifications"] = std::move(list);
+    }
+    if (d.Principals.empty() && d.Permissions.empty() && d.SecurityPolicies.empty()) return;
+    auto inOrder = [](const std::vector<model::DetailRecord>& rows) {
+        json list = json::array();
+        for (const model::DetailRecord& r : rows) list.push_back(RecordJson(r, {}));
+        return list;
+    };
+    j["principals"] = inOrder(d.Principals);
+    j["roleMembers"] = inOrder(d.RoleMembers);
+    j["permissions"] = inOrder(d.Permissions);
+    j["securityPolicies"] = inOrder(d.SecurityPolicies);
+}
+
 // The database's objects beyond the described ones, its extended properties and the views the
 // extraction could not read.
 json CatalogueJson(const model::CatalogueDetails& d) {
@@ -179,6 +209,7 @@ json CatalogueJson(const model::CatalogueDetails& d) {
     for (const model::DetailRecord* p : props) list.push_back(RecordJson(*p, {}));
     j["extendedProperties"] = std::move(list);
     j["warnings"] = d.Warnings;
+    AddSecurityAndSizes(j, d);
     return j;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -211,6 +212,97 @@ std::string PropertiesText(const model::CatalogueDetails& d, const std::string& 
 
 std::string Qualified(const std::string& schema, const std::string& name) {
     return schema.empty() ? name : schema + "." + name;
+}
+
+// The server's and database's properties, the tables by size, the classified columns and, when
+// they were read, the principals, role members, permissions and row-level security.
+std::string SecurityAndSizesText(const model::CatalogueDetails& d) {
+    std::string text;
+    if (!d.DatabaseProperties.empty()) {
+        std::vector<std::vector<std::string>> rows;
+        for (const model::DetailRecord& r : d.DatabaseProperties)
+            rows.push_back({Cell(ToLowerAscii(r.Get("PropertyClass"))), Cell(r.Get("PropertyName")),
+                            Cell(r.Get("PropertyValue"))});
+        text += "\n## Properties and size\n\n" + Table({"Of", "Property", "Value"}, rows);
+    }
+    if (!d.TableSizes.empty()) {
+        std::vector<const model::DetailRecord*> tables;
+        for (const model::DetailRecord& r : d.TableSizes) tables.push_back(&r);
+        std::stable_sort(tables.begin(), tables.end(), [](const auto* a, const auto* b) {
+            return std::atoll(a->Get("ReservedKB").c_str()) >
+                   std::atoll(b->Get("ReservedKB").c_str());
+        });
+        std::vector<std::vector<std::string>> rows;
+        for (const model::DetailRecord* r : tables)
+            rows.push_back({Cell(r->Get("SchemaName") + "." + r->Get("TableName")),
+                            Cell(r->Get("TableRows")), Cell(r->Get("ReservedKB")),
+                            Cell(r->Get("UsedKB"))});
+        text +=
+            "\n## Tables by size\n\n" + Table({"Table", "Rows", "Reserved KB", "Used KB"}, rows);
+    }
+    if (!d.Principals.empty()) {
+        std::vector<std::vector<std::string>> rows;
+        for (const model::DetailRecord& r : d.Principals)
+            rows.push_back({Cell(r.Get("PrincipalName")), Cell(r.Get("PrincipalType")),
+                            Cell(r.Get("LoginName")), Cell(r.Get("DefaultSchema")),
+                            Cell(r.Get("OwnerName"))});
+        text += "\n## Users and roles\n\n" +
+                Table({"Principal", "Type", "Login", "Default schema", "Owner"}, rows);
+    }
+    if (!d.RoleMembers.empty()) {
+        std::vector<std::vector<std::string>> rows;
+        for (const model::DetailRecord& r : d.RoleMembers)
+            rows.push_back({Cell(r.Get("RoleName")), Cell(r.Get("MemberName"))});
+        text += "\n## Role members\n\n" + Table({"Role", "Member"}, rows);
+    }
+    if (!d.Permissions.empty()) {
+        std::vector<std::vector<std::string>> rows;
+        for (const model::DetailRecord& r : d.Permissions) {
+            std::string on = r.Get("SecurableClass") == "DATABASE"
+                                 ? std::string("database")
+                                 : Qualified(r.Get("SchemaName"), r.Get("ObjectName"));
+            if (!r.Get("ColumnName").empty()) on += " (" + r.Get("ColumnName") + ")";
+            rows.push_back({Cell(r.Get("PermissionState")), Cell(r.Get("PermissionName")),
+                            Cell(ToLowerAscii(r.Get("SecurableClass"))), Cell(on),
+                            Cell(r.Get("Grantee")), Cell(r.Get("Grantor"))});
+        }
+        text += "\n## Permissions\n\n" +
+                Table({"State", "Permission", "Class", "On", "To", "By"}, rows);
+    }
+    if (!d.SecurityPolicies.empty()) {
+        std::vector<std::vector<std::string>> rows;
+        for (const model::DetailRecord& r : d.SecurityPolicies)
+            rows.push_back({Cell(Qualified(r.Get("SchemaName"), r.Get("PolicyName"))),
+                            r.Flag("IsEnabled") ? "enabled" : "disabled",
+                            Cell(r.Get("PredicateType")), Cell(r.Get("Operation")),
+                            Cell(Qualified(r.Get("TargetSchema"), r.Get("TargetName"))),
+                            Cell(r.Get("Definition"))});
+        text += "\n## Row-level security\n\n" +
+                Table({"Policy", "State", "Predicate", "Operation", "Table", "Definition"}, rows);
+    }
+    if (!d.Classifications.empty()) {
+        std::vector<std::vector<std::string>> rows;
+        for (const model::DetailRecord& r : d.Classifications)
+            rows.push_back(
+                {Cell(r.Get("SchemaName") + "." + r.Get("TableName") + "." + r.Get("ColumnName")),
+                 Cell(r.Get("Label")), Cell(r.Get("InformationType")),
+                 Cell(r.Get("SensitivityRank"))});
+        text += "\n## Classified columns\n\n" +
+                Table({"Column", "Label", "Information type", "Rank"}, rows);
+    }
+    return text;
+}
+
+// The permissions on one object and its columns.
+std::string ObjectPermissionsText(const model::CatalogueDetails& d, const std::string& schema,
+                                  const std::string& object) {
+    std::vector<std::vector<std::string>> rows;
+    for (const model::DetailRecord* r : d.PermissionsOn(schema, object))
+        rows.push_back({Cell(r->Get("PermissionState")), Cell(r->Get("PermissionName")),
+                        Cell(r->Get("ColumnName")), Cell(r->Get("Grantee")),
+                        Cell(r->Get("Grantor"))});
+    if (rows.empty()) return "";
+    return "\n## Permissions\n\n" + Table({"State", "Permission", "Column", "To", "By"}, rows);
 }
 
 // Safe, distinct names in each folder (letter case aside).
@@ -438,6 +530,7 @@ class Writer {
             }
             if (!others.empty()) index += "\n## Other objects\n\n" + others;
             index += PropertiesText(db.Details, "", "");
+            index += SecurityAndSizesText(db.Details);
             if (!db.Details.Warnings.empty()) {
                 index += "\n## Not read\n\n";
                 for (const std::string& w : db.Details.Warnings) index += "- " + Cell(w) + "\n";
@@ -618,6 +711,7 @@ class Writer {
         if (db.Details.Present) {
             text += TableDetailsText(db.Details, "table", t.TableOwner, t.TableName);
             text += PropertiesText(db.Details, t.TableOwner, t.TableName);
+            text += ObjectPermissionsText(db.Details, t.TableOwner, t.TableName);
         }
         text += Dependencies(&db, path, deps.Of("table", t.TableOwner, t.TableName));
         text += "\n## Diagram\n\n" + Diagram(t, columns);

@@ -18,7 +18,9 @@
 #include "datastore/QuietStatements.h"
 #include "datastore/Sql.h"
 #include "extract/CatalogueDetailsStatements.h"
+#include "extract/DetailInsert.h"
 #include "extract/ExtractionStages.h"
+#include "extract/SecurityDetails.h"
 #include "extract/ServerStatementTrace.h"
 
 namespace vellumark {
@@ -75,6 +77,9 @@ std::string WarningFor(const CatalogueQuery& q, const std::vector<std::string>& 
     std::string all;
     for (const std::string& e : errors) all += (all.empty() ? "" : " ") + e;
     const std::string lower = ToLowerAscii(all);
+    if (lower.find("permission") != std::string::npos && q.view.rfind("sys.dm_", 0) == 0)
+        return "Catalogue view " + q.view +
+               " was not read: the login lacks the VIEW DATABASE STATE permission (" + all + ")";
     if (lower.find("permission") != std::string::npos)
         return "Catalogue view " + q.view +
                " was not read: the login lacks the SELECT or VIEW DEFINITION permission on it (" +
@@ -138,13 +143,13 @@ struct Fetched {
     Answered answered;
 };
 
-Fetched Fetch(Channel& c, const std::string& db) {
+Fetched Fetch(Channel& c, const std::string& db, bool security) {
     Fetched f;
     ServerConnection::Answer version = AskOne(c, CatalogueVersionStatement(db));
     if (version.fault == ServerConnection::Fault::None)
         f.version = ServerRows::ReadAll(version.rows);
     f.year = f.version.Empty() ? 0 : CatalogueVersionYear(f.version.Text(0, "ProductVersion"));
-    if (f.year >= 2000) f.answered = AskAll(c, CatalogueDetailQueries(db, f.year));
+    if (f.year >= 2000) f.answered = AskAll(c, CatalogueDetailQueries(db, f.year, security));
     return f;
 }
 
@@ -169,43 +174,6 @@ class HeldTrace : public ServerStatementTrace {
     std::vector<std::pair<std::string, std::size_t>> events_;
 };
 
-// An INSERT built column by column, values bound.
-class Insert {
-  public:
-    explicit Insert(const char* table) : table_(table) {}
-    Insert& Text(const char* column, const std::string& value) {
-        Put(column, Sql(Str(value)));
-        return *this;
-    }
-    Insert& OptionalText(const char* column, const std::string& value) {
-        Put(column, value.empty() ? Sql(NullValue()) : Sql(Str(value)));
-        return *this;
-    }
-    Insert& Number(const char* column, long long value) {
-        Put(column, Sql(Num(value)));
-        return *this;
-    }
-    Insert& OptionalNumber(const char* column, std::optional<long long> value) {
-        Put(column, value ? Sql(Num(*value)) : Sql(NullValue()));
-        return *this;
-    }
-    Sql Statement() const {
-        return Sql::Raw("INSERT INTO " + table_ + " (" + columns_ + ") VALUES (") + values_ + ")";
-    }
-
-  private:
-    void Put(const char* column, Sql value) {
-        if (!columns_.empty()) {
-            columns_ += ", ";
-            values_ += ", ";
-        }
-        columns_ += column;
-        values_ += value;
-    }
-    std::string table_, columns_;
-    Sql values_;
-};
-
 class DetailsWriter {
   public:
     DetailsWriter(ExtractionSession& s, Answered& a, const std::string& collation, int year)
@@ -223,6 +191,7 @@ class DetailsWriter {
         }
         WriteOtherObjects();
         WriteProperties();
+        if (year_ >= 2005) WriteSecurityDetails(s_, a_.rows, Names());
         for (const std::string& w : a_.warnings) {
             Insert row("x_CatalogueWarnings");
             Start(row).Text("Warning", w);
@@ -231,6 +200,20 @@ class DetailsWriter {
     }
 
   private:
+    // What the security and size rows need to name the things they are about.
+    CatalogueNames Names() const {
+        CatalogueNames n;
+        for (const auto& [id, o] : objects_) n.objects[id] = {o.schema, o.name, o.type};
+        n.schemas = schemas_;
+        n.columns = columnNames_;
+        for (const auto& [id, t] : types_)
+            if (t.userDefined) n.types[id] = {t.schema, t.name};
+        n.tableId = [this](const std::string& schema, const std::string& table) {
+            return Find(tables_, Key(schema, table));
+        };
+        return n;
+    }
+
     const ServerRows* Rows(const std::string& key) const {
         auto it = a_.rows.find(key);
         return it == a_.rows.end() ? nullptr : &it->second;
@@ -1053,15 +1036,15 @@ class DetailsWriter {
 class CatalogueDetailsAhead {
   public:
     CatalogueDetailsAhead(std::function<bool(ServerConnection&)> open, BatchLimits limits,
-                          std::string db, std::string connectionString)
+                          std::string db, bool security, std::string connectionString)
         : connectionString_(std::move(connectionString)),
-          worker_([this, open = std::move(open), limits, db = std::move(db)] {
+          worker_([this, open = std::move(open), limits, db = std::move(db), security] {
               ServerConnection server;
               if (!open(server)) return;
               StatementPipeline pipeline(server, limits, [](ServerConnection&) { return false; });
               pipeline.SetTrace(&held_);
               Channel c{server, limits.On() ? &pipeline : nullptr, &held_};
-              Fetched f = Fetch(c, db);
+              Fetched f = Fetch(c, db, security);
               // A connection lost on the way leaves the answers to the extraction's own.
               if (server.IsOpen()) fetched_ = std::move(f);
               server.Close();
@@ -1092,8 +1075,9 @@ class CatalogueDetailsAhead {
 
 std::shared_ptr<CatalogueDetailsAhead> StartCatalogueDetails(
     std::function<bool(ServerConnection&)> open, BatchLimits limits, const std::string& db,
-    const std::string& connectionString) {
-    return std::make_shared<CatalogueDetailsAhead>(std::move(open), limits, db, connectionString);
+    bool security, const std::string& connectionString) {
+    return std::make_shared<CatalogueDetailsAhead>(std::move(open), limits, db, security,
+                                                   connectionString);
 }
 
 void ExtractCatalogueDetails(ExtractionSession& s) {
@@ -1103,7 +1087,7 @@ void ExtractCatalogueDetails(ExtractionSession& s) {
     if (s.detailsAhead) fetched = s.detailsAhead->Take(s.trace);
     if (!fetched) {
         Channel c{s.server, s.pipeline, s.trace};
-        fetched = Fetch(c, s.DB);
+        fetched = Fetch(c, s.DB, s.Options().DocumentSecurity);
     }
     if (fetched->year < 2000) return;
     DetailsWriter writer(s, fetched->answered, fetched->version.Text(0, "DatabaseCollation"),

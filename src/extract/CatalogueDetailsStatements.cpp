@@ -78,7 +78,7 @@ std::vector<CatalogueQuery> Queries2000(const std::string& db) {
 
 }  // namespace
 
-std::vector<CatalogueQuery> CatalogueDetailQueries(const std::string& db, int year) {
+std::vector<CatalogueQuery> CatalogueDetailQueries(const std::string& db, int year, bool security) {
     if (year < 2005) return Queries2000(db);
     const std::string d = ServerStatements::Bracketed(db) + ".sys.";
     // User objects only: the objects SQL Server ships are no part of the documentation.
@@ -204,6 +204,59 @@ std::vector<CatalogueQuery> CatalogueDetailQueries(const std::string& db, int ye
     add("properties", "extended_properties",
         "SELECT class, major_id, minor_id, name, value FROM " + d +
             "extended_properties ORDER BY class, major_id, minor_id, name");
+
+    // Who may do what, and how big things are.
+    q.push_back({"server", "SERVERPROPERTY",
+                 "SELECT SERVERPROPERTY('ServerName') AS ServerName, "
+                 "SERVERPROPERTY('ProductVersion') AS ProductVersion, "
+                 "SERVERPROPERTY('ProductLevel') AS ProductLevel, SERVERPROPERTY('Edition') AS "
+                 "Edition, SERVERPROPERTY('Collation') AS ServerCollation"});
+    std::string database =
+        "SELECT d.name, d.compatibility_level, d.collation_name, d.recovery_model_desc, "
+        "d.state_desc, d.snapshot_isolation_state_desc, d.is_read_committed_snapshot_on, "
+        "d.create_date";
+    if (year >= 2012) database += ", d.containment_desc";
+    if (security) database += ", SUSER_SNAME(d.owner_sid) AS owner_name";
+    add("database", "databases",
+        database + " FROM " + d + "databases AS d WHERE d.name = " + ServerStatements::Literal(db));
+    add("files", "database_files", "SELECT file_id, type_desc, size FROM " + d + "database_files");
+    add("partitionstats", "dm_db_partition_stats",
+        "SELECT object_id, index_id, partition_number, row_count, reserved_page_count, "
+        "used_page_count FROM " +
+            d + "dm_db_partition_stats");
+    if (security) {
+        std::string principals =
+            "SELECT p.principal_id, p.name, p.type_desc, p.default_schema_name, "
+            "SUSER_SNAME(p.sid) AS login_name, p.owning_principal_id, p.is_fixed_role, "
+            "p.create_date";
+        if (year >= 2012) principals += ", p.authentication_type_desc";
+        add("principals", "database_principals",
+            principals + " FROM " + d + "database_principals AS p ORDER BY p.principal_id");
+        add("rolemembers", "database_role_members",
+            "SELECT role_principal_id, member_principal_id FROM " + d + "database_role_members");
+        add("permissions", "database_permissions",
+            "SELECT class, class_desc, major_id, minor_id, grantee_principal_id, "
+            "grantor_principal_id, permission_name, state_desc FROM " +
+                d +
+                "database_permissions ORDER BY class, major_id, minor_id, grantee_principal_id, "
+                "permission_name");
+        if (year >= 2016) {
+            add("policies", "security_policies",
+                "SELECT p.object_id, p.name, s.name AS schema_name, p.is_enabled, "
+                "p.is_schema_bound FROM " +
+                    d + "security_policies AS p INNER JOIN " + d +
+                    "schemas AS s ON s.schema_id = p.schema_id ORDER BY s.name, p.name");
+            add("predicates", "security_predicates",
+                "SELECT object_id, security_predicate_id, target_object_id, "
+                "predicate_definition, predicate_type_desc, operation_desc FROM " +
+                    d + "security_predicates ORDER BY object_id, security_predicate_id");
+        }
+    }
+    if (year >= 2019)
+        add("classifications", "sensitivity_classifications",
+            "SELECT major_id, minor_id, label, label_id, information_type, information_type_id, "
+            "rank, rank_desc FROM " +
+                d + "sensitivity_classifications ORDER BY major_id, minor_id");
     return q;
 }
 

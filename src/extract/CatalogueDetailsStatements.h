@@ -23,7 +23,12 @@ std::string CatalogueVersionStatement(const std::string& db);
 int CatalogueVersionYear(const std::string& productVersion);
 
 // The statements for a server of that release year: the catalog views from 2005, the system
-// tables of SQL Server 2000 before (their columns named as the views name them).
-std::vector<CatalogueQuery> CatalogueDetailQueries(const std::string& db, int year);
+// tables of SQL Server 2000 before (their columns named as the views name them). From 2005
+// they include the server's and database's properties, the files' and tables' sizes and the
+// sensitivity classifications, and with `security` the database principals, role members,
+// permissions and row-level security policies (never the logins: only the name of a user's
+// login, through SUSER_SNAME).
+std::vector<CatalogueQuery> CatalogueDetailQueries(const std::string& db, int year,
+                                                   bool security = true);
 
 }  // namespace vellumark

@@ -160,7 +160,7 @@ bool DataExtractClass::ExtractData(int ProjectID, int ParseID, int DatabaseID,
         if (CatalogueDetails && !CountOnly)
             session.detailsAhead = StartCatalogueDetails(
                 [&](ServerConnection& own) { return own.Open(connectionString, options); },
-                Batching, DB, connectionString);
+                Batching, DB, o.DocumentSecurity, connectionString);
         RunStages(session, transaction);
     }
 

@@ -65,11 +65,12 @@ void ExtractTriggerDependencies(ExtractionSession& s);
 void ExtractCatalogueDetails(ExtractionSession& s);
 
 // Starts reading what ExtractCatalogueDetails needs of `db` from the server on a connection of
-// its own (opened by `open`, sent within `limits`), while the described stages run on theirs;
+// its own (opened by `open`, sent within `limits`; principals and permissions when `security`),
+// while the described stages run on theirs;
 // the trace hears of it when the stage takes the answers. When that connection cannot be
 // opened or is lost, the stage asks on the extraction's connection as it would have.
 std::shared_ptr<CatalogueDetailsAhead> StartCatalogueDetails(
     std::function<bool(ServerConnection&)> open, BatchLimits limits, const std::string& db,
-    const std::string& connectionString);
+    bool security, const std::string& connectionString);
 
 }  // namespace vellumark

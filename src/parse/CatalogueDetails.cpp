@@ -78,6 +78,50 @@ void CatalogueDetails::BuildLookups() {
             return Key(r.Get("SchemaName"), r.Get("ObjectName"), r.Get("PartName"));
         },
         properties_);
+    index(
+        TableSizes,
+        [](const DetailRecord& r) { return Key(r.Get("SchemaName"), r.Get("TableName")); }, sizes_);
+    index(
+        Permissions,
+        [](const DetailRecord& r) { return Key(r.Get("SchemaName"), r.Get("ObjectName")); },
+        permissions_);
+    index(
+        Classifications,
+        [](const DetailRecord& r) {
+            return Key(r.Get("SchemaName"), r.Get("TableName"), r.Get("ColumnName"));
+        },
+        classifications_);
+}
+
+const std::string& CatalogueDetails::Property(const std::string& propertyClass,
+                                              const std::string& name) const {
+    for (const DetailRecord& r : DatabaseProperties)
+        if (r.Get("PropertyClass") == propertyClass && r.Get("PropertyName") == name)
+            return r.Get("PropertyValue");
+    return kEmpty;
+}
+
+const DetailRecord* CatalogueDetails::TableSize(const std::string& schema,
+                                                const std::string& table) const {
+    std::vector<const DetailRecord*> rows = Pick(TableSizes, sizes_, Key(schema, table));
+    return rows.empty() ? nullptr : rows.front();
+}
+
+std::vector<const DetailRecord*> CatalogueDetails::PermissionsOn(const std::string& schema,
+                                                                 const std::string& object) const {
+    std::vector<const DetailRecord*> out;
+    for (const DetailRecord* r : Pick(Permissions, permissions_, Key(schema, object)))
+        if (r->Get("SecurableClass") == "OBJECT" || r->Get("SecurableClass") == "COLUMN")
+            out.push_back(r);
+    return out;
+}
+
+const DetailRecord* CatalogueDetails::Classification(const std::string& schema,
+                                                     const std::string& table,
+                                                     const std::string& column) const {
+    std::vector<const DetailRecord*> rows =
+        Pick(Classifications, classifications_, Key(schema, table, column));
+    return rows.empty() ? nullptr : rows.front();
 }
 
 const DetailRecord* CatalogueDetails::Column(const std::string& kind, const std::string& schema,
@@ -137,9 +181,20 @@ std::unordered_map<std::int32_t, CatalogueDetails> ReadCatalogueDetails(DataStor
     QuietStatements quiet(store.Context());
     std::unordered_map<std::int32_t, CatalogueDetails> out;
     const std::vector<std::string>& tables = CatalogueDetailsTables();
-    std::vector<std::vector<DetailRecord> CatalogueDetails::*> members = {
-        &CatalogueDetails::Columns, &CatalogueDetails::Constraints, &CatalogueDetails::Indexes,
-        &CatalogueDetails::Tables,  &CatalogueDetails::Objects,     &CatalogueDetails::Properties};
+    const std::unordered_map<std::string, std::vector<DetailRecord> CatalogueDetails::*> members = {
+        {"x_ColumnDetails", &CatalogueDetails::Columns},
+        {"x_ConstraintDetails", &CatalogueDetails::Constraints},
+        {"x_IndexDetails", &CatalogueDetails::Indexes},
+        {"x_TableDetails", &CatalogueDetails::Tables},
+        {"x_CatalogueObjects", &CatalogueDetails::Objects},
+        {"x_ExtendedProperties", &CatalogueDetails::Properties},
+        {"x_DatabaseProperties", &CatalogueDetails::DatabaseProperties},
+        {"x_TableSizes", &CatalogueDetails::TableSizes},
+        {"x_Principals", &CatalogueDetails::Principals},
+        {"x_RoleMembers", &CatalogueDetails::RoleMembers},
+        {"x_Permissions", &CatalogueDetails::Permissions},
+        {"x_SecurityPolicies", &CatalogueDetails::SecurityPolicies},
+        {"x_SensitivityClassifications", &CatalogueDetails::Classifications}};
     for (std::size_t t = 0; t < tables.size(); ++t) {
         // Stored order: the order the stage wrote them in.
         RecordSet rows = store.GetRecordSet(Sql::Raw("SELECT * FROM " + tables[t]) +
@@ -158,7 +213,8 @@ std::unordered_map<std::int32_t, CatalogueDetails> ReadCatalogueDetails(DataStor
             DetailRecord record;
             for (const std::string& name : names)
                 if (!IsKeyColumn(name)) record.Fields.emplace_back(name, rows.Text(name));
-            if (t < members.size()) (details.*members[t]).push_back(std::move(record));
+            auto member = members.find(tables[t]);
+            if (member != members.end()) (details.*(member->second)).push_back(std::move(record));
         }
     }
     for (auto& [id, details] : out) details.BuildLookups();

@@ -38,6 +38,14 @@ struct CatalogueDetails {
     std::vector<DetailRecord> Objects;      // x_CatalogueObjects
     std::vector<DetailRecord> Properties;   // x_ExtendedProperties
     std::vector<std::string> Warnings;      // x_CatalogueWarnings
+    // Who may do what and how big things are.
+    std::vector<DetailRecord> DatabaseProperties;  // x_DatabaseProperties
+    std::vector<DetailRecord> TableSizes;          // x_TableSizes
+    std::vector<DetailRecord> Principals;          // x_Principals, by name
+    std::vector<DetailRecord> RoleMembers;         // x_RoleMembers, by role and member
+    std::vector<DetailRecord> Permissions;         // x_Permissions
+    std::vector<DetailRecord> SecurityPolicies;    // x_SecurityPolicies, one row per predicate
+    std::vector<DetailRecord> Classifications;     // x_SensitivityClassifications
 
     // Lookups by name (case as stored). `kind` is the ParentKind: "table", "view", "function",
     // "table type".
@@ -63,11 +71,22 @@ struct CatalogueDetails {
                                                   const std::string& object,
                                                   const std::string& part = "") const;
 
+    // A property's value ("SERVER", "DATABASE" or "SIZE"; e.g. "RecoveryModel"); "" for none.
+    const std::string& Property(const std::string& propertyClass, const std::string& name) const;
+    // The row count and space of a table; null when none was read.
+    const DetailRecord* TableSize(const std::string& schema, const std::string& table) const;
+    // The permissions on an object (and its columns), in stored order.
+    std::vector<const DetailRecord*> PermissionsOn(const std::string& schema,
+                                                   const std::string& object) const;
+    // The sensitivity classification of a column; null for none.
+    const DetailRecord* Classification(const std::string& schema, const std::string& table,
+                                       const std::string& column) const;
+
     void BuildLookups();
 
   private:
     std::unordered_map<std::string, std::vector<std::size_t>> columns_, constraints_, indexes_,
-        tables_, properties_;
+        tables_, properties_, sizes_, permissions_, classifications_;
 };
 
 // Reads the details of every database of a parse, by database id. Read without statement lines

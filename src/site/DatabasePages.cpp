@@ -2,6 +2,7 @@
 
 #include "core/Text.h"
 #include "site/DetailSections.h"
+#include "site/SecurityPages.h"
 #include "site/SiteDiagrams.h"
 #include "site/SitePages.h"
 #include "site/SitePaths.h"
@@ -91,6 +92,7 @@ void DatabasePage(SiteContext& site, const DatabasePlan& p) {
         b += "</tbody></table></div>\n";
     }
     b += DatabaseDetails(site, p);
+    b += DatabaseSizeSection(site, p);
     if (site.Content.FullText) {
         b += "<h2 id=\"fulltext\">Full-text catalogs</h2>\n";
         if (p.Db->Catalogs.empty())
@@ -140,7 +142,12 @@ void SchemaPage(SiteContext& site, const DatabasePlan& p, const SchemaPlan& sche
                     a = &p.Triggers.at(id);
                     break;
             }
-            b += "<li>" + site.Plan.Link(url, a->Url, a->Name) + "</li>\n";
+            b += "<li>" + site.Plan.Link(url, a->Url, a->Name);
+            if (s == kTables) {
+                const model::Table& t = *p.TableByID.at(id);
+                b += TableRowsNote(p, t.TableOwner, t.TableName);
+            }
+            b += "</li>\n";
         }
         b += "</ul>\n";
     }

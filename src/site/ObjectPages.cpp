@@ -2,6 +2,7 @@
 
 #include "core/Text.h"
 #include "site/DetailSections.h"
+#include "site/SecurityPages.h"
 #include "site/SiteDiagrams.h"
 #include "site/SitePages.h"
 #include "site/SitePaths.h"
@@ -72,7 +73,8 @@ std::string TableColumns(SiteContext& site, const DatabasePlan& p, const model::
                             : nullptr;
         const std::string declared = DeclaredType(cd);
         b += "<tr id=\"" + anchor + "\"><td><a href=\"#" + anchor + "\">" +
-             HtmlEscape(c.ColumnName) + "</a></td><td>" +
+             HtmlEscape(c.ColumnName) + "</a>" +
+             ClassificationBadge(p, t.TableOwner, t.TableName, c.ColumnName) + "</td><td>" +
              HtmlEscape(declared.empty() ? TypeText(c.TypeName, c.Length) : declared) +
              "</td><td>" + (c.IsNullable ? "yes" : "no") + "</td><td>";
         if (c.IsPrimaryKey)
@@ -187,6 +189,7 @@ void TablePage(SiteContext& site, const DatabasePlan& p, const model::Table& t) 
     b += TableTriggers(site, p, t, url);
     b += TableFullText(site, p, t, url);
     if (details.Present) b += PropertiesBlock(site, details, t.TableOwner, t.TableName, true);
+    b += ObjectPermissions(site, p, url, t.TableOwner, t.TableName);
     b += TableDiagram(site, p, t, url);
     b += UsesBlock(site, p, url, Use::Kind::Table, t.TableID);
     site.Frame.WritePage(url, a.Title, site.Plan.ObjectCrumbs(p, a.Schema, kTables, a.Title), b);
@@ -214,6 +217,7 @@ void ViewPage(SiteContext& site, const DatabasePlan& p, const model::View& v) {
     b += "</tbody></table></div>\n";
     if (p.Db->Details.Present)
         b += PropertiesBlock(site, p.Db->Details, v.ViewOwner, v.ViewName, true);
+    b += ObjectPermissions(site, p, url, v.ViewOwner, v.ViewName);
     b += SourceBlock(site, v.ViewText);
     b += UsesBlock(site, p, url, Use::Kind::View, v.ViewID);
     site.Frame.WritePage(url, a.Title, site.Plan.ObjectCrumbs(p, a.Schema, kViews, a.Title), b);
@@ -259,6 +263,7 @@ void RoutinePage(SiteContext& site, const DatabasePlan& p, const model::Routine&
         b += "</tbody></table></div>\n";
     }
     if (p.Db->Details.Present) b += PropertiesBlock(site, p.Db->Details, r.Owner, r.Name, true);
+    b += ObjectPermissions(site, p, url, r.Owner, r.Name);
     b += SourceBlock(site, r.Source);
     b += UsesBlock(site, p, url, Use::Kind::Routine, r.RoutineID);
     site.Frame.WritePage(url, a.Title, site.Plan.ObjectCrumbs(p, a.Schema, section, a.Title), b);

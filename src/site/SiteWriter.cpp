@@ -1,5 +1,6 @@
 #include "site/SiteWriter.h"
 
+#include "site/SecurityPages.h"
 #include "site/SiteAssets.h"
 #include "site/SiteContext.h"
 #include "site/SitePages.h"
@@ -12,6 +13,7 @@ namespace {
 void DatabasePages(SiteContext& site, const DatabasePlan& p,
                    const std::function<void(const std::string&)>& onItem) {
     DatabasePage(site, p);
+    SecurityPages(site, p);
     for (const auto& [name, schema] : p.Schemas) SchemaPage(site, p, schema);
     for (const model::Table& t : p.Db->Tables) {
         if (onItem) onItem(p.Tables.at(t.TableID).Title);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "Bytes.h"
+#include "SecurityViews.h"
 
 namespace vellumark::standin {
 
@@ -1563,7 +1564,7 @@ std::optional<Relation> CatalogView(int version, const Database& db, const std::
     if (name == "trigger_events") return SysTriggerEvents(db, q);
     if (name == "sql_modules") return SysSqlModules(version, db, q);
     if (name == "parameters") return SysParameters(version, db, q);
-    return std::nullopt;
+    return SecurityView(version, db, name, q);
 }
 
 }  // namespace vellumark::standin

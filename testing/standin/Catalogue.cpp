@@ -11,6 +11,7 @@
 #include "Bytes.h"
 #include "Collation.h"
 #include "EncryptionSetting.h"
+#include "SecurityCatalogue.h"
 #include "SqlLexer.h"
 
 namespace vellumark::standin {
@@ -831,6 +832,7 @@ class Loader {
         ResolveFullText(db);
         BuildListOrders(db);
         AssignCatalogIds(db);
+        LoadSecurityAndStorage(j, db, [this] { return NextObjectId(); });
         BuildFlatProps(db);
         return db;
     }
@@ -1174,6 +1176,9 @@ class Loader {
         o.createDate = GetStr(j, "created", o.createDate);
         o.modifyDate = GetStr(j, "modified", o.createDate);
         o.schemaBound = GetBool(j, "schema_bound", false);
+        if (j.contains("rows")) o.rowCount = j["rows"].get<std::int64_t>();
+        o.reservedPages = j.contains("reserved_kb") ? j["reserved_kb"].get<std::int64_t>() / 8 : -1;
+        o.usedPages = j.contains("used_kb") ? j["used_kb"].get<std::int64_t>() / 8 : -1;
         o.memoryOptimized = GetBool(j, "memory_optimized", false);
         o.durability = Upper(GetStr(j, "durability", "SCHEMA_AND_DATA"));
         if (j.contains("temporal") && !j["temporal"].is_null()) {

@@ -177,6 +177,10 @@ struct DbObject {
     std::string partitionScheme, partitionColumn;
     std::string createDate = "2006-01-01 00:00:00", modifyDate;
     bool schemaBound = false;
+    // Tables: what sys.dm_db_partition_stats shows (row count; pages reserved and used, where
+    // -1 derives them from the rows).
+    std::int64_t rowCount = 0;
+    std::int64_t reservedPages = -1, usedPages = -1;
 
     bool IsFunction() const {
         return kind == ObjectKind::ScalarFunction || kind == ObjectKind::InlineFunction ||
@@ -280,6 +284,62 @@ struct FlatProp {
     std::string name, value;
 };
 
+// A database principal (sys.database_principals): a user, a Windows group or a role. `type` is
+// SQL Server's letter (S SQL user, U Windows user, G Windows group, R database role, A
+// application role). Users name the login they map to; the login's sid is derived from its
+// name, and SUSER_SNAME gives the name back.
+struct PrincipalDef {
+    std::string name, type = "S", login, defaultSchema, owner = "dbo";
+    int id = 0;
+    bool fixedRole = false;
+    std::string created = "2006-01-01 00:00:00";
+    std::vector<std::string> members;  // roles: member principals, by name
+};
+
+// One row of sys.database_permissions. `cls` is SQL Server's class (0 database, 1 object or
+// column, 3 schema); `state` G, W (with grant option) or D.
+struct PermissionDef {
+    int cls = 0;
+    std::string permission, state = "G";
+    std::string schema, object, column;  // the securable
+    std::string grantee, grantor = "dbo";
+};
+
+// A row-level security policy (sys.security_policies) and its predicates.
+struct SecurityPredicateDef {
+    std::string type = "FILTER";  // FILTER or BLOCK
+    std::string operation;        // BLOCK: AFTER INSERT, AFTER UPDATE, BEFORE UPDATE, BEFORE DELETE
+    std::string definition;       // e.g. ([Security].[fn_RegionFilter]([RegionID]))
+    std::string table;            // "schema.name" of the target table
+};
+struct SecurityPolicyDef {
+    std::string schema = "dbo", name;
+    bool enabled = true, schemaBound = true;
+    int objectId = 0;
+    std::vector<SecurityPredicateDef> predicates;
+};
+
+// A column's sensitivity classification (sys.sensitivity_classifications, SQL Server 2019 on).
+struct ClassificationDef {
+    std::string schema = "dbo", table, column;
+    std::string label, labelId, informationType, informationTypeId;
+    int rank = -1;  // 0 NONE, 10 LOW, 20 MEDIUM, 30 HIGH, 40 CRITICAL; -1 unset
+};
+
+// The database's options as sys.databases shows them, and its files (sys.database_files).
+struct DatabaseOptions {
+    int compatibilityLevel = 0;  // 0: the server version's own
+    std::string recoveryModel = "FULL";
+    bool snapshotIsolation = false, readCommittedSnapshot = false;
+    std::string containment = "NONE";
+    std::string owner = "sa";  // the owner's login
+    std::string created = "2006-01-01 00:00:00";
+};
+struct DatabaseFileDef {
+    std::string name, type = "ROWS";  // ROWS or LOG
+    std::int64_t sizePages = 1024;    // 8 KB pages
+};
+
 struct Database {
     std::string name;
     bool online = true;
@@ -298,6 +358,14 @@ struct Database {
     std::vector<DataSpaceDef> dataSpaces;  // filegroups (PRIMARY first), then schemes
     std::vector<XmlCollectionDef> xmlCollections;
     std::vector<DdlTriggerDef> ddlTriggers;
+    // Who may do what, the database's options and files.
+    std::vector<PrincipalDef> principals;  // the built-in ones first
+    std::vector<PermissionDef> permissions;
+    std::vector<SecurityPolicyDef> securityPolicies;
+    std::vector<ClassificationDef> classifications;
+    DatabaseOptions options;
+    std::vector<DatabaseFileDef> files;
+    const PrincipalDef* FindPrincipal(const std::string& name) const;
     const DataSpaceDef* FindDataSpace(const std::string& name) const;
 
     // Indexes built by the loader.

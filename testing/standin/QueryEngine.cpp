@@ -6,6 +6,8 @@
 #include "Bytes.h"
 #include "CatalogViews.h"
 #include "ExtendedProperties.h"
+#include "SecurityCatalogue.h"
+#include "SecurityViews.h"
 #include "SqlLexer.h"
 
 namespace vellumark::standin {
@@ -134,6 +136,13 @@ std::string ProductVersion(int version) {
     return "16.0.4085.2";
 }
 
+// SERVERPROPERTY('ProductLevel') of each version: the service pack of ProductVersion's build.
+std::string ProductLevel(int version) {
+    if (version < 2014) return "SP4";
+    if (version < 2017) return "SP3";
+    return "RTM";
+}
+
 // ---------------------------------------------------------------- catalog views
 
 Relation SysSchemas(const Database& db, const std::string& q) {
@@ -210,19 +219,43 @@ Relation SysDatabasesTable(const Server& server, const std::string& q) {
     return rel;
 }
 
-// sys.databases (2005-class servers).
+// sys.databases (2005-class servers). A catalogue database without a compatibility level of
+// its own shows 90 on 2005 and 100 later.
 Relation SysDatabasesView(const Server& server, const std::string& q) {
     Relation rel;
     rel.columns = {{q, Sysname("name", false)},
                    {q, IntCol("database_id")},
                    {q, TinyCol("state")},
                    {q, NVar("state_desc", 60)},
-                   {q, TinyCol("compatibility_level")}};
+                   {q, TinyCol("compatibility_level")},
+                   {q, OutColumn{"owner_sid", WireType::Image, 85}},
+                   {q, OutColumn{"create_date", WireType::DateTime, 8}},
+                   {q, Sysname("collation_name")},
+                   {q, NVar("recovery_model_desc", 60)},
+                   {q, NVar("snapshot_isolation_state_desc", 60)},
+                   {q, BitCol("is_read_committed_snapshot_on")}};
+    if (server.version >= 2012) rel.columns.push_back({q, NVar("containment_desc", 60)});
     const std::int64_t level = server.version < 2008 ? 90 : 100;
-    for (const auto& [d, id] : DatabaseIds(server))
-        rel.rows.push_back({Value{d->name}, Value{std::int64_t{id}},
-                            Value{std::int64_t{d->online ? 0 : 6}},
-                            Value{std::string(d->online ? "ONLINE" : "OFFLINE")}, Value{level}});
+    for (const auto& [d, id] : DatabaseIds(server)) {
+        const DatabaseOptions& o = d->options;
+        SqlDateTime created;
+        if (!ParseDateTime(o.created, created)) ParseDateTime("2006-01-01 00:00:00", created);
+        std::vector<Value> row = {
+            Value{d->name},
+            Value{std::int64_t{id}},
+            Value{std::int64_t{d->online ? 0 : 6}},
+            Value{std::string(d->online ? "ONLINE" : "OFFLINE")},
+            Value{o.compatibilityLevel ? std::int64_t{o.compatibilityLevel} : level},
+            Value{LoginSid(o.owner)},
+            Value{created},
+            Value{d->collation},
+            Value{IEquals(d->name, "tempdb") || IEquals(d->name, "master") ? std::string("SIMPLE")
+                                                                           : o.recoveryModel},
+            Value{std::string(o.snapshotIsolation ? "ON" : "OFF")},
+            Value{std::int64_t{o.readCommittedSnapshot ? 1 : 0}}};
+        if (server.version >= 2012) row.push_back(Value{o.containment});
+        rel.rows.push_back(std::move(row));
+    }
     return rel;
 }
 
@@ -449,6 +482,13 @@ Value Eval(const ExprPtr& e, const Scope& sc) {
             const QueryContext& c = *sc.ctx;
             if (f == "db_name") return Value{c.db.name};
             if (f == "user_name" || f == "current_user") return Value{std::string("dbo")};
+            if (f == "suser_sname" && e->args.size() == 1) {
+                Value sid = Eval(e->args[0], sc);
+                auto text = std::get_if<std::string>(&sid);
+                if (!text) return kNull;
+                std::optional<std::string> login = LoginOfSid(c.server, *text);
+                return login ? Value{*login} : kNull;
+            }
             if (f == "suser_sname" || f == "system_user") return Value{c.login.name};
             if (f == "schema_name") return Value{c.login.defaultSchema};
             if (f == "serverproperty" && !e->args.empty()) {
@@ -459,6 +499,7 @@ Value Eval(const ExprPtr& e, const Scope& sc) {
                 if (p == "productversion") return Value{ProductVersion(c.server.version)};
                 if (p == "collation") return Value{c.db.collation};
                 if (p == "edition") return Value{std::string("Standard Edition")};
+                if (p == "productlevel") return Value{ProductLevel(c.server.version)};
                 return kNull;
             }
             if (f == "databasepropertyex" && e->args.size() == 2) {

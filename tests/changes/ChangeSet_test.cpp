@@ -97,3 +97,127 @@ TEST(ChangeSet, RepeatedNamesPairInOrderAndTheRestAreAddedOrRemoved) {
 
 }  // namespace
 }  // namespace vellumark::changes
+
+namespace vellumark::changes {
+namespace {
+
+model::DetailRecord Record(std::vector<std::pair<std::string, std::string>> fields) {
+    model::DetailRecord r;
+    r.Fields = std::move(fields);
+    return r;
+}
+
+// A database's security as two parses read it: a role with a member and a grant, a user, the
+// settings and a table's size.
+model::Parse Secured() {
+    model::Parse p = Sample(0);
+    model::CatalogueDetails& d = p.Servers[0].Databases[0].Details;
+    d.Present = true;
+    d.Principals = {Record({{"PrincipalName", "Clerks"}, {"PrincipalType", "DATABASE_ROLE"}}),
+                    Record({{"PrincipalName", "ann"},
+                            {"PrincipalType", "SQL_USER"},
+                            {"LoginName", "ann_login"},
+                            {"DefaultSchema", "dbo"}})};
+    d.RoleMembers = {Record({{"RoleName", "Clerks"}, {"MemberName", "ann"}})};
+    d.Permissions = {Record({{"SecurableClass", "OBJECT"},
+                             {"SchemaName", "dbo"},
+                             {"ObjectName", "Orders"},
+                             {"PermissionName", "SELECT"},
+                             {"PermissionState", "GRANT"},
+                             {"Grantee", "Clerks"}}),
+                     Record({{"SecurableClass", "COLUMN"},
+                             {"SchemaName", "dbo"},
+                             {"ObjectName", "Orders"},
+                             {"ColumnName", "OrderID"},
+                             {"PermissionName", "UPDATE"},
+                             {"PermissionState", "GRANT"},
+                             {"Grantee", "ann"}})};
+    d.DatabaseProperties = {Record({{"PropertyClass", "DATABASE"},
+                                    {"PropertyName", "RecoveryModel"},
+                                    {"PropertyValue", "FULL"}}),
+                            Record({{"PropertyClass", "SERVER"},
+                                    {"PropertyName", "ProductLevel"},
+                                    {"PropertyValue", "RTM"}}),
+                            Record({{"PropertyClass", "SIZE"},
+                                    {"PropertyName", "DataFilesKB"},
+                                    {"PropertyValue", "1024"}})};
+    d.TableSizes = {Record({{"SchemaName", "dbo"}, {"TableName", "Orders"}, {"TableRows", "10"}})};
+    d.BuildLookups();
+    return p;
+}
+
+// Sets one field of a detail row.
+void Set(model::DetailRecord& r, const std::string& field, const std::string& value) {
+    for (auto& [name, v] : r.Fields)
+        if (name == field) v = value;
+}
+
+const ObjectChange* Find(const ChangeSet& set, const std::string& type, const std::string& name) {
+    for (const ObjectChange& c : set.Changes)
+        if (c.Type == type && c.Name == name) return &c;
+    return nullptr;
+}
+
+TEST(ChangeSetSecurity, GrantsDenialsMembershipsAndSettingsChangeButSizesDoNot) {
+    model::Parse before = Secured(), after = Secured();
+    model::CatalogueDetails& d = after.Servers[0].Databases[0].Details;
+    // Sizes and file sizes are figures, never changes.
+    Set(d.TableSizes[0], "TableRows", "99999");
+    Set(d.DatabaseProperties[2], "PropertyValue", "8192");
+    EXPECT_TRUE(CompareParses(before, after).Empty());
+
+    d.RoleMembers.clear();                                           // ann leaves Clerks
+    Set(d.Permissions[1], "PermissionState", "DENY");                // GRANT becomes DENY
+    d.Permissions.push_back(Record({{"SecurableClass", "DATABASE"},  // a new grant
+                                    {"PermissionName", "SHOWPLAN"},
+                                    {"PermissionState", "GRANT_WITH_GRANT_OPTION"},
+                                    {"Grantee", "Clerks"}}));
+    Set(d.Principals[1], "LoginName", "ann_new");  // another login
+    Set(d.DatabaseProperties[0], "PropertyValue", "SIMPLE");
+    Set(d.DatabaseProperties[1], "PropertyValue", "CU12");
+    d.BuildLookups();
+    const ChangeSet set = CompareParses(before, after);
+
+    const ObjectChange* role = Find(set, "role", "Clerks");
+    ASSERT_NE(role, nullptr) << ChangesText(set);
+    ASSERT_EQ(role->Details.size(), 2u) << ChangesText(set);
+    EXPECT_EQ(role->Details[0].Part, "member");
+    EXPECT_EQ(role->Details[0].Kind, ChangeKind::Removed);
+    EXPECT_EQ(role->Details[0].Name, "ann");
+    EXPECT_EQ(role->Details[1].Part, "permission");
+    EXPECT_EQ(role->Details[1].Kind, ChangeKind::Added);
+    EXPECT_EQ(role->Details[1].Name, "SHOWPLAN on the database");
+    EXPECT_EQ(role->Details[1].After, "GRANT WITH GRANT OPTION");
+
+    const ObjectChange* user = Find(set, "user", "ann");
+    ASSERT_NE(user, nullptr) << ChangesText(set);
+    ASSERT_EQ(user->Details.size(), 2u) << ChangesText(set);
+    EXPECT_EQ(user->Details[0].Part, "login");
+    EXPECT_EQ(user->Details[0].After, "ann_new");
+    EXPECT_EQ(user->Details[1].Name, "UPDATE on dbo.Orders (OrderID)");
+    EXPECT_EQ(user->Details[1].Property, "state");
+    EXPECT_EQ(user->Details[1].Before, "GRANT");
+    EXPECT_EQ(user->Details[1].After, "DENY");
+
+    const ObjectChange* settings = Find(set, "database settings", "Shop");
+    ASSERT_NE(settings, nullptr) << ChangesText(set);
+    ASSERT_EQ(settings->Details.size(), 2u);
+    EXPECT_EQ(settings->Details[0].Name, "RecoveryModel");
+    EXPECT_EQ(settings->Details[1].Name, "server ProductLevel");
+    EXPECT_EQ(set.Changes.size(), 3u) << ChangesText(set);
+}
+
+TEST(ChangeSetSecurity, AParseWithoutPrincipalsComparesNoneOfThem) {
+    // One parse made with security left out: no user or role reported added or removed.
+    model::Parse before = Secured(), after = Secured();
+    model::CatalogueDetails& d = after.Servers[0].Databases[0].Details;
+    d.Principals.clear();
+    d.RoleMembers.clear();
+    d.Permissions.clear();
+    d.BuildLookups();
+    EXPECT_TRUE(CompareParses(before, after).Empty()) << ChangesText(CompareParses(before, after));
+    EXPECT_TRUE(CompareParses(after, before).Empty());
+}
+
+}  // namespace
+}  // namespace vellumark::changes

@@ -185,6 +185,40 @@ TEST_F(DemoDetails, TheJsonExportHasEveryDetail) {
     EXPECT_EQ((*archive)["details"]["partitionColumn"], "OrderDate");
 }
 
+// The sample's users, roles and grants: its Security page has the role tree (SalesClerk's
+// members under SalesClerk under SalesReader) and the permission matrix with the DENY; the
+// database page has its settings and the tables largest first; a classified column is labelled.
+TEST_F(DemoDetails, TheSiteShowsTheSamplesRoleTreeAndPermissionMatrix) {
+    const std::string security = Page("/Sales/security.html");
+    const std::size_t tree = security.find("id=\"roles\"");
+    ASSERT_NE(tree, std::string::npos);
+    const std::size_t reader = security.find(">SalesReader</a>", tree);
+    const std::size_t clerk = security.find(">SalesClerk</a>", reader);
+    const std::size_t maria = security.find(">maria.lopez</a>", clerk);
+    ASSERT_NE(reader, std::string::npos);
+    ASSERT_NE(clerk, std::string::npos);
+    ASSERT_NE(maria, std::string::npos);
+    EXPECT_LT(security.find("<ul>", reader), clerk);
+    EXPECT_LT(security.find("<ul>", clerk), maria);
+    const std::size_t matrix = security.find("id=\"perm-matrix\"");
+    ASSERT_NE(matrix, std::string::npos);
+    const std::size_t deny = security.find("dbo.Customers (CreditLimit)", matrix);
+    ASSERT_NE(deny, std::string::npos);
+    EXPECT_NE(security.substr(deny, security.find("</tr>", deny) - deny).find("DENY"),
+              std::string::npos);
+    EXPECT_NE(security.find("OrderDeskFilter"), std::string::npos);
+
+    const std::string db = Page("/Sales/index.html");
+    for (const char* text :
+         {"<dt>Recovery model</dt><dd>FULL</dd>", "<dt>Compatibility level</dt><dd>160</dd>",
+          "Tables by size", "Users, roles and permissions", "Classified columns"})
+        EXPECT_NE(db.find(text), std::string::npos) << "database page lacks " << text;
+    const std::size_t sizes = db.find("id=\"sizes\"");
+    EXPECT_LT(db.find("dbo.OrderArchive", sizes), db.find("dbo.Regions", sizes));
+    EXPECT_NE(Page("/tables/dbo.Customers.html").find(">Highly Confidential</span>"),
+              std::string::npos);
+}
+
 // The described outputs stay as described: the classic pages and reports do not know the new
 // objects, and the extraction's log names none of the catalog views.
 TEST_F(DemoDetails, TheDescribedOutputsAndTheLogKnowNothingOfThem) {
@@ -196,6 +230,7 @@ TEST_F(DemoDetails, TheDescribedOutputsAndTheLogKnowNothingOfThem) {
         const std::string text = ReadFile(path);
         EXPECT_EQ(text.find("InvoiceNumbers"), std::string::npos) << path;
         EXPECT_EQ(text.find("CK_Products_UnitPrice"), std::string::npos) << path;
+        EXPECT_EQ(text.find("SalesClerk"), std::string::npos) << path;
     }
     for (const auto& entry : fs::directory_iterator(home_->Path() + "/Logs")) {
         const std::string text = ReadFile(entry.path().string());

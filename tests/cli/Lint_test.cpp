@@ -456,7 +456,9 @@ TEST_F(Lint, RulesWhoseFactsAParseLacksAreSkippedWithANoteNeverGuessed) {
     const std::string parse = extract.out.substr(0, extract.out.find('\n'));
     for (const char* table :
          {"x_ColumnDetails", "x_ConstraintDetails", "x_IndexDetails", "x_TableDetails",
-          "x_CatalogueObjects", "x_ExtendedProperties", "x_CatalogueWarnings"}) {
+          "x_CatalogueObjects", "x_ExtendedProperties", "x_CatalogueWarnings",
+          "x_DatabaseProperties", "x_TableSizes", "x_Principals", "x_RoleMembers", "x_Permissions",
+          "x_SecurityPolicies", "x_SensitivityClassifications"}) {
         RunResult gone =
             RunProgram({"sqlite3", home_->Path() + "/DataStore.db",
                         std::string("DELETE FROM ") + table + " WHERE fk_ParseID = " + parse});

@@ -81,6 +81,14 @@ const std::map<std::string, std::string> kRowsOfParse = {
     {"x_CatalogueObjects", "SELECT count(*) FROM x_CatalogueObjects WHERE fk_ParseID = ?1"},
     {"x_ExtendedProperties", "SELECT count(*) FROM x_ExtendedProperties WHERE fk_ParseID = ?1"},
     {"x_CatalogueWarnings", "SELECT count(*) FROM x_CatalogueWarnings WHERE fk_ParseID = ?1"},
+    {"x_DatabaseProperties", "SELECT count(*) FROM x_DatabaseProperties WHERE fk_ParseID = ?1"},
+    {"x_TableSizes", "SELECT count(*) FROM x_TableSizes WHERE fk_ParseID = ?1"},
+    {"x_Principals", "SELECT count(*) FROM x_Principals WHERE fk_ParseID = ?1"},
+    {"x_RoleMembers", "SELECT count(*) FROM x_RoleMembers WHERE fk_ParseID = ?1"},
+    {"x_Permissions", "SELECT count(*) FROM x_Permissions WHERE fk_ParseID = ?1"},
+    {"x_SecurityPolicies", "SELECT count(*) FROM x_SecurityPolicies WHERE fk_ParseID = ?1"},
+    {"x_SensitivityClassifications",
+     "SELECT count(*) FROM x_SensitivityClassifications WHERE fk_ParseID = ?1"},
 };
 
 // A DataStore holding two projects: Sales with three parses and Stock with one, each parse with
@@ -174,7 +182,24 @@ class DeleteFixture : public ::testing::Test {
               "x_ExtendedProperties (fk_ParseID, fk_DatabaseID, PropertyClass, PropertyName) "
               "VALUES (" +
                   key + "'DATABASE', 'Owner')",
-              "x_CatalogueWarnings (fk_ParseID, fk_DatabaseID, Warning) VALUES (" + key + "'w')"})
+              "x_CatalogueWarnings (fk_ParseID, fk_DatabaseID, Warning) VALUES (" + key + "'w')",
+              "x_DatabaseProperties (fk_ParseID, fk_DatabaseID, PropertyClass, PropertyName) "
+              "VALUES (" +
+                  key + "'DATABASE', 'RecoveryModel')",
+              "x_TableSizes (fk_ParseID, fk_DatabaseID, SchemaName, TableName) VALUES (" + key +
+                  "'dbo', 'T')",
+              "x_Principals (fk_ParseID, fk_DatabaseID, PrincipalName, PrincipalType) VALUES (" +
+                  key + "'Readers', 'DATABASE_ROLE')",
+              "x_RoleMembers (fk_ParseID, fk_DatabaseID, RoleName, MemberName) VALUES (" + key +
+                  "'Readers', 'u1')",
+              "x_Permissions (fk_ParseID, fk_DatabaseID, SecurableClass, PermissionName, "
+              "PermissionState, Grantee) VALUES (" +
+                  key + "'OBJECT', 'SELECT', 'GRANT', 'Readers')",
+              "x_SecurityPolicies (fk_ParseID, fk_DatabaseID, SchemaName, PolicyName) VALUES (" +
+                  key + "'dbo', 'P')",
+              "x_SensitivityClassifications (fk_ParseID, fk_DatabaseID, SchemaName, TableName, "
+              "ColumnName) VALUES (" +
+                  key + "'dbo', 'T', 'C')"})
             Exec("INSERT INTO " + row);
         return p;
     }

@@ -51,11 +51,12 @@ TEST_F(Editors, AddModeCreatesExactlyOneRowWithTheGeneratedNameAndShowsTheDefaul
     EXPECT_EQ(editor.windowTitle().toStdString(), "Edit Project");
     EXPECT_EQ(TextIn(editor, "TextProjectName")->text().toStdString(), "NewProject 5 Dec 9-7-3");
 
-    for (const char* ticked : {"CheckHTML", "CheckText", "CheckRTF", "CheckColourCodeSource",
-                               "CheckTableColumnDescriptions", "CheckDocumentStoredProcedures",
-                               "CheckDocumentFullTextCatalogs", "CheckDocumentTriggers",
-                               "CheckDocumentIndexes", "CheckDocumentTables", "CheckDocumentViews",
-                               "CheckDocumentJobs", "CheckDocumentDTSPackages", "CheckModernSite"})
+    for (const char* ticked :
+         {"CheckHTML", "CheckText", "CheckRTF", "CheckColourCodeSource",
+          "CheckTableColumnDescriptions", "CheckDocumentStoredProcedures",
+          "CheckDocumentFullTextCatalogs", "CheckDocumentTriggers", "CheckDocumentIndexes",
+          "CheckDocumentTables", "CheckDocumentViews", "CheckDocumentJobs",
+          "CheckDocumentDTSPackages", "CheckModernSite", "CheckDocumentSecurity"})
         EXPECT_TRUE(CheckIn(editor, ticked)->isChecked()) << ticked;
     for (const char* clear :
          {"CheckHTMLHelp", "CheckRTFShowDescriptions", "CheckDocumentDependencies"})

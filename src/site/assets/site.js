@@ -166,8 +166,20 @@
     });
   }
 
+  // Filter boxes: hide the rows of the table named by data-filter that do not hold the text.
+  function wireFilter(input) {
+    var table = document.getElementById(input.getAttribute("data-filter"));
+    if (!table || !table.tBodies.length) return;
+    input.addEventListener("input", function () {
+      var q = input.value.toLowerCase(), rows = table.tBodies[0].rows;
+      for (var i = 0; i < rows.length; i++)
+        rows[i].style.display = rows[i].textContent.toLowerCase().indexOf(q) < 0 ? "none" : "";
+    });
+  }
+
   document.querySelectorAll("form.search").forEach(wireBox);
   var page = document.querySelector("form.search-page");
   if (page) searchPage(page);
   document.querySelectorAll("button.copy").forEach(wireCopy);
+  document.querySelectorAll("input[data-filter]").forEach(wireFilter);
 })();
