@@ -138,6 +138,11 @@ void SchemaParse(DocTestBed& bed) {
                Num(campaigns));
     bed.Insert(Sql("UPDATE t_Tables SET TableOwner = 'Archive' WHERE TableID = ") +
                Num(oldClients));
+    bed.AddRoutine(orders, "usp_PlaceOrder", false,
+                   "CREATE PROCEDURE dbo.usp_PlaceOrder @OrderID int OUTPUT AS\r\n"
+                   "/* logs the order; select from nowhere */\r\n"
+                   "EXEC dbo.usp_LogActivity N'Order placed';\r\n"
+                   "SELECT COUNT(*) FROM [Order Details] -- where it went\r\n");
 }
 
 std::set<std::string> FilesBelow(const std::string& folder) {
@@ -494,6 +499,34 @@ TEST(ModernSiteBrowser, TablePageRendersItsDiagramWithABoxPerNeighbour) {
     for (std::size_t at = 0; (at = svg.find("class=\"node\"", at)) != std::string::npos; ++at)
         ++nodes;
     EXPECT_EQ(nodes, 3u);
+}
+
+TEST(ModernSiteBrowser, SourceColouringLeavesStringsCommentsAndQuotedNamesAlone) {
+    const SiteRun& run = Shared();
+    testing::TempFolder profile;
+    const std::string dom =
+        Chromium({"--dump-dom"},
+                 "file://" + run.site + "/SRV1/databases/Orders/procedures/dbo.usp_PlaceOrder.html",
+                 profile.Path());
+    const std::size_t pre = dom.find("<pre class=\"source\">");
+    ASSERT_NE(pre, std::string::npos) << dom.substr(0, 400);
+    const std::string source = dom.substr(pre, dom.find("</pre>", pre) - pre);
+    EXPECT_NE(source.find("<span class=\"st\">N'Order placed'</span>"), std::string::npos)
+        << source;
+    EXPECT_NE(source.find("<span class=\"cm\">/* logs the order; select from nowhere */</span>"),
+              std::string::npos);
+    EXPECT_NE(source.find("<span class=\"ty\">int</span> <span class=\"kw\">OUTPUT</span>"),
+              std::string::npos);
+    EXPECT_NE(source.find("<span class=\"fn\">COUNT</span>"), std::string::npos);
+    EXPECT_NE(source.find("FROM</span> [Order Details]"), std::string::npos);
+    // The words "Order", "select", "from" appear only inside those spans.
+    const std::regex keyword("<span class=\"kw\">([^<]*)</span>");
+    std::set<std::string> keywords;
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), keyword);
+         it != std::sregex_iterator(); ++it)
+        keywords.insert((*it)[1].str());
+    EXPECT_EQ(keywords, (std::set<std::string>{"CREATE", "PROCEDURE", "OUTPUT", "AS", "EXEC",
+                                               "SELECT", "FROM"}));
 }
 
 TEST(ModernSiteBrowser, ScreenshotsAtPhoneAndDesktopWidth) {
