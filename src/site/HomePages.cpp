@@ -3,13 +3,15 @@
 #include "core/Text.h"
 #include "site/CoveragePage.h"
 #include "site/SitePages.h"
+#include "site/SiteWords.h"
 
 namespace vellumark::site {
 
 void IndexPage(SiteContext& site, const std::string& noDiagrams) {
     std::string b = "<h1>" + HtmlEscape(site.Parse.ProjectName) + "</h1>\n";
     if (!site.Parse.ParseDate.empty())
-        b += "<p>The catalogue as read on " + HtmlEscape(site.Parse.ParseDate) + ".</p>\n";
+        b +=
+            "<p>The catalogue as read on " + HtmlEscape(SiteDate(site.Parse.ParseDate)) + ".</p>\n";
     if (!site.Renderer)
         b += "<p class=\"note\">This site has no relationship diagrams: " + HtmlEscape(noDiagrams) +
              ".</p>\n";
@@ -27,21 +29,22 @@ void IndexPage(SiteContext& site, const std::string& noDiagrams) {
             std::size_t tables = d.Db->Tables.size(), views = d.Db->Views.size(),
                         routines = d.Db->Routines.size();
             b += "<li>" + site.Plan.Link("index.html", d.Url, d.Db->Info.DatabaseName) +
-                 " <span class=\"ctx\">" + std::to_string(tables) + " tables, " +
-                 std::to_string(views) + " views, " + std::to_string(routines) +
-                 " procedures and functions</span></li>\n";
+                 " <span class=\"ctx\">" + Counted(tables, "table") + ", " +
+                 Counted(views, "view") + ", " +
+                 Counted(routines, "procedure or function", "procedures and functions") +
+                 "</span></li>\n";
         }
         b += "</ul>\n";
         const SiteServer& server = site.Parse.Servers[i];
         if (site.Content.Jobs && !server.Jobs.empty())
             b += "<p>" +
                  site.Plan.Link("index.html", s.Url + "#jobs",
-                                std::to_string(server.Jobs.size()) + " SQL Agent jobs") +
+                                Counted(server.Jobs.size(), "SQL Agent job")) +
                  "</p>\n";
         if (site.Content.Packages && !server.Packages.empty())
             b += "<p>" +
                  site.Plan.Link("index.html", s.Url + "#packages",
-                                std::to_string(server.Packages.size()) + " DTS packages") +
+                                Counted(server.Packages.size(), "DTS package")) +
                  "</p>\n";
     }
     site.Frame.WritePage("index.html", site.Parse.ProjectName, {}, b);

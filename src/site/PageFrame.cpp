@@ -6,6 +6,7 @@
 
 #include "core/Text.h"
 #include "site/SitePaths.h"
+#include "site/SiteWords.h"
 
 namespace vellumark::site {
 
@@ -41,7 +42,9 @@ void PageFrame::WritePage(const std::string& url, const std::string& title,
     page.reserve(body.size() + 2048);
     page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-    page += "<title>" + HtmlEscape(title) + " \xE2\x80\x93 " + HtmlEscape(parse_.ProjectName) +
+    // The project's name once: the index page's title is the name itself.
+    page += "<title>" + HtmlEscape(title) +
+            (title == parse_.ProjectName ? "" : " \xE2\x80\x93 " + HtmlEscape(parse_.ProjectName)) +
             "</title>\n";
     page += "<link rel=\"stylesheet\" href=\"" + root + "assets/style.css\">\n";
     page += "<script src=\"" + root + "assets/site.js\" defer></script>\n</head>\n";
@@ -76,11 +79,12 @@ void PageFrame::WritePage(const std::string& url, const std::string& title,
         page += "<main>\n" + body.substr(0, heading) + badge + body.substr(heading) + "</main>\n";
     else
         page += "<main>\n" + body + "</main>\n";
-    page += "<footer>" + HtmlEscape(settings_.AppTitle + " " + settings_.AppVersion) +
-            " \xC2\xB7 documentation of project " + HtmlEscape(parse_.ProjectName) +
-            (parse_.ParseDate.empty() ? std::string()
-                                      : ", catalogue read " + HtmlEscape(parse_.ParseDate)) +
-            "</footer>\n</body>\n</html>\n";
+    page +=
+        "<footer>" + HtmlEscape(settings_.AppTitle + " " + settings_.AppVersion) +
+        " \xC2\xB7 documentation of project " + HtmlEscape(parse_.ProjectName) +
+        (parse_.ParseDate.empty() ? std::string()
+                                  : ", catalogue read " + HtmlEscape(SiteDate(parse_.ParseDate))) +
+        "</footer>\n</body>\n</html>\n";
     WriteFile(url, page);
     ++summary_.Pages;
 }

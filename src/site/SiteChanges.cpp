@@ -5,6 +5,7 @@
 #include "changes/ChangeReport.h"
 #include "changes/StoredComparison.h"
 #include "parse/ParseChoice.h"
+#include "site/SiteWords.h"
 
 namespace vellumark::site {
 
@@ -17,7 +18,7 @@ std::optional<SiteChanges> LoadSiteChanges(AppContext& ctx, DataStoreClass& data
         const changes::ChangeSet set =
             changes::CompareStoredParses(ctx, dataStore, pair.From, pair.To);
         SiteChanges site;
-        site.Title = changes::ChangesTitle(set);
+        site.Title = "Changes since " + SiteDate(set.From.ParseDate);
         site.Body = changes::ChangesHtmlBody(set);
         for (const changes::ObjectChange& change : set.Changes) {
             if (change.Kind == changes::ChangeKind::Removed) continue;

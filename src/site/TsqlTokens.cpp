@@ -12,57 +12,247 @@ namespace {
 
 // Sorted, upper case; looked up by binary search.
 constexpr std::array kKeywords = std::to_array<std::string_view>({
-    "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUTHORIZATION", "BACKUP", "BEGIN",
-    "BETWEEN", "BREAK", "BROWSE", "BULK", "BY", "CASCADE", "CASE", "CATCH", "CHECK",
-    "CHECKPOINT", "CLOSE", "CLUSTERED", "COLLATE", "COLUMN", "COMMIT", "COMPUTE", "CONSTRAINT",
-    "CONTAINS", "CONTAINSTABLE", "CONTINUE", "CREATE", "CROSS", "CURRENT", "CURSOR", "DATABASE",
-    "DBCC", "DEALLOCATE", "DECLARE", "DEFAULT", "DELETE", "DENY", "DESC", "DISTINCT",
-    "DISTRIBUTED", "DROP", "DUMP", "ELSE", "END", "ERRLVL", "ESCAPE", "EXCEPT", "EXEC", "EXECUTE",
-    "EXISTS", "EXIT", "EXTERNAL", "FETCH", "FILE", "FILLFACTOR", "FOR", "FOREIGN", "FREETEXT",
-    "FROM", "FULL", "FUNCTION", "GO", "GOTO", "GRANT", "GROUP", "HAVING", "HOLDLOCK",
-    "IDENTITY", "IDENTITY_INSERT", "IF", "IN", "INDEX", "INNER", "INSERT", "INSTEAD",
-    "INTERSECT", "INTO", "IS", "JOIN", "KEY", "KILL", "LEFT", "LIKE", "LINENO", "MERGE",
-    "NOCHECK", "NOCOUNT", "NONCLUSTERED", "NOT", "NULL", "OF", "OFF", "OFFSETS", "ON", "OPEN",
-    "OPENDATASOURCE", "OPENQUERY", "OPENROWSET", "OPENXML", "OPTION", "OR", "ORDER", "OUT",
-    "OUTER", "OUTPUT", "OVER", "PERCENT", "PIVOT", "PLAN", "PRIMARY", "PRINT", "PROC",
-    "PROCEDURE", "PUBLIC", "RAISERROR", "READONLY", "READTEXT", "RECONFIGURE", "REFERENCES",
-    "REPLICATION", "RESTORE", "RESTRICT", "RETURN", "RETURNS", "REVERT", "REVOKE", "RIGHT",
-    "ROLLBACK", "ROWCOUNT", "ROWGUIDCOL", "RULE", "SAVE", "SCHEMA", "SCHEMABINDING", "SELECT",
-    "SET", "SETUSER", "SHUTDOWN", "SOME", "STATISTICS", "TABLE", "TEXTSIZE", "THEN", "THROW",
-    "TO", "TOP", "TRAN", "TRANSACTION", "TRIGGER", "TRUNCATE", "TRY", "UNION", "UNIQUE",
-    "UNPIVOT", "UPDATE", "UPDATETEXT", "USE", "USER", "VALUES", "VARYING", "VIEW", "WAITFOR",
-    "WHEN", "WHERE", "WHILE", "WITH", "WRITETEXT",
+    "ADD",
+    "ALL",
+    "ALTER",
+    "AND",
+    "ANY",
+    "AS",
+    "ASC",
+    "AUTHORIZATION",
+    "BACKUP",
+    "BEGIN",
+    "BETWEEN",
+    "BREAK",
+    "BROWSE",
+    "BULK",
+    "BY",
+    "CASCADE",
+    "CASE",
+    "CATCH",
+    "CHECK",
+    "CHECKPOINT",
+    "CLOSE",
+    "CLUSTERED",
+    "COLLATE",
+    "COLUMN",
+    "COMMIT",
+    "COMPUTE",
+    "CONSTRAINT",
+    "CONTAINS",
+    "CONTAINSTABLE",
+    "CONTINUE",
+    "CREATE",
+    "CROSS",
+    "CURRENT",
+    "CURSOR",
+    "DATABASE",
+    "DBCC",
+    "DEALLOCATE",
+    "DECLARE",
+    "DEFAULT",
+    "DELETE",
+    "DENY",
+    "DESC",
+    "DISTINCT",
+    "DISTRIBUTED",
+    "DROP",
+    "DUMP",
+    "ELSE",
+    "END",
+    "ERRLVL",
+    "ESCAPE",
+    "EXCEPT",
+    "EXEC",
+    "EXECUTE",
+    "EXISTS",
+    "EXIT",
+    "EXTERNAL",
+    "FETCH",
+    "FILE",
+    "FILLFACTOR",
+    "FOR",
+    "FOREIGN",
+    "FREETEXT",
+    "FROM",
+    "FULL",
+    "FUNCTION",
+    "GO",
+    "GOTO",
+    "GRANT",
+    "GROUP",
+    "HAVING",
+    "HOLDLOCK",
+    "IDENTITY",
+    "IDENTITY_INSERT",
+    "IF",
+    "IN",
+    "INDEX",
+    "INNER",
+    "INSERT",
+    "INSTEAD",
+    "INTERSECT",
+    "INTO",
+    "IS",
+    "JOIN",
+    "KEY",
+    "KILL",
+    "LEFT",
+    "LIKE",
+    "LINENO",
+    "MERGE",
+    "NOCHECK",
+    "NOCOUNT",
+    "NONCLUSTERED",
+    "NOT",
+    "NULL",
+    "OF",
+    "OFF",
+    "OFFSETS",
+    "ON",
+    "OPEN",
+    "OPENDATASOURCE",
+    "OPENQUERY",
+    "OPENROWSET",
+    "OPENXML",
+    "OPTION",
+    "OR",
+    "ORDER",
+    "OUT",
+    "OUTER",
+    "OUTPUT",
+    "OVER",
+    "PERCENT",
+    "PIVOT",
+    "PLAN",
+    "PRIMARY",
+    "PRINT",
+    "PROC",
+    "PROCEDURE",
+    "PUBLIC",
+    "RAISERROR",
+    "READONLY",
+    "READTEXT",
+    "RECONFIGURE",
+    "REFERENCES",
+    "REPLICATION",
+    "RESTORE",
+    "RESTRICT",
+    "RETURN",
+    "RETURNS",
+    "REVERT",
+    "REVOKE",
+    "RIGHT",
+    "ROLLBACK",
+    "ROWCOUNT",
+    "ROWGUIDCOL",
+    "RULE",
+    "SAVE",
+    "SCHEMA",
+    "SCHEMABINDING",
+    "SELECT",
+    "SET",
+    "SETUSER",
+    "SHUTDOWN",
+    "SOME",
+    "STATISTICS",
+    "TABLE",
+    "TEXTSIZE",
+    "THEN",
+    "THROW",
+    "TO",
+    "TOP",
+    "TRAN",
+    "TRANSACTION",
+    "TRIGGER",
+    "TRUNCATE",
+    "TRY",
+    "UNION",
+    "UNIQUE",
+    "UNPIVOT",
+    "UPDATE",
+    "UPDATETEXT",
+    "USE",
+    "USER",
+    "VALUES",
+    "VARYING",
+    "VIEW",
+    "WAITFOR",
+    "WHEN",
+    "WHERE",
+    "WHILE",
+    "WITH",
+    "WRITETEXT",
 });
 
 constexpr std::array kDataTypes = std::to_array<std::string_view>({
-    "BIGINT", "BINARY", "BIT", "CHAR", "CURSOR", "DATE", "DATETIME", "DATETIME2",
-    "DATETIMEOFFSET", "DECIMAL", "FLOAT", "GEOGRAPHY", "GEOMETRY", "HIERARCHYID", "IMAGE", "INT",
-    "MONEY", "NCHAR", "NTEXT", "NUMERIC", "NVARCHAR", "REAL", "ROWVERSION", "SMALLDATETIME",
-    "SMALLINT", "SMALLMONEY", "SQL_VARIANT", "SYSNAME", "TEXT", "TIME", "TIMESTAMP", "TINYINT",
-    "UNIQUEIDENTIFIER", "VARBINARY", "VARCHAR", "XML",
+    "BIGINT",    "BINARY",      "BIT",
+    "CHAR",      "CURSOR",      "DATE",
+    "DATETIME",  "DATETIME2",   "DATETIMEOFFSET",
+    "DECIMAL",   "FLOAT",       "GEOGRAPHY",
+    "GEOMETRY",  "HIERARCHYID", "IMAGE",
+    "INT",       "MONEY",       "NCHAR",
+    "NTEXT",     "NUMERIC",     "NVARCHAR",
+    "REAL",      "ROWVERSION",  "SMALLDATETIME",
+    "SMALLINT",  "SMALLMONEY",  "SQL_VARIANT",
+    "SYSNAME",   "TEXT",        "TIME",
+    "TIMESTAMP", "TINYINT",     "UNIQUEIDENTIFIER",
+    "VARBINARY", "VARCHAR",     "XML",
 });
 
 constexpr std::array kFunctions = std::to_array<std::string_view>({
-    "ABS", "APP_NAME", "ASCII", "AVG", "CAST", "CEILING", "CHARINDEX", "CHECKSUM", "COALESCE",
-    "CONCAT", "CONVERT", "COUNT", "COUNT_BIG", "CURRENT_TIMESTAMP", "DATALENGTH", "DATEADD",
-    "DATEDIFF", "DATENAME", "DATEPART", "DAY", "DB_ID", "DB_NAME", "DENSE_RANK", "ERROR_MESSAGE",
-    "ERROR_NUMBER", "FLOOR", "FORMAT", "GETDATE", "GETUTCDATE", "HOST_NAME", "IIF", "ISDATE",
-    "ISNULL", "ISNUMERIC", "LEFT", "LEN", "LOWER", "LTRIM", "MAX", "MIN", "MONTH", "NEWID",
-    "NTILE", "NULLIF", "OBJECT_ID", "OBJECT_NAME", "PATINDEX", "POWER", "QUOTENAME", "RANK",
-    "REPLACE", "REPLICATE", "REVERSE", "RIGHT", "ROUND", "ROW_NUMBER", "RTRIM", "SCOPE_IDENTITY",
-    "SIGN", "SPACE", "SQRT", "STR", "STRING_AGG", "STUFF", "SUBSTRING", "SUM", "SUSER_SNAME",
-    "SYSDATETIME", "TRIM", "TRY_CAST", "TRY_CONVERT", "UPPER", "USER_NAME", "YEAR",
+    "ABS",          "APP_NAME",
+    "ASCII",        "AVG",
+    "CAST",         "CEILING",
+    "CHARINDEX",    "CHECKSUM",
+    "COALESCE",     "CONCAT",
+    "CONVERT",      "COUNT",
+    "COUNT_BIG",    "CURRENT_TIMESTAMP",
+    "DATALENGTH",   "DATEADD",
+    "DATEDIFF",     "DATENAME",
+    "DATEPART",     "DAY",
+    "DB_ID",        "DB_NAME",
+    "DENSE_RANK",   "ERROR_MESSAGE",
+    "ERROR_NUMBER", "FLOOR",
+    "FORMAT",       "GETDATE",
+    "GETUTCDATE",   "HOST_NAME",
+    "IIF",          "ISDATE",
+    "ISNULL",       "ISNUMERIC",
+    "LEFT",         "LEN",
+    "LOWER",        "LTRIM",
+    "MAX",          "MIN",
+    "MONTH",        "NEWID",
+    "NTILE",        "NULLIF",
+    "OBJECT_ID",    "OBJECT_NAME",
+    "PATINDEX",     "POWER",
+    "QUOTENAME",    "RANK",
+    "REPLACE",      "REPLICATE",
+    "REVERSE",      "RIGHT",
+    "ROUND",        "ROW_NUMBER",
+    "RTRIM",        "SCOPE_IDENTITY",
+    "SIGN",         "SPACE",
+    "SQRT",         "STR",
+    "STRING_AGG",   "STUFF",
+    "SUBSTRING",    "SUM",
+    "SUSER_SNAME",  "SYSDATETIME",
+    "TRIM",         "TRY_CAST",
+    "TRY_CONVERT",  "UPPER",
+    "USER_NAME",    "YEAR",
 });
 
 bool In(const auto& sorted, const std::string& upper) {
     return std::binary_search(sorted.begin(), sorted.end(), std::string_view(upper));
 }
 
-bool WordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80; }
+bool WordStart(unsigned char c) {
+    return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80;
+}
 bool WordPart(unsigned char c) {
     return std::isalnum(c) || c == '_' || c == '#' || c == '@' || c == '$' || c >= 0x80;
 }
-bool Digit(char c) { return c >= '0' && c <= '9'; }
+bool Digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The end of a run closed by `close`, where a doubled `close` stands for itself.
 std::size_t ClosedRun(std::string_view s, std::size_t from, char close) {
@@ -146,7 +336,8 @@ std::vector<TsqlToken> TokenizeTsql(std::string_view s) {
             std::size_t e = i + 1;
             while (e < s.size() && WordPart(static_cast<unsigned char>(s[e]))) ++e;
             std::string upper(s.substr(i, e - i));
-            for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            for (char& ch : upper)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
             // A name is a column or table where it follows a "." (dbo.Text, t.Date).
             const bool qualified = i > 0 && s[i - 1] == '.';
             std::size_t after = e;
@@ -182,14 +373,29 @@ std::string TsqlHtml(std::string_view source, bool colour) {
     for (const TsqlToken& t : TokenizeTsql(source)) {
         const char* cls = nullptr;
         switch (t.Kind) {
-            case TsqlTokenKind::Comment: cls = "cm"; break;
-            case TsqlTokenKind::String: cls = "st"; break;
-            case TsqlTokenKind::Keyword: cls = "kw"; break;
-            case TsqlTokenKind::DataType: cls = "ty"; break;
-            case TsqlTokenKind::Function: cls = "fn"; break;
-            case TsqlTokenKind::Number: cls = "nu"; break;
-            case TsqlTokenKind::Variable: cls = "va"; break;
-            default: break;
+            case TsqlTokenKind::Comment:
+                cls = "cm";
+                break;
+            case TsqlTokenKind::String:
+                cls = "st";
+                break;
+            case TsqlTokenKind::Keyword:
+                cls = "kw";
+                break;
+            case TsqlTokenKind::DataType:
+                cls = "ty";
+                break;
+            case TsqlTokenKind::Function:
+                cls = "fn";
+                break;
+            case TsqlTokenKind::Number:
+                cls = "nu";
+                break;
+            case TsqlTokenKind::Variable:
+                cls = "va";
+                break;
+            default:
+                break;
         }
         if (!cls) {
             out += HtmlEscape(t.Text);

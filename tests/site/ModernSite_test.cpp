@@ -143,6 +143,16 @@ void SchemaParse(DocTestBed& bed) {
                    "/* logs the order; select from nowhere */\r\n"
                    "EXEC dbo.usp_LogActivity N'Order placed';\r\n"
                    "SELECT COUNT(*) FROM [Order Details] -- where it went\r\n");
+    // SQL Server's placeholder where a schedule's description was not asked for.
+    const std::string backup = bed.ds.ExecuteSQLReturnSingleValue(
+        Sql("SELECT JobID FROM t_Jobs WHERE JobName = ") + Str("Backup"), "JobID");
+    bed.Insert(Sql("INSERT INTO t_JobSchedules (fk_JobID, JobScheduleName, "
+                   "JobScheduleFrequencyType, JobScheduleFrequencyInterval, "
+                   "JobScheduleDescription, JobScheduleCreateDate, JobScheduleStartDate, "
+                   "JobScheduleStartTime, JobScheduleIsEnabled) VALUES (") +
+               Num(std::stoll(backup)) +
+               ", 'Nightly', 'Daily', 'Every 1 day(s)', '(Description not requested.)', "
+               "'2026-01-02 10:11:12', '2026-01-03', '01:00:00', True)");
 }
 
 std::set<std::string> FilesBelow(const std::string& folder) {
@@ -305,6 +315,33 @@ TEST(ModernSiteRun, EveryPageIsHtml5WithOneStylesheetAndNoOutsideAddress) {
         EXPECT_NE(text.find("<form class=\"search\""), std::string::npos) << f;
     }
     EXPECT_GT(pages, 20u);
+}
+
+TEST(ModernSiteRun, OneDateFormPluralsAndNoPlaceholderTexts) {
+    const SiteRun& run = Shared();
+    const std::regex dayFirst("\\b\\d{1,2}/\\d{1,2}/\\d{4}\\b");
+    const std::regex longDate(
+        "\\b\\d{1,2} (?:January|February|March|April|May|June|July|August|"
+        "September|October|November|December) \\d{4}\\b");
+    const std::regex onePlural(
+        "(?:^|[^0-9.,])1 (?:tables|views|columns|indexes|jobs|packages|"
+        "SQL Agent jobs|DTS packages|procedures and functions)\\b");
+    for (const std::string& f : FilesBelow(run.site)) {
+        if (!f.ends_with(".html")) continue;
+        const std::string text = run.Page(f);
+        std::smatch m;
+        EXPECT_FALSE(std::regex_search(text, m, dayFirst)) << f << ": " << m.str();
+        EXPECT_FALSE(std::regex_search(text, m, longDate)) << f << ": " << m.str();
+        EXPECT_FALSE(std::regex_search(text, m, onePlural)) << f << ": " << m.str();
+        EXPECT_EQ(text.find("not requested"), std::string::npos) << f;
+    }
+    const std::string index = run.Page("index.html");
+    EXPECT_NE(index.find("<title>Demo</title>"), std::string::npos);
+    EXPECT_NE(index.find("<span class=\"ctx\">1 table, 0 views,"), std::string::npos) << index;
+    const std::string job = run.Page("SRV1/jobs/Backup.html");
+    EXPECT_NE(job.find("<h3>Nightly</h3>"), std::string::npos);
+    EXPECT_NE(job.find("<dt>Created</dt><dd>2026-01-02 10:11:12</dd>"), std::string::npos) << job;
+    EXPECT_NE(job.find("<dt>Created</dt><dd>2026-01-02</dd>"), std::string::npos);
 }
 
 // Every href and src of every page reaches a file of the site, and every "#name" an id there.

@@ -1,12 +1,12 @@
 // The modern site's T-SQL tokenizer and the coloured HTML made from it: nothing inside a string,
 // a comment or a quoted name is coloured as a keyword, and the text comes back exactly.
+#include "site/TsqlTokens.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "site/TsqlTokens.h"
 
 namespace vellumark::site {
 namespace {
@@ -35,8 +35,7 @@ TEST(SiteTsqlTokens, EachConstructIsOneTokenOfItsKind) {
         {"@Total @@ROWCOUNT", {{K::Variable, "@Total"}, {K::Variable, "@@ROWCOUNT"}}},
         {"0x1F 12.5 .5e-3 $4.20",
          {{K::Number, "0x1F"}, {K::Number, "12.5"}, {K::Number, ".5e-3"}, {K::Number, "$4.20"}}},
-        {"@Id int OUTPUT",
-         {{K::Variable, "@Id"}, {K::DataType, "int"}, {K::Keyword, "OUTPUT"}}},
+        {"@Id int OUTPUT", {{K::Variable, "@Id"}, {K::DataType, "int"}, {K::Keyword, "OUTPUT"}}},
         {"nvarchar(50)",
          {{K::DataType, "nvarchar"}, {K::Other, "("}, {K::Number, "50"}, {K::Other, ")"}}},
         {"COUNT (*)", {{K::Function, "COUNT"}, {K::Other, "("}, {K::Other, "*"}, {K::Other, ")"}}},
@@ -49,7 +48,10 @@ TEST(SiteTsqlTokens, EachConstructIsOneTokenOfItsKind) {
           {K::Number, "2"},
           {K::Other, ")"}}},
         {"o.Date #Temp Orders",
-         {{K::Word, "o"}, {K::Other, "."}, {K::Word, "Date"}, {K::Word, "#Temp"},
+         {{K::Word, "o"},
+          {K::Other, "."},
+          {K::Word, "Date"},
+          {K::Word, "#Temp"},
           {K::Word, "Orders"}}},
         {"nOrders n'x'", {{K::Word, "nOrders"}, {K::String, "n'x'"}}},
     };
@@ -60,7 +62,14 @@ TEST(SiteTsqlTokens, TheTokensGiveTheTextBackExactly) {
     const char* sources[] = {
         "CREATE PROCEDURE dbo.p @a int = 0x0F OUTPUT AS\r\n/* open",
         "SELECT N'caf\xC3\xA9 ''x''' AS [\xE2\x80\x9Cq\xE2\x80\x9D], \"a\"\"b\" -- end",
-        "'", "[", "/*", "@", "0x", "N", "\t\r\n", "a.b.c(1e+)",
+        "'",
+        "[",
+        "/*",
+        "@",
+        "0x",
+        "N",
+        "\t\r\n",
+        "a.b.c(1e+)",
     };
     for (const char* source : sources) {
         std::string back;
@@ -75,8 +84,9 @@ TEST(SiteTsqlTokens, TheTokensGiveTheTextBackExactly) {
 TEST(SiteTsqlHtml, NoKeywordInsideAStringAndEverythingEscaped) {
     const std::string html =
         TsqlHtml("INSERT INTO Log (Note) VALUES (N'Order placed <b>&</b>') -- by <me>", true);
-    EXPECT_NE(html.find("<span class=\"st\">N&#39;Order placed &lt;b&gt;&amp;&lt;/b&gt;&#39;</span>"),
-              std::string::npos)
+    EXPECT_NE(
+        html.find("<span class=\"st\">N&#39;Order placed &lt;b&gt;&amp;&lt;/b&gt;&#39;</span>"),
+        std::string::npos)
         << html;
     EXPECT_NE(html.find("<span class=\"kw\">INSERT</span> <span class=\"kw\">INTO</span>"),
               std::string::npos);
