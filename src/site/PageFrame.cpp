@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/Text.h"
+#include "site/CardTables.h"
 #include "site/SitePaths.h"
 #include "site/SiteWords.h"
 
@@ -34,7 +35,8 @@ void PageFrame::WriteFile(const std::string& url, const std::string& text) {
 }
 
 void PageFrame::WritePage(const std::string& url, const std::string& title,
-                          const std::vector<Crumb>& crumbs, const std::string& body) {
+                          const std::vector<Crumb>& crumbs, const std::string& content) {
+    const std::string body = LabelTableCells(content);
     std::string root;
     for (char c : url)
         if (c == '/') root += "../";

@@ -1,8 +1,8 @@
 #include "site/SiteWords.h"
 
-#include <cstdio>
 #include <strings.h>
 
+#include <cstdio>
 
 namespace vellumark::site {
 
@@ -14,9 +14,9 @@ bool Valid(int y, int mo, int d, int h, int mi, int s) {
 }
 
 int MonthNumber(const char* name) {
-    static const char* const months[] = {"january", "february", "march",     "april",
-                                         "may",     "june",     "july",      "august",
-                                         "september", "october", "november", "december"};
+    static const char* const months[] = {"january",   "february", "march",    "april",
+                                         "may",       "june",     "july",     "august",
+                                         "september", "october",  "november", "december"};
     for (int i = 0; i < 12; ++i)
         if (strcasecmp(name, months[i]) == 0) return i + 1;
     return 0;
@@ -35,8 +35,8 @@ std::string SiteDate(const std::string& text) {
                          &used)) >= 3 &&
         whole() && (n == 3 || n == 6)) {
     } else if (h = mi = s = 0, used = 0,
-               (n = std::sscanf(text.c_str(), "%4d-%2d-%2d%n%c%d:%d:%d%n", &y, &mo, &d, &used,
-                                &sep, &h, &mi, &s, &used)) >= 3 &&
+               (n = std::sscanf(text.c_str(), "%4d-%2d-%2d%n%c%d:%d:%d%n", &y, &mo, &d, &used, &sep,
+                                &h, &mi, &s, &used)) >= 3 &&
                    whole() && (n == 3 || (n == 7 && (sep == ' ' || sep == 'T')))) {
     } else if (h = mi = s = 0, used = 0,
                (n = std::sscanf(text.c_str(), "%d %15[A-Za-z] %d%n %d:%d:%d%n", &d, month, &y,

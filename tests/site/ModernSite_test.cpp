@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 
@@ -250,7 +251,8 @@ TEST(ModernSiteRun, ObjectPagesCarryWhatTheClassicPagesLeaveOut) {
     const std::string orders = run.Page(db + "tables/dbo.Orders.html");
     // Index keys in key order, each linked to its column.
     EXPECT_NE(
-        orders.find("<td>IX_Orders_Customer</td><td><a href=\"#c-CustomerID\">CustomerID</a>, "
+        orders.find("<td data-label=\"Name\">IX_Orders_Customer</td><td data-label=\"Keys, in key "
+                    "order\"><a href=\"#c-CustomerID\">CustomerID</a>, "
                     "<a href=\"#c-ShipToID\">ShipToID</a>"),
         std::string::npos);
     // Trigger events.
@@ -489,6 +491,70 @@ std::string Chromium(const std::vector<std::string>& flags, const std::string& u
     const testing::RunResult r = testing::RunProgram(args, testing::RunOptions().WithLimit(120));
     EXPECT_NE(r.status, -1) << r.Describe();
     return r.out;
+}
+
+// Loads a page of the site in a frame of `width` x `height` pixels and runs `probe` (the body of
+// a function of the frame's document `d` and window `w`, returning a value) once the page has
+// loaded and its scripts had `settle` milliseconds; the value comes back as JSON.
+nlohmann::json Probe(const std::string& page, int width, int height, const std::string& probe,
+                     int settle = 300) {
+    testing::TempFolder work;
+    const std::string harness = work.Path() + "/probe.html";
+    std::ofstream(harness)
+        << "<!DOCTYPE html><html><body style=\"margin:0\"><iframe id=\"f\" style=\"border:0;width:"
+        << width << "px;height:" << height << "px\" src=\"file://" << page
+        << "\"></iframe><pre id=\"out\">pending</pre><script>\n"
+           "const f = document.getElementById('f');\n"
+           "f.onload = () => setTimeout(async () => {\n"
+           "  const d = f.contentDocument, w = f.contentWindow;\n"
+           "  try { const v = await (async (d, w) => {"
+        << probe
+        << "})(d, w); document.getElementById('out').textContent = JSON.stringify(v); }\n"
+           "  catch (e) { document.getElementById('out').textContent = JSON.stringify({error: "
+           "String(e)}); }\n"
+           "}, "
+        << settle << ");\n</script></body></html>\n";
+    const std::string dom = Chromium(
+        {"--dump-dom", "--allow-file-access-from-files",
+         "--window-size=" + std::to_string(width + 20) + "," + std::to_string(height + 200)},
+        "file://" + harness, work.Path() + "/profile");
+    const std::size_t at = dom.find("<pre id=\"out\">");
+    if (at == std::string::npos) return {{"error", "no output: " + dom.substr(0, 300)}};
+    const std::size_t start = at + 14, end = dom.find("</pre>", start);
+    std::string text = dom.substr(start, end - start);
+    for (auto [from, to] :
+         {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+        for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p))
+            text.replace(p, std::string(from).size(), to);
+    const nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+    if (value.is_discarded()) return {{"error", "not JSON: " + text.substr(0, 300)}};
+    return value;
+}
+
+TEST(ModernSiteBrowser, TablePageOnAPhoneShowsItsForeignKeysWithoutScrollingSideways) {
+    const SiteRun& run = Shared();
+    const std::string page = run.site + "/SRV1/databases/Orders/tables/dbo.Orders.html";
+    const std::string probe =
+        "const cells = [...d.querySelectorAll('#columns + .scroll td[data-label=\"Foreign "
+        "keys\"] a')];\n"
+        "return {page: d.documentElement.scrollWidth, view: w.innerWidth,\n"
+        "  links: cells.map(a => { const r = a.getBoundingClientRect();\n"
+        "    return {text: a.textContent, left: r.left, right: r.right, width: r.width}; }),\n"
+        "  head: w.getComputedStyle(d.querySelector('#columns + .scroll thead')).position};";
+    const nlohmann::json phone = Probe(page, 390, 844, probe);
+    ASSERT_FALSE(phone.contains("error")) << phone.dump();
+    EXPECT_LE(phone["page"].get<int>(), phone["view"].get<int>()) << phone.dump();
+    EXPECT_EQ(phone["head"], "absolute");  // the headings move into each card
+    ASSERT_GE(phone["links"].size(), 2u) << phone.dump();
+    for (const auto& link : phone["links"]) {
+        EXPECT_GT(link["width"].get<double>(), 0) << link.dump();
+        EXPECT_GE(link["left"].get<double>(), 0) << link.dump();
+        EXPECT_LE(link["right"].get<double>(), 390) << link.dump();
+    }
+    // On a desktop the same columns are a table again.
+    const nlohmann::json desktop = Probe(page, 1366, 900, probe);
+    EXPECT_EQ(desktop["head"], "static") << desktop.dump();
+    EXPECT_LE(desktop["page"].get<int>(), desktop["view"].get<int>());
 }
 
 TEST(ModernSiteBrowser, SearchPageFromDiskListsTheObjectsOfAQuery) {

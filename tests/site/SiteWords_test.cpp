@@ -1,7 +1,7 @@
 // How the modern site words dates and counts.
-#include <gtest/gtest.h>
-
 #include "site/SiteWords.h"
+
+#include <gtest/gtest.h>
 
 namespace vellumark::site {
 namespace {
