@@ -1,8 +1,10 @@
 #include <unordered_map>
 
+#include "changes/ChangeReport.h"
 #include "core/Text.h"
 #include "site/CoveragePage.h"
 #include "site/SitePages.h"
+#include "site/SitePaths.h"
 #include "site/SiteWords.h"
 
 namespace vellumark::site {
@@ -65,9 +67,41 @@ void SearchPage(SiteContext& site) {
 }
 
 void ChangesPage(SiteContext& site) {
-    site.Frame.WritePage(kChangesPage, site.Parse.Changes->Title,
-                         {{site.Parse.ProjectName, "index.html"}, {site.Parse.Changes->Title, ""}},
-                         site.Parse.Changes->Body);
+    const SiteChanges& changes = *site.Parse.Changes;
+    changes::HtmlBodyLinks links;
+    links.Href = [&site](const changes::ObjectChange& c, const changes::Detail* d) {
+        const std::string place = site.Plan.ChangePlace(c, d);
+        return place.empty() ? place : RelativeHref(kChangesPage, place);
+    };
+    links.Date = [](const std::string& date) { return SiteDate(date); };
+    const std::string body = "<p class=\"history-link\"><a href=\"" + std::string(kHistoryPage) +
+                             "\">History of the parses</a></p>\n" +
+                             changes::ChangesHtmlBody(changes.Set, links);
+    site.Frame.WritePage(kChangesPage, changes.Title,
+                         {{site.Parse.ProjectName, "index.html"}, {changes.Title, ""}}, body);
+}
+
+void HistoryPage(SiteContext& site) {
+    const SiteChanges& changes = *site.Parse.Changes;
+    std::string b =
+        "<h1>History</h1>\n<p>The complete parses of the project, oldest first, and "
+        "how many objects changed since the one before.</p>\n"
+        "<div class=\"scroll\"><table><thead><tr><th>Parse</th><th>Read on</th>"
+        "<th>Added</th><th>Removed</th><th>Changed</th></tr></thead><tbody>\n";
+    for (const HistoryRow& row : changes.History) {
+        b += "<tr><td>" + std::to_string(row.ParseID) + "</td><td>" +
+             HtmlEscape(SiteDate(row.Date)) + "</td>";
+        if (row.First)
+            b += "<td colspan=\"3\" class=\"note\">the first parse</td>";
+        else
+            b += "<td>" + std::to_string(row.Added) + "</td><td>" + std::to_string(row.Removed) +
+                 "</td><td>" + std::to_string(row.Changed) + "</td>";
+        b += "</tr>\n";
+    }
+    b += "</tbody></table></div>\n<p>" + site.Plan.Link(kHistoryPage, kChangesPage, changes.Title) +
+         "</p>\n";
+    site.Frame.WritePage(kHistoryPage, "History",
+                         {{site.Parse.ProjectName, "index.html"}, {"History", ""}}, b);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "core/Text.h"
 #include "site/CardTables.h"
+#include "site/ChangePanel.h"
 #include "site/SitePaths.h"
 #include "site/SiteWords.h"
 
@@ -36,7 +37,9 @@ void PageFrame::WriteFile(const std::string& url, const std::string& text) {
 
 void PageFrame::WritePage(const std::string& url, const std::string& title,
                           const std::vector<Crumb>& crumbs, const std::string& content) {
-    const std::string body = LabelTableCells(content);
+    const ChangeMark* changed = parse_.Changes ? plan_.ChangeOf(url) : nullptr;
+    const std::string body =
+        LabelTableCells(changed ? MarkChangedRows(content, *parse_.Changes, *changed) : content);
     std::string root;
     for (char c : url)
         if (c == '/') root += "../";
@@ -75,10 +78,15 @@ void PageFrame::WritePage(const std::string& url, const std::string& title,
         }
         page += "</ol></nav>\n";
     }
-    const std::string badge = plan_.ChangeBadge(url, url);
-    const std::size_t heading = badge.empty() ? std::string::npos : body.find("</h1>");
+    // A changed object's page: its badge beside the heading opens the panel of what changed,
+    // right under the heading.
+    const std::size_t heading = changed ? body.find("</h1>") : std::string::npos;
     if (heading != std::string::npos)
-        page += "<main>\n" + body.substr(0, heading) + badge + body.substr(heading) + "</main>\n";
+        page += "<main>\n" + body.substr(0, heading) + plan_.ChangeBadge(url, url) + "</h1>\n" +
+                ChangePanel(*parse_.Changes, *changed, url) + body.substr(heading + 5) +
+                "</main>\n";
+    else if (changed)
+        page += "<main>\n" + ChangePanel(*parse_.Changes, *changed, url) + body + "</main>\n";
     else
         page += "<main>\n" + body + "</main>\n";
     page +=

@@ -68,7 +68,10 @@ SiteSummary WriteSite(const SiteParse& parse, const SiteContent& content,
     IndexPage(site, noDiagrams);
     SearchPage(site);
     CoveragePage(site);
-    if (parse.Changes) ChangesPage(site);
+    if (parse.Changes) {
+        ChangesPage(site);
+        HistoryPage(site);
+    }
     for (std::size_t i = 0; i < plan.Servers().size(); ++i) ServerPages(site, i, onItem);
 
     const std::string index = search.IndexScript();

@@ -1,7 +1,7 @@
 // The labels that let the site's tables stack as cards on a phone.
-#include <gtest/gtest.h>
-
 #include "site/CardTables.h"
+
+#include <gtest/gtest.h>
 
 namespace vellumark::site {
 namespace {
@@ -24,8 +24,8 @@ TEST(SiteCardTables, EachCellTakesTheHeadingAboveIt) {
 }
 
 TEST(SiteCardTables, PagesWithoutTablesOrWithABrokenOneAreUnchanged) {
-    for (const char* html : {"", "<p>text</p>", "<table><thead><tr><th>A</th>",
-                             "<table><thead></table></thead>"})
+    for (const char* html :
+         {"", "<p>text</p>", "<table><thead><tr><th>A</th>", "<table><thead></table></thead>"})
         EXPECT_EQ(LabelTableCells(html), html);
 }
 

@@ -170,4 +170,17 @@
   var page = document.querySelector("form.search-page");
   if (page) searchPage(page);
   document.querySelectorAll("button.copy").forEach(wireCopy);
+
+  // A changed object's panel of what changed opens when its badge is followed.
+  function openChanges() {
+    var panel = document.getElementById("what-changed");
+    if (panel && window.location.hash === "#what-changed") panel.open = true;
+  }
+  window.addEventListener("hashchange", openChanges);
+  document.addEventListener("click", function (e) {
+    var a = e.target.closest && e.target.closest("a[href='#what-changed']");
+    var panel = document.getElementById("what-changed");
+    if (a && panel) panel.open = true;
+  });
+  openChanges();
 })();
