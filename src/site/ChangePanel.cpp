@@ -40,8 +40,9 @@ std::string ChangePanel(const SiteChanges& changes, const ChangeMark& mark,
         const changes::ObjectChange& c = changes.Set.Changes[e];
         if (c.Type == "index") {
             ++items;
-            html += Item(c.Kind, c.Kind == changes::ChangeKind::Removed ? "" : RowAnchor(c, nullptr),
-                         "index " + c.Name, "");
+            html +=
+                Item(c.Kind, c.Kind == changes::ChangeKind::Removed ? "" : RowAnchor(c, nullptr),
+                     "index " + c.Name, "");
             continue;
         }
         for (const changes::Detail& d : c.Details) {

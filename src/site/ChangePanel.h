@@ -11,8 +11,7 @@
 namespace vellumark::site {
 
 // The panel (id "what-changed") of page `url` for `mark`.
-std::string ChangePanel(const SiteChanges& changes, const ChangeMark& mark,
-                        const std::string& url);
+std::string ChangePanel(const SiteChanges& changes, const ChangeMark& mark, const std::string& url);
 
 // `body` with the rows (<tr id="c-..."> and <tr id="i-...">) of the columns and indexes that
 // were added or changed given class="changed-row".

@@ -53,9 +53,12 @@ void PageFrame::WritePage(const std::string& url, const std::string& title,
             "</title>\n";
     page += "<link rel=\"stylesheet\" href=\"" + root + "assets/style.css\">\n";
     page += "<script src=\"" + root + "assets/site.js\" defer></script>\n</head>\n";
-    page += "<body data-root=\"" + root + "\">\n";
-    page += "<header class=\"top\"><a class=\"home\" href=\"" + root + "index.html\">" +
-            HtmlEscape(parse_.ProjectName) + "</a>\n";
+    page += "<body data-root=\"" + root + "\" data-page=\"" + HtmlEscape(url) + "\">\n";
+    page +=
+        "<header class=\"top\"><button class=\"tree-toggle\" type=\"button\" "
+        "aria-controls=\"vmk-tree\" aria-expanded=\"false\" title=\"Databases and "
+        "objects\">\xE2\x98\xB0<span> Browse</span></button><a class=\"home\" href=\"" +
+        root + "index.html\">" + HtmlEscape(parse_.ProjectName) + "</a>\n";
     if (parse_.Changes)
         page += "<a class=\"changes\" href=\"" + root + kChangesPage + "\">" +
                 HtmlEscape(parse_.Changes->Title) + "</a>\n";
@@ -65,6 +68,12 @@ void PageFrame::WritePage(const std::string& url, const std::string& title,
             "the documentation\" autocomplete=\"off\" role=\"combobox\" aria-expanded=\"false\" "
             "aria-controls=\"vmk-suggest\"><div class=\"suggest\" id=\"vmk-suggest\" "
             "role=\"listbox\" hidden></div></form>\n</header>\n";
+    // Filled from assets/nav-tree.js by the script.
+    page +=
+        "<nav class=\"tree\" id=\"vmk-tree\" aria-label=\"Databases and objects\"><input "
+        "type=\"search\" class=\"tree-filter\" placeholder=\"Filter objects\" "
+        "aria-label=\"Filter the objects\" autocomplete=\"off\"><ul class=\"tree-root\">"
+        "</ul></nav>\n";
     if (!crumbs.empty()) {
         page += "<nav class=\"crumbs\" aria-label=\"Breadcrumbs\"><ol>";
         for (const Crumb& c : crumbs) {

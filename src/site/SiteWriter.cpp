@@ -1,5 +1,6 @@
 #include "site/SiteWriter.h"
 
+#include "site/NavTree.h"
 #include "site/SiteAssets.h"
 #include "site/SiteContext.h"
 #include "site/SitePages.h"
@@ -65,6 +66,7 @@ SiteSummary WriteSite(const SiteParse& parse, const SiteContent& content,
                     parse.Changes ? std::string(StyleSheet()) + std::string(ChangesStyle())
                                   : std::string(StyleSheet()));
     frame.WriteFile("assets/site.js", std::string(SiteScript()));
+    frame.WriteFile("assets/nav-tree.js", NavTreeScript(plan));
     IndexPage(site, noDiagrams);
     SearchPage(site);
     CoveragePage(site);

@@ -557,6 +557,54 @@ TEST(ModernSiteBrowser, TablePageOnAPhoneShowsItsForeignKeysWithoutScrollingSide
     EXPECT_LE(desktop["page"].get<int>(), desktop["view"].get<int>());
 }
 
+TEST(ModernSiteBrowser, TheTreeFindsATableAndKeepsItsPlaceFromPageToPage) {
+    const SiteRun& run = Shared();
+    const std::string page = run.site + "/SRV1/databases/Orders/tables/dbo.Orders.html";
+    // Where the page sits, the filter finding Campaigns, and the next page after following it.
+    const std::string probe = R"(
+        const tree = d.getElementById('vmk-tree');
+        const shown = w.getComputedStyle(tree).display;
+        const here = [...tree.querySelectorAll('a.here')].map(a => a.textContent);
+        const openLabels = [...tree.querySelectorAll('details[open] > summary > a')].map(a => a.textContent);
+        const input = tree.querySelector('.tree-filter');
+        input.value = 'campa';
+        input.dispatchEvent(new w.Event('input'));
+        await new Promise(r => setTimeout(r, 400));
+        const found = [...tree.querySelectorAll('li > a')].map(a => a.textContent);
+        const link = [...tree.querySelectorAll('li > a')].find(a => a.textContent === 'Campaigns');
+        f.onload = null;
+        const next = new Promise(r => f.addEventListener('load', r));
+        link.click();
+        await next;
+        await new Promise(r => setTimeout(r, 500));
+        const d2 = f.contentDocument, tree2 = d2.getElementById('vmk-tree');
+        return {shown, here, openLabels, found, nextPage: d2.body.getAttribute('data-page'),
+                nextFilter: tree2.querySelector('.tree-filter').value,
+                nextHere: [...tree2.querySelectorAll('a.here')].map(a => a.textContent)};
+    )";
+    const nlohmann::json desktop = Probe(page, 1366, 900, probe);
+    ASSERT_FALSE(desktop.contains("error")) << desktop.dump();
+    EXPECT_EQ(desktop["shown"], "block");
+    EXPECT_EQ(desktop["here"], nlohmann::json::array({"Orders"})) << desktop.dump();
+    EXPECT_EQ(desktop["openLabels"], nlohmann::json::array({"SRV1", "Orders", "dbo", "Tables"}));
+    EXPECT_EQ(desktop["found"], nlohmann::json::array({"Campaigns"}));
+    EXPECT_EQ(desktop["nextPage"], "SRV1/databases/Orders/tables/Marketing.Campaigns.html");
+    EXPECT_EQ(desktop["nextFilter"], "campa");
+    EXPECT_EQ(desktop["nextHere"], nlohmann::json::array({"Campaigns"}));
+
+    // On a phone the tree waits behind the button in the top bar.
+    const nlohmann::json phone = Probe(page, 390, 844, R"(
+        const tree = d.getElementById('vmk-tree');
+        const before = w.getComputedStyle(tree).display;
+        d.querySelector('.tree-toggle').click();
+        return {before, after: w.getComputedStyle(tree).display,
+                wide: d.documentElement.scrollWidth <= w.innerWidth};
+    )");
+    EXPECT_EQ(phone["before"], "none") << phone.dump();
+    EXPECT_EQ(phone["after"], "block");
+    EXPECT_EQ(phone["wide"], true);
+}
+
 TEST(ModernSiteBrowser, SearchPageFromDiskListsTheObjectsOfAQuery) {
     const SiteRun& run = Shared();
     testing::TempFolder profile;

@@ -171,6 +171,119 @@
   if (page) searchPage(page);
   document.querySelectorAll("button.copy").forEach(wireCopy);
 
+
+  // The navigation tree (assets/nav-tree.js): servers > databases > schemas > kinds > objects.
+  // Branches are built when opened; which are open, the filter and the scroll position are kept
+  // for the tab (sessionStorage) so the tree keeps its place from page to page.
+  function navTree(nav) {
+    var list = nav.querySelector(".tree-root"), filter = nav.querySelector(".tree-filter");
+    var toggle = document.querySelector(".tree-toggle");
+    var here = document.body.getAttribute("data-page") || "";
+    var store = {};
+    try { store = JSON.parse(sessionStorage.getItem("vmk-tree") || "{}") || {}; } catch (e) { store = {}; }
+    var open = {};
+    (store.open || []).forEach(function (k) { open[k] = true; });
+    function save() {
+      try {
+        sessionStorage.setItem("vmk-tree", JSON.stringify({ open: Object.keys(open), filter: filter.value, scroll: nav.scrollTop }));
+      } catch (e) { /* storage refused: the tree simply starts afresh on the next page */ }
+    }
+    // The labels from the top to the current page, when it is in the tree.
+    function pathTo(nodes, trail) {
+      for (var i = 0; i < nodes.length; i++) {
+        var n = nodes[i], t = trail.concat([n[0]]);
+        if (n[1] === here) return t;
+        if (n[2]) { var found = pathTo(n[2], t); if (found) return found; }
+      }
+      return null;
+    }
+    function anchor(n) {
+      var a = document.createElement("a");
+      a.href = root + n[1]; a.textContent = n[0];
+      if (n[1] === here) { a.setAttribute("aria-current", "page"); a.className = "here"; }
+      return a;
+    }
+    // One level of nodes into `ul`; `key` names the branch for the kept state.
+    function fill(ul, nodes, key, forceOpen) {
+      nodes.forEach(function (n) {
+        var li = document.createElement("li");
+        if (!n[2]) { li.appendChild(anchor(n)); ul.appendChild(li); return; }
+        var k = key + "\u001f" + n[0], d = document.createElement("details"), s = document.createElement("summary");
+        s.appendChild(anchor(n));
+        var count = document.createElement("span"); count.className = "count"; count.textContent = n[2].length;
+        s.appendChild(count);
+        d.appendChild(s);
+        var inner = document.createElement("ul"), built = false;
+        d.appendChild(inner);
+        function build() { if (!built) { built = true; fill(inner, n[2], k, forceOpen); } }
+        d.addEventListener("toggle", function () {
+          if (d.open) { build(); if (!forceOpen) open[k] = true; }
+          else if (!forceOpen) delete open[k];
+          if (!forceOpen) save();
+        });
+        if (forceOpen || open[k]) { build(); d.open = true; }
+        li.appendChild(d); ul.appendChild(li);
+      });
+    }
+    // The branches holding objects whose name contains the filter (at most 400 objects).
+    function filtered(nodes, q, left) {
+      var out = [];
+      for (var i = 0; i < nodes.length && left.n > 0; i++) {
+        var n = nodes[i];
+        if (!n[2]) {
+          if (n[0].toLowerCase().indexOf(q) >= 0) { out.push(n); left.n--; }
+        } else {
+          var inner = filtered(n[2], q, left);
+          if (inner.length) out.push([n[0], n[1], inner]);
+        }
+      }
+      return out;
+    }
+    function render() {
+      var q = filter.value.trim().toLowerCase();
+      list.textContent = "";
+      var data = window.vmkTree || [];
+      if (q) {
+        var left = { n: 400 }, hits = filtered(data, q, left);
+        if (!hits.length) {
+          var none = document.createElement("li"); none.className = "note"; none.textContent = "No object matches.";
+          list.appendChild(none);
+        } else fill(list, hits, "", true);
+        if (left.n <= 0) {
+          var more = document.createElement("li"); more.className = "note"; more.textContent = "More match; type more of the name.";
+          list.appendChild(more);
+        }
+      } else fill(list, data, "", false);
+    }
+    function start() {
+      var path = pathTo(window.vmkTree || [], []);
+      if (path) { var k = ""; path.slice(0, -1).forEach(function (label) { k += "\u001f" + label; open[k] = true; }); }
+      filter.value = store.filter || "";
+      render();
+      if (store.scroll) nav.scrollTop = store.scroll;
+      else { var cur = nav.querySelector("a.here"); if (cur && cur.scrollIntoView) cur.scrollIntoView({ block: "center" }); }
+      nav.classList.add("ready");
+    }
+    var timer = null;
+    filter.addEventListener("input", function () {
+      clearTimeout(timer);
+      timer = setTimeout(function () { render(); save(); }, 120);
+    });
+    nav.addEventListener("scroll", function () { clearTimeout(nav.saving); nav.saving = setTimeout(save, 200); });
+    window.addEventListener("pagehide", save);
+    if (toggle) toggle.addEventListener("click", function () {
+      var shown = document.body.classList.toggle("tree-open");
+      toggle.setAttribute("aria-expanded", shown ? "true" : "false");
+      if (shown) filter.focus();
+    });
+    var s = document.createElement("script");
+    s.src = root + "assets/nav-tree.js";
+    s.onload = start;
+    document.head.appendChild(s);
+  }
+  var treeNav = document.getElementById("vmk-tree");
+  if (treeNav) navTree(treeNav);
+
   // A changed object's panel of what changed opens when its badge is followed.
   function openChanges() {
     var panel = document.getElementById("what-changed");
