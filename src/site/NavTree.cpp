@@ -36,8 +36,8 @@ std::string NavTreeScript(const SitePlan& plan) {
                     firstKind = false;
                     Open(out, kSectionTitle[k], schema.Url + "#" + kSectionAnchor[k]);
                     const std::unordered_map<std::int64_t, Address>& addresses =
-                        k == kTables  ? p.Tables
-                        : k == kViews ? p.Views
+                        k == kTables     ? p.Tables
+                        : k == kViews    ? p.Views
                         : k == kTriggers ? p.Triggers
                                          : p.Routines;
                     bool firstObject = true;

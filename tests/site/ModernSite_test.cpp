@@ -388,19 +388,89 @@ TEST(ModernSiteRun, EveryLinkAndAnchorResolves) {
     EXPECT_TRUE(broken.empty()) << broken.size() << " broken, first: " << broken.front();
 }
 
+// The index's shard files as one text, each with its name.
+std::string AllShards(const std::string& site) {
+    std::string all;
+    for (const std::string& f : FilesBelow(site + "/assets/search"))
+        all += "// " + f + "\n" + ReadFile(site + "/assets/search/" + f);
+    return all;
+}
+
 TEST(ModernSiteRun, SearchIndexListsPagesNamesColumnsAndDescriptions) {
     const SiteRun& run = Shared();
     const std::string index = run.Page("assets/search-index.js");
     ASSERT_EQ(index.rfind("window.vmkSearch={", 0), 0u);
-    EXPECT_NE(index.find("[\"SRV1/databases/Orders/tables/Archive.Clients.html\","
-                         "\"Archive.Clients\",\"Orders on SRV1\"]"),
+    // The word starts of Clients, Customer, Orders each name their shard file.
+    for (const char* key : {"\"cl\":", "\"cu\":", "\"or\":"})
+        EXPECT_NE(index.find(key), std::string::npos) << key;
+    const std::string shards = AllShards(run.site);
+    EXPECT_NE(shards.find("[\"SRV1/databases/Orders/tables/Archive.Clients.html\","
+                          "\"Archive.Clients\",\"Orders on SRV1\"]"),
               std::string::npos);
-    EXPECT_NE(index.find(",\"CustomerID\","), std::string::npos);
-    EXPECT_NE(index.find("\"Customer master \\u003cdata\\u003e & \\\"more\\\"\""),
+    EXPECT_NE(shards.find(",\"CustomerID\","), std::string::npos);
+    EXPECT_NE(shards.find("\"Customer master \\u003cdata\\u003e & \\\"more\\\"\""),
               std::string::npos);
     EXPECT_EQ(index.find('<'), std::string::npos);
+    EXPECT_EQ(shards.find('<'), std::string::npos);
     const std::string source = run.Page("assets/search-source.js");
     EXPECT_NE(source.find("create view v_customerorders"), std::string::npos);
+}
+
+TEST(ModernSiteSearchIndex, NamesSplitIntoWordsAsTheScriptSplitsQueries) {
+    using W = std::vector<std::string>;
+    const std::tuple<const char*, const char*, W> cases[] = {
+        {"CustomerOrders", "", W{"customer", "orders", "customerorders"}},
+        {"V_Big", "", W{"v", "big", "v_big"}},
+        {"HTMLPage", "", W{"htmlpage"}},
+        {"ID", "", W{"id"}},
+        {"Orders", "All the orders a customer placed",
+         W{"orders", "all", "the", "customer", "placed"}},
+        {"Caf\xC3\xA9 2", "", W{"caf\xC3\xA9", "2", "caf\xC3\xA9 2"}},
+    };
+    for (const auto& [name, description, expected] : cases)
+        EXPECT_EQ(site::SearchIndex::WordsOf(name, description), expected) << name;
+}
+
+// Many entries and a small shard size: the starts that hold too much split by their next
+// letter, every file but a single start's stays within the size, and every entry is in the
+// shard its words name.
+TEST(ModernSiteSearchIndex, ShardsStayWithinTheirSizeAndHoldEveryEntryUnderEachWord) {
+    site::SearchIndex index;
+    const int page = index.AddPage("p.html", "dbo.P", "D on S");
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i) {
+        names.push_back("Order" + std::string(1, char('a' + i % 26)) + std::to_string(i));
+        index.Add(site::SearchKind::Column, names.back(), page, "c-" + std::to_string(i), "");
+    }
+    index.Add(site::SearchKind::Table, "Or", page, "", "");  // as short as a split start
+    names.push_back("Or");
+    const auto files = index.IndexFiles(4096);
+    ASSERT_GT(files.size(), 3u);
+    const nlohmann::json manifest = nlohmann::json::parse(
+        files[0].second.substr(files[0].second.find("shards:") + 7,
+                               files[0].second.rfind('}') - files[0].second.find("shards:") - 7));
+    std::map<std::string, std::string> text;
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        text[files[i].first] = files[i].second;
+        EXPECT_LT(files[i].second.size(), 2 * 4096u) << files[i].first;
+    }
+    // "or" keeps only the name as short as itself; the 600 others went to longer starts.
+    EXPECT_TRUE(manifest.contains("or"));
+    EXPECT_TRUE(manifest.contains("ordera"));
+    EXPECT_FALSE(manifest.contains("ord"));
+    // Each name is in a file of a start that is a prefix of its word (as the script looks).
+    for (const std::string& name : names) {
+        std::string folded;
+        for (char c : name)
+            folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        bool found = false;
+        for (const auto& [key, file] : manifest.items())
+            if (folded.rfind(key, 0) == 0 &&
+                text["search/" + std::to_string(file.get<int>()) + ".js"].find(
+                    "\"" + name + "\"") != std::string::npos)
+                found = true;
+        EXPECT_TRUE(found) << name;
+    }
 }
 
 TEST(ModernSiteRun, TableDiagramsShowTheNeighboursAndSchemasOverTheLimitGetANote) {
@@ -603,6 +673,44 @@ TEST(ModernSiteBrowser, TheTreeFindsATableAndKeepsItsPlaceFromPageToPage) {
     EXPECT_EQ(phone["before"], "none") << phone.dump();
     EXPECT_EQ(phone["after"], "block");
     EXPECT_EQ(phone["wide"], true);
+}
+
+TEST(ModernSiteBrowser, ATypoFindsTheTableMarkedAndNothingOffersTheSourceText) {
+    const SiteRun& run = Shared();
+    testing::TempFolder profile;
+    const std::string dom =
+        Chromium({"--dump-dom"}, "file://" + run.site + "/search.html#q=Ordr", profile.Path());
+    const std::size_t tables = dom.find("<section data-kind=\"Tables\">");
+    ASSERT_NE(tables, std::string::npos) << dom.substr(0, 3000);
+    const std::string section = dom.substr(tables, dom.find("</section>", tables) - tables);
+    EXPECT_NE(section.find("href=\"SRV1/databases/Orders/tables/dbo.Orders.html\">dbo.<mark>Orde"
+                           "</mark>rs"),
+              std::string::npos)
+        << section;
+    // Exact and prefix matches come before the near ones.
+    const std::string exact =
+        Chromium({"--dump-dom"}, "file://" + run.site + "/search.html#q=Order", profile.Path());
+    const std::size_t first = exact.find("<section data-kind=\"Tables\">");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(exact.find("<li><a href=\"SRV1/databases/Orders/tables/dbo.OrderLines.html\">dbo."
+                         "<mark>Order</mark>Lines",
+                         first),
+              std::string::npos)
+        << exact.substr(first, 600);
+    // Found in no name: the page offers the source text, and one click finds the procedure.
+    const nlohmann::json offer = Probe(run.site + "/search.html#q=usp_LogActivity", 1366, 900, R"(
+        const status = d.querySelector('.status').textContent;
+        const button = d.querySelector('.results .offer button');
+        if (!button) return {status};
+        button.click();
+        await new Promise(r => setTimeout(r, 500));
+        return {status, offered: button.textContent,
+                after: [...d.querySelectorAll('.results a')].map(a => a.getAttribute('href'))};
+    )");
+    EXPECT_EQ(offer["offered"], "Search the source text too") << offer.dump();
+    EXPECT_EQ(offer["after"],
+              nlohmann::json::array({"SRV1/databases/Orders/procedures/dbo.usp_PlaceOrder.html"}))
+        << offer.dump();
 }
 
 TEST(ModernSiteBrowser, SearchPageFromDiskListsTheObjectsOfAQuery) {

@@ -1,62 +1,157 @@
 // Search over the site's index (assets/search-index.js, a script file so that the site works
 // opened from disk), the search page, and the copy buttons of source listings.
+// Search over the site's index (assets/search-index.js and its shards under assets/search/,
+// script files so that the site works opened from disk), the search page, the copy buttons of
+// source listings, the navigation tree and the panel of what changed.
 (function () {
   "use strict";
   var root = document.body.getAttribute("data-root") || "";
-  var loading = {};
+  var shards = {}, loading = {};
+  window.vmkShard = function (n, data) { shards[n] = data; };
+  // Runs `ready` once the script assets/<name> has run (at once when it has).
   function load(name, ready) {
-    var global = name === "search-index.js" ? "vmkSearch" : "vmkSource";
-    if (window[global]) { ready(); return; }
+    if (loading[name] === true) { ready(); return; }
     if (loading[name]) { loading[name].push(ready); return; }
     loading[name] = [ready];
     var s = document.createElement("script");
     s.src = root + "assets/" + name;
-    s.onload = function () { var q = loading[name]; loading[name] = null; q.forEach(function (f) { f(); }); };
+    function done() { var q = loading[name]; loading[name] = true; q.forEach(function (f) { f(); }); }
+    s.onload = done; s.onerror = done;
     document.head.appendChild(s);
   }
   function fold(t) { return (t || "").toLowerCase(); }
+  // The words of a text as the index files them: split at anything but a letter or digit and
+  // where a lower-case letter meets an upper-case one.
+  function wordsOf(text) {
+    return (text || "").replace(/([a-z])([A-Z])/g, "$1 $2").toLowerCase()
+      .split(/[^a-z0-9\u0080-\uffff]+/).filter(function (w) { return w; });
+  }
+  // The word of a query that picks the shards: its longest.
+  function keyWord(q) {
+    var words = wordsOf(q), best = "";
+    words.forEach(function (w) { if (w.length > best.length) best = w; });
+    return best;
+  }
+  // The shard files a query needs, at most `limit` of them (a one-letter word may want more).
+  var kFileLimit = 4;
+  function filesFor(q) {
+    var w = keyWord(q), ix = window.vmkSearch, files = [], seen = {}, more = false;
+    if (!w || !ix) return { files: files, more: false };
+    Object.keys(ix.shards).forEach(function (key) {
+      if (w.indexOf(key) === 0 || key.indexOf(w) === 0) {
+        var n = ix.shards[key];
+        if (seen[n]) return;
+        if (files.length >= kFileLimit) { more = true; return; }
+        seen[n] = true; files.push(n);
+      }
+    });
+    return { files: files, more: more };
+  }
+  // Loads the index and the shards `q` needs, then calls ready(more).
+  function prepare(q, ready) {
+    load("search-index.js", function () {
+      var need = filesFor(q), left = need.files.length;
+      if (!left) { ready(need.more); return; }
+      need.files.forEach(function (n) {
+        load("search/" + n + ".js", function () { if (--left === 0) ready(need.more); });
+      });
+    });
+  }
+  // Edits between a and b (insert, delete, replace, swap of neighbours), or max + 1 when more.
+  function distance(a, b, max) {
+    if (Math.abs(a.length - b.length) > max) return max + 1;
+    var prev2 = null, prev = [], cur, i, j;
+    for (j = 0; j <= b.length; j++) prev[j] = j;
+    for (i = 1; i <= a.length; i++) {
+      cur = [i]; var low = i;
+      for (j = 1; j <= b.length; j++) {
+        var cost = a[i - 1] === b[j - 1] ? 0 : 1;
+        var v = Math.min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost);
+        if (prev2 && i > 1 && j > 1 && a[i - 1] === b[j - 2] && a[i - 2] === b[j - 1]) v = Math.min(v, prev2[j - 2] + 1);
+        cur[j] = v; if (v < low) low = v;
+      }
+      if (low > max) return max + 1;
+      prev2 = prev; prev = cur;
+    }
+    return prev[b.length];
+  }
+  // A name within one or two edits of the query (one for short queries), whole or its start.
+  function nearly(q, name) {
+    if (q.length < 3) return false;
+    var max = q.length >= 6 ? 2 : 1;
+    if (distance(q, name, max) <= max) return true;
+    for (var len = q.length - 1; len <= q.length + 1; len++)
+      if (len > 0 && len < name.length && distance(q, name.slice(0, len), max) <= max) return true;
+    return false;
+  }
 
-  // Items matching the query, best first: whole name, start of name, inside the name, then
-  // descriptions (and source when given), each group in index order.
+  // Entries matching the query, best first: whole name, start of name, inside the name, a name
+  // one or two edits away, then descriptions (and source when given), each in index order.
   function find(query, withSource) {
-    var ix = window.vmkSearch, q = fold(query).trim(), hits = [];
-    if (!ix || !q) return hits;
-    var src = withSource && window.vmkSource ? window.vmkSource : null, inSource = {};
-    if (src) src.forEach(function (s) { if (s[1].indexOf(q) >= 0) inSource[s[0]] = true; });
-    ix.items.forEach(function (it, n) {
-      var name = fold(it[1]), full = it[3] ? name : fold(ix.pages[it[2]][1]), rank = -1;
+    var q = fold(query).trim(), hits = [], seen = {}, order = 0;
+    if (!q || !window.vmkSearch) return hits;
+    function consider(kind, nameText, page, anchor, desc) {
+      var name = fold(nameText), full = anchor ? name : fold(page[1]), rank = -1;
       if (name === q || full === q) rank = 0;
       else if (name.indexOf(q) === 0 || full.indexOf(q) === 0) rank = 1;
       else if (full.indexOf(q) > 0) rank = 2;
-      else if (it[4] && fold(it[4]).indexOf(q) >= 0) rank = 3;
-      else if (!it[3] && inSource[it[2]]) rank = 4;
-      if (rank >= 0) hits.push({ item: it, rank: rank, n: n });
+      else if (nearly(q, name)) rank = 3;
+      else if (desc && fold(desc).indexOf(q) >= 0) rank = 4;
+      if (rank < 0) return;
+      var key = kind + "\u001f" + page[0] + "#" + (anchor || "") + "\u001f" + nameText;
+      if (seen[key]) return;
+      seen[key] = true;
+      hits.push({ kind: kind, name: nameText, page: page, anchor: anchor, rank: rank, n: order++ });
+    }
+    filesFor(q).files.forEach(function (n) {
+      var s = shards[n];
+      if (s) s.items.forEach(function (it) { consider(it[0], it[1], s.pages[it[4]], it[2] || "", it[3] || ""); });
+    });
+    if (withSource && window.vmkSource) window.vmkSource.forEach(function (s) {
+      if (s[4].indexOf(q) < 0) return;
+      var key = s[3] + "\u001f" + s[0] + "#\u001f" + s[1];
+      if (seen[key]) return;
+      seen[key] = true;
+      hits.push({ kind: s[3], name: s[1], page: [s[0], s[1], s[2]], anchor: "", rank: 5, n: order++, inSource: true });
     });
     hits.sort(function (a, b) { return a.rank - b.rank || a.n - b.n; });
     return hits;
   }
-  function hrefOf(it) {
-    var page = window.vmkSearch.pages[it[2]];
-    return root + page[0] + (it[3] ? "#" + it[3] : "");
-  }
-  function contextOf(it) {
-    var page = window.vmkSearch.pages[it[2]];
-    return it[3] ? page[1] : page[2];
+  function hrefOf(hit) { return root + hit.page[0] + (hit.anchor ? "#" + hit.anchor : ""); }
+  function labelOf(hit) { return hit.anchor ? hit.name : hit.page[1]; }
+  function contextOf(hit) { return hit.anchor ? hit.page[1] : hit.page[2]; }
+  // `text` into `el` with the part the query matched in <mark> (text nodes only, never HTML).
+  function marked(el, text, q, rank) {
+    var f = fold(text), at = -1, len = 0;
+    q = fold(q).trim();
+    if (rank <= 2) { at = f.indexOf(q); len = q.length; }
+    else if (rank === 3) {
+      var dot = f.lastIndexOf(".", f.length - 2);  // the name after its schema
+      at = dot + 1; len = Math.min(q.length, f.length - at);
+    }
+    if (at < 0 || !len) { el.appendChild(document.createTextNode(text)); return; }
+    var m = document.createElement("mark");
+    m.textContent = text.slice(at, at + len);
+    el.appendChild(document.createTextNode(text.slice(0, at)));
+    el.appendChild(m);
+    el.appendChild(document.createTextNode(text.slice(at + len)));
   }
   // Groups hits by kind in the index's kind order.
   function grouped(hits, perKind) {
     var kinds = window.vmkSearch.kinds, groups = kinds.map(function () { return []; });
-    hits.forEach(function (h) { groups[h.item[0]].push(h); });
+    hits.forEach(function (h) { if (groups[h.kind]) groups[h.kind].push(h); });
     return kinds.map(function (k, i) { return { kind: k, hits: groups[i], shown: groups[i].slice(0, perKind) }; })
       .filter(function (g) { return g.hits.length; });
   }
-  function link(it, cls) {
+  function link(hit, q, cls) {
     var a = document.createElement("a");
-    a.href = hrefOf(it);
+    a.href = hrefOf(hit);
     if (cls) a.className = cls;
-    a.appendChild(document.createTextNode(it[3] ? it[1] : window.vmkSearch.pages[it[2]][1]));
-    var c = contextOf(it);
+    marked(a, labelOf(hit), q, hit.rank);
+    var c = contextOf(hit);
     if (c) { var s = document.createElement("span"); s.className = "ctx"; s.textContent = c; a.appendChild(s); }
+    if (hit.rank === 3) { var t = document.createElement("span"); t.className = "near"; t.textContent = "similar"; a.appendChild(t); }
+    if (hit.inSource) { var u = document.createElement("span"); u.className = "near"; u.textContent = "in source"; a.appendChild(u); }
     return a;
   }
 
@@ -86,7 +181,7 @@
         var h = document.createElement("div"); h.className = "group"; h.textContent = g.kind;
         box.appendChild(h);
         g.shown.forEach(function (hit) {
-          var a = link(hit.item); a.id = "vmk-opt-" + n++; a.setAttribute("role", "option");
+          var a = link(hit, q); a.id = "vmk-opt-" + n++; a.setAttribute("role", "option");
           a.tabIndex = -1; box.appendChild(a);
         });
       });
@@ -98,9 +193,9 @@
       box.hidden = false; input.setAttribute("aria-expanded", "true");
     }
     input.addEventListener("focus", function () { load("search-index.js", function () {}); });
-    input.addEventListener("input", function () { load("search-index.js", show); });
+    input.addEventListener("input", function () { var q = input.value; prepare(q, function () { if (input.value === q) show(); }); });
     input.addEventListener("keydown", function (e) {
-      if (e.key === "ArrowDown") { e.preventDefault(); if (box.hidden) load("search-index.js", show); else mark(active + 1); }
+      if (e.key === "ArrowDown") { e.preventDefault(); if (box.hidden) prepare(input.value, show); else mark(active + 1); }
       else if (e.key === "ArrowUp") { e.preventDefault(); mark(active - 1); }
       else if (e.key === "Escape") { close(); }
       else if (e.key === "Enter" && active >= 0) { e.preventDefault(); window.location.href = options()[active].href; }
@@ -120,17 +215,27 @@
       var m = /[#&?]q=([^&]*)/.exec(window.location.hash) || /[?&]q=([^&#]*)/.exec(window.location.search);
       return m ? decodeURIComponent(m[1].replace(/\+/g, " ")) : "";
     }
-    function run() {
+    function run(more) {
       var q = input.value;
       out.textContent = "";
       if (!q.trim()) { status.textContent = "Type a name, a column or words of a description."; return; }
       var hits = find(q, withSource.checked), groups = grouped(hits, 200);
-      status.textContent = hits.length + (hits.length === 1 ? " result" : " results") + " for \u201c" + q + "\u201d";
+      status.textContent = hits.length + (hits.length === 1 ? " result" : " results") + " for \u201c" + q + "\u201d" +
+        (more ? " (type more of the name for the rest)" : "");
+      if (!hits.length && !withSource.checked) {
+        var offer = document.createElement("p"), b = document.createElement("button");
+        offer.className = "offer";
+        b.type = "button"; b.textContent = "Search the source text too";
+        b.addEventListener("click", function () { withSource.checked = true; runWithSource(); });
+        offer.appendChild(document.createTextNode("No name or description matches. "));
+        offer.appendChild(b);
+        out.appendChild(offer);
+      }
       groups.forEach(function (g) {
         var sec = document.createElement("section"), h = document.createElement("h2"), ol = document.createElement("ol");
         sec.setAttribute("data-kind", g.kind);
         h.textContent = g.kind + " (" + g.hits.length + ")";
-        g.shown.forEach(function (hit) { var li = document.createElement("li"); li.appendChild(link(hit.item)); ol.appendChild(li); });
+        g.shown.forEach(function (hit) { var li = document.createElement("li"); li.appendChild(link(hit, q)); ol.appendChild(li); });
         sec.appendChild(h); sec.appendChild(ol); out.appendChild(sec);
         if (g.hits.length > g.shown.length) {
           var more = document.createElement("p"); more.className = "note";
@@ -139,9 +244,15 @@
         }
       });
     }
-    function runWithSource() { if (withSource.checked) load("search-source.js", run); else run(); }
+    function runWithSource() {
+      var q = input.value;
+      prepare(q, function (more) {
+        if (withSource.checked) load("search-source.js", function () { run(more); });
+        else run(more);
+      });
+    }
     input.value = queryFromAddress();
-    load("search-index.js", runWithSource);
+    runWithSource();
     page.addEventListener("submit", function (e) {
       e.preventDefault();
       history.replaceState(null, "", "#q=" + encodeURIComponent(input.value));
