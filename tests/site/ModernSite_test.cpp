@@ -713,6 +713,100 @@ TEST(ModernSiteBrowser, ATypoFindsTheTableMarkedAndNothingOffersTheSourceText) {
         << offer.dump();
 }
 
+// A schema of 83 tables: chains of five linked by foreign keys (one of them with a
+// self-reference) and 28 tables linked to nothing.
+struct WideSchemaSite {
+    DocTestBed bed;
+    std::string site;
+    WideSchemaSite() {
+        using Column = DocTestBed::Column;
+        bed.AddProject("Wide");
+        const auto db = bed.AddDatabase("Shop", bed.AddConnection("SRV"));
+        bed.AddParse();
+        std::int64_t previous = 0;
+        for (int i = 0; i < 83; ++i) {
+            const std::string name = "Table" + std::to_string(100 + i);
+            const auto table = bed.AddTable(db, name, "PK_" + name);
+            const auto id =
+                bed.AddColumn(table, Column{name + "ID", "int", 0, false, false, true, 1, ""});
+            if (i < 55 && i % 5 != 0) {
+                const auto ref =
+                    bed.AddColumn(table, Column{"ParentID", "int", 0, true, false, false, 0, ""});
+                bed.AddRelationship(previous, ref, "PK_x", "FK_" + name);
+            }
+            if (i == 3) {
+                const auto self =
+                    bed.AddColumn(table, Column{"ManagerID", "int", 0, true, false, false, 0, ""});
+                bed.AddRelationship(id, self, "PK_" + name, "FK_" + name + "_Self");
+            }
+            previous = id;
+        }
+        bed.SetAllOptions(true);
+        bed.project.HTMLHelpOutput = false;
+        bed.project.ModernSite = true;
+        EXPECT_TRUE(jobs::Document(bed.ctx(), bed.request()).Built);
+        site = bed.OutputFolder() + "/site";
+    }
+};
+
+TEST(ModernSiteBrowser, ASchemaOf83TablesIsPackedReadableAndZoomable) {
+    WideSchemaSite wide;
+    const std::string schema = wide.site + "/SRV/databases/Shop/schemas/dbo.html";
+    const std::string page = ReadFile(schema);
+    // The packed diagram: about as wide as a page is high, not one long row.
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(page, size,
+                                  std::regex("<figure class=\"diagram\"><svg width=\"([0-9.]+)pt\" "
+                                             "height=\"([0-9.]+)pt\"")))
+        << page.substr(0, 3000);
+    const double width = std::stod(size[1]), height = std::stod(size[2]);
+    EXPECT_LT(width / height, 3.0) << width << " x " << height;
+    EXPECT_GT(width / height, 0.33) << width << " x " << height;
+    // The self-reference is a loop on its own box's side.
+    const std::string table3 = ReadFile(wide.site + "/SRV/databases/Shop/tables/dbo.Table103.html");
+    EXPECT_NE(table3.find("class=\"edge\""), std::string::npos);
+
+    const std::string probe = R"(
+        const fig = d.querySelector('figure.diagram'), view = fig.querySelector('.zoom-view');
+        const svg = view.querySelector('svg');
+        const texts = [...svg.querySelectorAll('g.node text')];
+        const first = Number(fig.dataset.zoom);
+        const plus = [...fig.querySelectorAll('.zoom-bar button')].find(b => b.textContent === '+');
+        plus.click();
+        const zoomedIn = Number(fig.dataset.zoom);
+        [...fig.querySelectorAll('.zoom-bar button')].find(b => b.textContent === '100%').click();
+        // Font size of the box names at 100 %, in CSS pixels.
+        const smallest = Math.min(...texts.map(t => t.getBoundingClientRect().height));
+        const body = parseFloat(w.getComputedStyle(d.body).fontSize);
+        view.scrollLeft = 300;
+        return {first, zoomedIn, boxes: svg.querySelectorAll('g.node').length, smallest, body,
+                panned: view.scrollLeft, pageWide: d.documentElement.scrollWidth <= w.innerWidth,
+                svgWidth: svg.getBoundingClientRect().width};
+    )";
+    const nlohmann::json desktop = Probe(schema, 1366, 900, probe);
+    ASSERT_FALSE(desktop.contains("error")) << desktop.dump();
+    EXPECT_EQ(desktop["boxes"], 83);
+    EXPECT_NEAR(desktop["zoomedIn"].get<double>(), desktop["first"].get<double>() * 1.25, 0.01);
+    EXPECT_GE(desktop["smallest"].get<double>(), desktop["body"].get<double>() * 0.95)
+        << desktop.dump();
+    EXPECT_GT(desktop["panned"].get<double>(), 0) << desktop.dump();
+    EXPECT_TRUE(desktop["pageWide"]);
+    const nlohmann::json phone = Probe(schema, 390, 844, probe);
+    EXPECT_TRUE(phone["pageWide"]) << phone.dump();  // the diagram scrolls inside its frame
+
+    const std::string shots = fs::current_path().string() + "/modern-site-screenshots";
+    fs::create_directories(shots);
+    testing::TempFolder profile;
+    for (const auto& [name, size] :
+         {std::pair{"desktop-schema-83", "1366,2000"}, std::pair{"phone-schema-83", "390,3000"}}) {
+        const std::string file = shots + "/" + name + ".png";
+        Chromium(
+            {"--hide-scrollbars", std::string("--window-size=") + size, "--screenshot=" + file},
+            "file://" + schema, profile.Path());
+        EXPECT_TRUE(fs::exists(file)) << name;
+    }
+}
+
 TEST(ModernSiteBrowser, SearchPageFromDiskListsTheObjectsOfAQuery) {
     const SiteRun& run = Shared();
     testing::TempFolder profile;
@@ -744,7 +838,7 @@ TEST(ModernSiteBrowser, TablePageRendersItsDiagramWithABoxPerNeighbour) {
     const std::string dom = Chromium(
         {"--dump-dom"}, "file://" + run.site + "/SRV1/databases/Orders/tables/dbo.Orders.html",
         profile.Path());
-    const std::size_t figure = dom.find("<figure class=\"diagram\">");
+    const std::size_t figure = dom.find("<figure class=\"diagram\"");
     ASSERT_NE(figure, std::string::npos) << dom.substr(0, 400);
     const std::string svg = dom.substr(figure, dom.find("</figure>", figure) - figure);
     // Orders itself, Customers (two foreign keys) and OrderLines.

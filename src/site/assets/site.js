@@ -395,6 +395,107 @@
   var treeNav = document.getElementById("vmk-tree");
   if (treeNav) navTree(treeNav);
 
+
+  // Diagrams: zoom (buttons, Ctrl + wheel or a pinch, + and - keys), pan (drag, scroll,
+  // arrow keys), fit and 100 %, and the whole diagram as an SVG file. The diagram is drawn at
+  // its size times the zoom inside a scrolling frame, so the browser's own scrolling pans it.
+  var diagrams = 0;
+  function zoomable(figure) {
+    var svg = figure.querySelector("svg");
+    if (!svg || !svg.viewBox || !svg.viewBox.baseVal) return;
+    var vb = svg.viewBox.baseVal, natural = vb.width * 4 / 3, naturalH = vb.height * 4 / 3;
+    var n = ++diagrams, zoom = 1;
+    var view = document.createElement("div");
+    view.className = "zoom-view"; view.tabIndex = 0;
+    view.setAttribute("role", "group"); view.setAttribute("aria-label", "Diagram; + and - zoom, arrows move");
+    var bar = document.createElement("div");
+    bar.className = "zoom-bar";
+    function button(text, title, act) {
+      var b = document.createElement("button");
+      b.type = "button"; b.textContent = text; b.title = title;
+      b.addEventListener("click", act); bar.appendChild(b); return b;
+    }
+    var level = document.createElement("span");
+    level.className = "zoom-level";
+    // Zooms to `z`, keeping the point (px, py) of the frame where it is.
+    function set(z, px, py) {
+      z = Math.max(0.1, Math.min(4, z));
+      if (px === undefined) { px = view.clientWidth / 2; py = view.clientHeight / 2; }
+      var ux = (view.scrollLeft + px) / zoom, uy = (view.scrollTop + py) / zoom;
+      zoom = z;
+      svg.style.width = natural * z + "px"; svg.style.height = naturalH * z + "px";
+      view.scrollLeft = ux * z - px; view.scrollTop = uy * z - py;
+      level.textContent = Math.round(z * 100) + "%";
+      figure.setAttribute("data-zoom", z.toFixed(3));
+    }
+    function fit() { return Math.min(1, view.clientWidth / natural, Math.max(view.clientHeight, 200) / naturalH); }
+    button("\u2212", "Zoom out", function () { set(zoom / 1.25); });
+    button("+", "Zoom in", function () { set(zoom * 1.25); });
+    button("Fit", "The whole diagram", function () { set(fit()); });
+    button("100%", "Actual size", function () { set(1); });
+    bar.appendChild(level);
+    var save = document.createElement("a");
+    save.textContent = "SVG"; save.title = "The whole diagram as an SVG file";
+    save.download = "diagram-" + n + ".svg"; save.href = "#";
+    save.addEventListener("click", function () {
+      var copy = svg.cloneNode(true);
+      copy.removeAttribute("style");
+      copy.setAttribute("xmlns", "http://www.w3.org/2000/svg");
+      var text = new XMLSerializer().serializeToString(copy);
+      save.href = URL.createObjectURL(new Blob([text], { type: "image/svg+xml" }));
+    });
+    bar.appendChild(save);
+    svg.parentNode.insertBefore(bar, svg);
+    svg.parentNode.insertBefore(view, svg);
+    view.appendChild(svg);
+    svg.removeAttribute("width"); svg.removeAttribute("height");
+    // A diagram that fits at 60 % or more is shown whole; a larger one at 60 %, to be moved.
+    var first = fit();
+    set(first >= 0.6 ? first : 0.6, 0, 0);
+    view.addEventListener("wheel", function (e) {
+      if (!e.ctrlKey && !e.metaKey) return;  // the wheel alone scrolls the page
+      e.preventDefault();
+      var r = view.getBoundingClientRect();
+      set(zoom * Math.pow(1.0015, -e.deltaY), e.clientX - r.left, e.clientY - r.top);
+    }, { passive: false });
+    view.addEventListener("keydown", function (e) {
+      if (e.key === "+" || e.key === "=") { e.preventDefault(); set(zoom * 1.25); }
+      else if (e.key === "-") { e.preventDefault(); set(zoom / 1.25); }
+      else if (e.key === "0") { e.preventDefault(); set(fit()); }
+    });
+    // Dragging with the mouse pans; two fingers pinch.
+    var pointers = {}, pinch = null, drag = null;
+    view.addEventListener("pointerdown", function (e) {
+      pointers[e.pointerId] = { x: e.clientX, y: e.clientY };
+      var ids = Object.keys(pointers);
+      if (ids.length === 2) {
+        var a = pointers[ids[0]], b = pointers[ids[1]];
+        pinch = { d: Math.hypot(a.x - b.x, a.y - b.y), z: zoom };
+      } else if (e.pointerType === "mouse" && !e.target.closest("a")) {
+        drag = { x: e.clientX, y: e.clientY, l: view.scrollLeft, t: view.scrollTop };
+        view.setPointerCapture(e.pointerId); view.classList.add("dragging");
+      }
+    });
+    view.addEventListener("pointermove", function (e) {
+      if (pointers[e.pointerId]) pointers[e.pointerId] = { x: e.clientX, y: e.clientY };
+      var ids = Object.keys(pointers);
+      if (pinch && ids.length === 2) {
+        var a = pointers[ids[0]], b = pointers[ids[1]], r = view.getBoundingClientRect();
+        set(pinch.z * Math.hypot(a.x - b.x, a.y - b.y) / pinch.d, (a.x + b.x) / 2 - r.left, (a.y + b.y) / 2 - r.top);
+      } else if (drag) {
+        view.scrollLeft = drag.l - (e.clientX - drag.x); view.scrollTop = drag.t - (e.clientY - drag.y);
+      }
+    });
+    function up(e) {
+      delete pointers[e.pointerId];
+      if (Object.keys(pointers).length < 2) pinch = null;
+      drag = null; view.classList.remove("dragging");
+    }
+    view.addEventListener("pointerup", up);
+    view.addEventListener("pointercancel", up);
+  }
+  document.querySelectorAll("figure.diagram").forEach(zoomable);
+
   // A changed object's panel of what changed opens when its badge is followed.
   function openChanges() {
     var panel = document.getElementById("what-changed");
