@@ -133,6 +133,16 @@ std::vector<std::string> SearchIndex::WordsOf(std::string_view name, std::string
 
 namespace {
 
+// The first `n` characters of UTF-8 text (never part of one).
+std::string Prefix(const std::string& word, std::size_t n) {
+    std::size_t at = 0;
+    for (std::size_t chars = 0; at < word.size() && chars < n; ++chars) {
+        ++at;
+        while (at < word.size() && (static_cast<unsigned char>(word[at]) & 0xC0) == 0x80) ++at;
+    }
+    return word.substr(0, at);
+}
+
 // A shard file's text: its pages and its entries (page numbers local to the shard).
 class ShardText {
   public:
@@ -192,17 +202,15 @@ std::vector<std::pair<std::string, std::string>> SearchIndex::IndexFiles(
     std::vector<Bucket> buckets;
     std::function<void(std::size_t, std::size_t, std::size_t)> file =
         [&](std::size_t from, std::size_t to, std::size_t length) {
-            // Sorted words sharing their first `length` letters stand together.
+            // Sorted words sharing their first `length` characters stand together.
             for (std::size_t i = from; i < to;) {
-                const std::string key = filed[i].first.substr(0, length);
+                const std::string key = Prefix(filed[i].first, length);
                 std::size_t j = i;
-                while (j < to && filed[j].first.compare(0, length, key) == 0 &&
-                       (filed[j].first.size() >= length || filed[j].first == key))
-                    ++j;
+                while (j < to && Prefix(filed[j].first, length) == key) ++j;
                 if (length < 8 && j - i > 1 && bytesOf(i, j) > shardBytes) {
                     // Words no longer than the start stay with it; the rest split further.
                     std::size_t k = i;
-                    while (k < j && filed[k].first.size() <= length) ++k;
+                    while (k < j && filed[k].first == key) ++k;
                     if (k > i) buckets.push_back({key, i, k});
                     file(k, j, length + 1);
                 } else {

@@ -21,6 +21,7 @@
 #include "site/SiteWriter.h"
 #include "support/Programs.h"
 #include "support/SampleParses.h"
+#include "support/Utf8.h"
 
 namespace vellumark::doctest {
 namespace {
@@ -444,12 +445,18 @@ TEST(ModernSiteSearchIndex, ShardsStayWithinTheirSizeAndHoldEveryEntryUnderEachW
     }
     index.Add(site::SearchKind::Table, "Or", page, "", "");  // as short as a split start
     names.push_back("Or");
+    // Starts are whole characters: two bytes of these would end inside their second letter.
+    for (const char* name : {"a\xC3\xA9t\xC3\xA9", "a\xC3\xA8re"}) {
+        index.Add(site::SearchKind::Table, name, page, "", "");
+        names.push_back(name);
+    }
     const auto files = index.IndexFiles(4096);
     ASSERT_GT(files.size(), 3u);
     const nlohmann::json manifest = nlohmann::json::parse(
         files[0].second.substr(files[0].second.find("shards:") + 7,
                                files[0].second.rfind('}') - files[0].second.find("shards:") - 7));
     std::map<std::string, std::string> text;
+    for (const auto& [name, file] : files) EXPECT_TRUE(testing::IsUtf8(file)) << name;
     for (std::size_t i = 1; i < files.size(); ++i) {
         text[files[i].first] = files[i].second;
         EXPECT_LT(files[i].second.size(), 2 * 4096u) << files[i].first;
