@@ -1,6 +1,7 @@
 #include "changes/ChangeReport.h"
 
 #include <cctype>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "changes/LineDiff.h"
@@ -74,8 +75,10 @@ std::string GroupTitle(const ObjectChange& c) {
     return "Server " + c.Server + (c.Database.empty() ? "" : ", database " + c.Database);
 }
 
-std::string SideText(const ParseSide& side) {
-    std::string text = "parse " + std::to_string(side.ParseID) + " (" + side.ParseDate + ")";
+std::string SideText(const ParseSide& side,
+                     const std::function<std::string(const std::string&)>& date = {}) {
+    std::string text = "parse " + std::to_string(side.ParseID) + " (" +
+                       (date ? date(side.ParseDate) : side.ParseDate) + ")";
     if (!side.Outcome.empty()) text += " [" + side.Outcome + "]";
     return text;
 }
@@ -216,11 +219,30 @@ std::string ChangeAnchor(const ObjectChange& change) {
     return id;
 }
 
+const char* ChangeMarkText(ChangeKind kind) {
+    return Mark(kind);
+}
+
+std::string DetailText(const Detail& detail) {
+    return DetailLabel(detail) + DetailValue(detail);
+}
+
 std::string ChangesHtmlBody(const ChangeSet& set) {
-    std::string out =
-        "<div class=\"vm-changes\">\n<h1>" + HtmlEscape(ChangesTitle(set)) + "</h1>\n";
+    return ChangesHtmlBody(set, HtmlBodyLinks{});
+}
+
+std::string ChangesHtmlBody(const ChangeSet& set, const HtmlBodyLinks& links) {
+    const std::string title =
+        links.Date ? "Changes since " + links.Date(set.From.ParseDate) : ChangesTitle(set);
+    // `text` escaped, inside a link where `href` names a place.
+    auto linked = [](const std::string& href, const std::string& text) {
+        return href.empty() ? HtmlEscape(text)
+                            : "<a href=\"" + HtmlEscape(href) + "\">" + HtmlEscape(text) + "</a>";
+    };
+    std::string out = "<div class=\"vm-changes\">\n<h1>" + HtmlEscape(title) + "</h1>\n";
     out += "<p class=\"vm-range\">Project " + HtmlEscape(set.ProjectName) + ": from " +
-           HtmlEscape(SideText(set.From)) + " to " + HtmlEscape(SideText(set.To)) + ".</p>\n";
+           HtmlEscape(SideText(set.From, links.Date)) + " to " +
+           HtmlEscape(SideText(set.To, links.Date)) + ".</p>\n";
     if (set.Empty()) return out + "<p class=\"vm-summary\">No changes.</p>\n</div>\n";
     out += "<p class=\"vm-summary\">" + HtmlEscape(Summary(set)) + "</p>\n";
     std::string group;
@@ -239,13 +261,17 @@ std::string ChangesHtmlBody(const ChangeSet& set) {
         }
         out += std::string("<li class=\"vm-") + ChangeKindName(c.Kind) + "\" id=\"" +
                ChangeAnchor(c) + "\"><span class=\"vm-mark\">" + Mark(c.Kind) + "</span> " +
-               HtmlEscape(ObjectLine(c));
+               (links.Href ? linked(links.Href(c, nullptr), ObjectLine(c))
+                           : HtmlEscape(ObjectLine(c)));
         if (!c.Details.empty()) {
             out += "\n<ul class=\"vm-details\">\n";
             for (const Detail& d : c.Details) {
                 out += std::string("<li class=\"vm-") + ChangeKindName(d.Kind) +
-                       "\"><span class=\"vm-mark\">" + Mark(d.Kind) + "</span> " +
-                       HtmlEscape(DetailLabel(d) + DetailValue(d));
+                       "\"><span class=\"vm-mark\">" + Mark(d.Kind) + "</span> ";
+                if (links.Href)
+                    out += linked(links.Href(c, &d), DetailLabel(d)) + HtmlEscape(DetailValue(d));
+                else
+                    out += HtmlEscape(DetailLabel(d) + DetailValue(d));
                 if (!d.Diff.empty()) {
                     out += "\n<pre class=\"vm-diff\">";
                     for (std::string_view line : SplitLines(d.Diff)) {

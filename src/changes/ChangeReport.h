@@ -1,6 +1,7 @@
 #pragma once
 // A change set as text (terminal and mail), JSON (docs/changes.schema.json) and HTML.
 
+#include <functional>
 #include <string>
 
 #include "changes/ChangeSet.h"
@@ -22,6 +23,17 @@ std::string ChangesHtml(const ChangeSet& changes);
 // The same content without <html>, <head> and <body>, for a page of a site: a heading, a
 // summary and one section per database. Every element sits inside <div class="vm-changes">.
 std::string ChangesHtmlBody(const ChangeSet& changes);
+// What a site adds to that content: where an entry's object (detail null) or a detail's part
+// lives ("" for nowhere; the object's name and the detail's label then link there), and how a
+// parse's date is shown.
+struct HtmlBodyLinks {
+    std::function<std::string(const ObjectChange&, const Detail*)> Href;
+    std::function<std::string(const std::string&)> Date;
+};
+std::string ChangesHtmlBody(const ChangeSet& changes, const HtmlBodyLinks& links);
+// "+", "-" or "~"; the words of a detail ("column Email type: int -> bigint").
+const char* ChangeMarkText(ChangeKind kind);
+std::string DetailText(const Detail& detail);
 
 // The id of an object's entry in ChangesHtmlBody, for links to it: "change." and the parts
 // of the object's identity (type, server, database, schema, table, name) joined by ".", each

@@ -5,6 +5,7 @@
 
 #include "core/Text.h"
 #include "site/SitePaths.h"
+#include "site/SiteWords.h"
 
 namespace vellumark::site {
 
@@ -107,9 +108,9 @@ std::string TableFactsBlock(const SiteContext& site, const DatabasePlan& p, cons
         b += "<dt>Lock escalation</dt><dd>" + HtmlEscape(ToLowerAscii(t->Get("LockEscalation"))) +
              "</dd>";
     if (!t->Get("CreateDate").empty())
-        b += "<dt>Created</dt><dd>" + HtmlEscape(t->Get("CreateDate")) + "</dd>";
+        b += "<dt>Created</dt><dd>" + HtmlEscape(SiteDate(t->Get("CreateDate"))) + "</dd>";
     if (!t->Get("ModifyDate").empty())
-        b += "<dt>Modified</dt><dd>" + HtmlEscape(t->Get("ModifyDate")) + "</dd>";
+        b += "<dt>Modified</dt><dd>" + HtmlEscape(SiteDate(t->Get("ModifyDate"))) + "</dd>";
     return b + "</dl>\n";
 }
 

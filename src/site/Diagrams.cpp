@@ -1,5 +1,12 @@
 #include "site/Diagrams.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+
 #include "core/Text.h"
 
 #ifdef VELLUMARK_HAVE_GRAPHVIZ
@@ -38,7 +45,9 @@ std::string DiagramRenderer::DotText(const std::vector<DiagramBox>& boxes,
     std::string dot = "digraph relationships {\n";
     dot += std::string("graph [rankdir=") + (leftToRight ? "LR" : "TB") +
            " nodesep=0.3 ranksep=0.6 bgcolor=\"#ffffff\" pad=0.1];\n"
-           "node [shape=plaintext fontname=\"Helvetica\" fontsize=10];\n"
+           // "plain": no margin round the table, so edges end at its border; 11.5 pt is the
+           // body text's size when the diagram is shown at 100 %.
+           "node [shape=plain fontname=\"Helvetica\" fontsize=11.5];\n"
            "edge [color=\"#5b6475\" arrowsize=0.7];\n";
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const DiagramBox& b = boxes[i];
@@ -55,13 +64,113 @@ std::string DiagramRenderer::DotText(const std::vector<DiagramBox>& boxes,
         dot += "</TABLE>>];\n";
     }
     for (const DiagramEdge& e : edges) {
+        // A self-reference is a loop on the box's right side, from row to row, never routed
+        // through another box.
+        const char* side = e.From == e.To ? ":e" : "";
         dot += "t" + std::to_string(e.From);
-        if (!e.FromPort.empty()) dot += ":" + e.FromPort;
+        if (!e.FromPort.empty()) dot += ":" + e.FromPort + side;
         dot += " -> t" + std::to_string(e.To);
-        if (!e.ToPort.empty()) dot += ":" + e.ToPort;
+        if (!e.ToPort.empty()) dot += ":" + e.ToPort + side;
         dot += ";\n";
     }
     return dot + "}\n";
+}
+
+namespace {
+
+// The size of a rendered <svg> in points, from its viewBox.
+bool SvgSize(const std::string& svg, double& width, double& height) {
+    const std::size_t box = svg.find("viewBox=\"");
+    if (box == std::string::npos) return false;
+    double x = 0, y = 0;
+    return std::sscanf(svg.c_str() + box + 9, "%lf %lf %lf %lf", &x, &y, &width, &height) == 4;
+}
+
+}  // namespace
+
+std::string DiagramRenderer::RenderPacked(const std::vector<DiagramBox>& boxes,
+                                          const std::vector<DiagramEdge>& edges, bool leftToRight) {
+    // Connected groups (union-find over the lines).
+    std::vector<std::size_t> parent(boxes.size());
+    for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+    std::function<std::size_t(std::size_t)> top = [&](std::size_t i) {
+        return parent[i] == i ? i : parent[i] = top(parent[i]);
+    };
+    for (const DiagramEdge& e : edges) parent[top(e.From)] = top(e.To);
+    std::map<std::size_t, std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < boxes.size(); ++i) groups[top(i)].push_back(i);
+    if (groups.size() <= 1) return Render(boxes, edges, leftToRight);
+
+    struct Part {
+        std::string Svg;
+        double Width = 0, Height = 0;
+        bool Alone = false;
+    };
+    std::vector<Part> parts;
+    double area = 0, widest = 0;
+    for (const auto& [root, members] : groups) {
+        std::map<std::size_t, std::size_t> local;
+        std::vector<DiagramBox> b;
+        for (std::size_t m : members) {
+            local[m] = b.size();
+            b.push_back(boxes[m]);
+        }
+        std::vector<DiagramEdge> e;
+        for (const DiagramEdge& edge : edges)
+            if (local.count(edge.From))
+                e.push_back({local[edge.From], local[edge.To], edge.FromPort, edge.ToPort});
+        Part part;
+        part.Svg = Render(b, e, leftToRight);
+        if (part.Svg.empty() || !SvgSize(part.Svg, part.Width, part.Height)) return "";
+        part.Alone = members.size() == 1;
+        area += part.Width * part.Height;
+        widest = std::max(widest, part.Width);
+        parts.push_back(std::move(part));
+    }
+    // Groups first, the largest first; the lone boxes after them, in name order.
+    std::stable_sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) {
+        if (a.Alone != b.Alone) return !a.Alone;
+        return !a.Alone && a.Width * a.Height > b.Width * b.Height;
+    });
+    // Shelves: left to right, a new row when the next part would pass the row width; the
+    // lone boxes start a row of their own.
+    const double gap = 18;
+    const double rowWidth = std::max(widest, std::sqrt(area * 1.6) * 1.1);
+    double x = 0, y = 0, rowHeight = 0, width = 0;
+    bool aloneStarted = false;
+    std::string body;
+    for (const Part& part : parts) {
+        if (x > 0 && (x + part.Width > rowWidth || (part.Alone && !aloneStarted))) {
+            x = 0;
+            y += rowHeight + gap * (part.Alone && !aloneStarted ? 2 : 1);
+            rowHeight = 0;
+        }
+        if (part.Alone) aloneStarted = true;
+        char place[96];
+        std::snprintf(place, sizeof place,
+                      "<svg x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" ", x, y,
+                      part.Width, part.Height);
+        // The part's own outer size attributes give way to the placed ones.
+        std::string inner = part.Svg.substr(4);
+        for (const char* attribute : {"width=\"", "height=\""}) {
+            const std::size_t at = inner.find(attribute);
+            const std::size_t end =
+                at == std::string::npos ? at : inner.find('"', at + std::strlen(attribute));
+            if (end != std::string::npos) inner.erase(at, end + 1 - at);
+        }
+        body += place + inner + "\n";
+        x += part.Width + gap;
+        width = std::max(width, x - gap);
+        rowHeight = std::max(rowHeight, part.Height);
+    }
+    const double height = y + rowHeight;
+    char head[256];
+    std::snprintf(head, sizeof head,
+                  "<svg width=\"%.0fpt\" height=\"%.0fpt\" viewBox=\"0 0 %.2f %.2f\" "
+                  "xmlns=\"http://www.w3.org/2000/svg\" "
+                  "xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n",
+                  width, height, width, height);
+    return head + body + "</svg>\n";
 }
 
 #ifdef VELLUMARK_HAVE_GRAPHVIZ

@@ -44,6 +44,12 @@ class DiagramRenderer {
     std::string Render(const std::vector<DiagramBox>& boxes, const std::vector<DiagramEdge>& edges,
                        bool leftToRight);
 
+    // The boxes laid out one connected group at a time and the groups packed into rows of a
+    // width that keeps the whole near a 16:10 page (groups of several boxes first, boxes with
+    // no line to another after them), as one <svg>; "" when it cannot be laid out.
+    std::string RenderPacked(const std::vector<DiagramBox>& boxes,
+                             const std::vector<DiagramEdge>& edges, bool leftToRight);
+
     // The graph text given to Graphviz (exposed for tests of the quoting).
     static std::string DotText(const std::vector<DiagramBox>& boxes,
                                const std::vector<DiagramEdge>& edges, bool leftToRight);

@@ -1,15 +1,19 @@
 #include <unordered_map>
 
+#include "changes/ChangeReport.h"
 #include "core/Text.h"
 #include "site/CoveragePage.h"
 #include "site/SitePages.h"
+#include "site/SitePaths.h"
+#include "site/SiteWords.h"
 
 namespace vellumark::site {
 
 void IndexPage(SiteContext& site, const std::string& noDiagrams) {
     std::string b = "<h1>" + HtmlEscape(site.Parse.ProjectName) + "</h1>\n";
     if (!site.Parse.ParseDate.empty())
-        b += "<p>The catalogue as read on " + HtmlEscape(site.Parse.ParseDate) + ".</p>\n";
+        b +=
+            "<p>The catalogue as read on " + HtmlEscape(SiteDate(site.Parse.ParseDate)) + ".</p>\n";
     if (!site.Renderer)
         b += "<p class=\"note\">This site has no relationship diagrams: " + HtmlEscape(noDiagrams) +
              ".</p>\n";
@@ -27,21 +31,22 @@ void IndexPage(SiteContext& site, const std::string& noDiagrams) {
             std::size_t tables = d.Db->Tables.size(), views = d.Db->Views.size(),
                         routines = d.Db->Routines.size();
             b += "<li>" + site.Plan.Link("index.html", d.Url, d.Db->Info.DatabaseName) +
-                 " <span class=\"ctx\">" + std::to_string(tables) + " tables, " +
-                 std::to_string(views) + " views, " + std::to_string(routines) +
-                 " procedures and functions</span></li>\n";
+                 " <span class=\"ctx\">" + Counted(tables, "table") + ", " +
+                 Counted(views, "view") + ", " +
+                 Counted(routines, "procedure or function", "procedures and functions") +
+                 "</span></li>\n";
         }
         b += "</ul>\n";
         const SiteServer& server = site.Parse.Servers[i];
         if (site.Content.Jobs && !server.Jobs.empty())
             b += "<p>" +
                  site.Plan.Link("index.html", s.Url + "#jobs",
-                                std::to_string(server.Jobs.size()) + " SQL Agent jobs") +
+                                Counted(server.Jobs.size(), "SQL Agent job")) +
                  "</p>\n";
         if (site.Content.Packages && !server.Packages.empty())
             b += "<p>" +
                  site.Plan.Link("index.html", s.Url + "#packages",
-                                std::to_string(server.Packages.size()) + " DTS packages") +
+                                Counted(server.Packages.size(), "DTS package")) +
                  "</p>\n";
     }
     site.Frame.WritePage("index.html", site.Parse.ProjectName, {}, b);
@@ -62,9 +67,41 @@ void SearchPage(SiteContext& site) {
 }
 
 void ChangesPage(SiteContext& site) {
-    site.Frame.WritePage(kChangesPage, site.Parse.Changes->Title,
-                         {{site.Parse.ProjectName, "index.html"}, {site.Parse.Changes->Title, ""}},
-                         site.Parse.Changes->Body);
+    const SiteChanges& changes = *site.Parse.Changes;
+    changes::HtmlBodyLinks links;
+    links.Href = [&site](const changes::ObjectChange& c, const changes::Detail* d) {
+        const std::string place = site.Plan.ChangePlace(c, d);
+        return place.empty() ? place : RelativeHref(kChangesPage, place);
+    };
+    links.Date = [](const std::string& date) { return SiteDate(date); };
+    const std::string body = "<p class=\"history-link\"><a href=\"" + std::string(kHistoryPage) +
+                             "\">History of the parses</a></p>\n" +
+                             changes::ChangesHtmlBody(changes.Set, links);
+    site.Frame.WritePage(kChangesPage, changes.Title,
+                         {{site.Parse.ProjectName, "index.html"}, {changes.Title, ""}}, body);
+}
+
+void HistoryPage(SiteContext& site) {
+    const SiteChanges& changes = *site.Parse.Changes;
+    std::string b =
+        "<h1>History</h1>\n<p>The complete parses of the project, oldest first, and "
+        "how many objects changed since the one before.</p>\n"
+        "<div class=\"scroll\"><table><thead><tr><th>Parse</th><th>Read on</th>"
+        "<th>Added</th><th>Removed</th><th>Changed</th></tr></thead><tbody>\n";
+    for (const HistoryRow& row : changes.History) {
+        b += "<tr><td>" + std::to_string(row.ParseID) + "</td><td>" +
+             HtmlEscape(SiteDate(row.Date)) + "</td>";
+        if (row.First)
+            b += "<td colspan=\"3\" class=\"note\">the first parse</td>";
+        else
+            b += "<td>" + std::to_string(row.Added) + "</td><td>" + std::to_string(row.Removed) +
+                 "</td><td>" + std::to_string(row.Changed) + "</td>";
+        b += "</tr>\n";
+    }
+    b += "</tbody></table></div>\n<p>" + site.Plan.Link(kHistoryPage, kChangesPage, changes.Title) +
+         "</p>\n";
+    site.Frame.WritePage(kHistoryPage, "History",
+                         {{site.Parse.ProjectName, "index.html"}, {"History", ""}}, b);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "parse/Wording.h"
 #include "site/SitePages.h"
 #include "site/SiteSections.h"
+#include "site/SiteWords.h"
 
 namespace vellumark::site {
 
@@ -52,8 +53,9 @@ void JobPage(SiteContext& site, const std::string& serverUrl, const std::string&
     b += "<dl class=\"props\"><dt>Server</dt><dd>" + site.Plan.Link(url, serverUrl, serverName) +
          "</dd><dt>Enabled</dt><dd>" + (job.IsEnabled ? "yes" : "no") +
          "</dd><dt>Category</dt><dd>" + HtmlEscape(job.Category) + "</dd><dt>Owner</dt><dd>" +
-         HtmlEscape(job.Owner) + "</dd><dt>Created</dt><dd>" + HtmlEscape(job.CreateDate) +
-         "</dd><dt>Modified</dt><dd>" + HtmlEscape(job.ModifiedDate) + "</dd></dl>\n";
+         HtmlEscape(job.Owner) + "</dd><dt>Created</dt><dd>" +
+         HtmlEscape(SiteDate(job.CreateDate)) + "</dd><dt>Modified</dt><dd>" +
+         HtmlEscape(SiteDate(job.ModifiedDate)) + "</dd></dl>\n";
     b += "<h2 id=\"steps\">Steps</h2>\n";
     if (job.Steps.empty())
         b += "<p class=\"note\">None.</p>\n";
@@ -72,9 +74,10 @@ void JobPage(SiteContext& site, const std::string& serverUrl, const std::string&
              "</p>\n";
         b += "<dl class=\"props\"><dt>Enabled</dt><dd>" + std::string(s.IsEnabled ? "yes" : "no") +
              "</dd>";
-        if (!s.Description.empty())
+        // SQL Server fills in a placeholder where the description was not asked for.
+        if (!s.Description.empty() && s.Description != "(Description not requested.)")
             b += "<dt>Description</dt><dd>" + HtmlEscape(s.Description) + "</dd>";
-        b += "<dt>Created</dt><dd>" + HtmlEscape(s.CreateDate) + "</dd></dl>\n";
+        b += "<dt>Created</dt><dd>" + HtmlEscape(SiteDate(s.CreateDate)) + "</dd></dl>\n";
     }
     site.Frame.WritePage(url, job.Name,
                          {{site.Parse.ProjectName, "index.html"},
@@ -93,8 +96,8 @@ void PackagePage(SiteContext& site, const std::string& serverUrl, const std::str
     b += Description(package.Description);
     b += "<dl class=\"props\"><dt>Server</dt><dd>" + site.Plan.Link(url, serverUrl, serverName) +
          "</dd><dt>Owner</dt><dd>" + HtmlEscape(package.Owner) + "</dd><dt>Created</dt><dd>" +
-         HtmlEscape(package.CreateDate) + "</dd><dt>Size</dt><dd>" + std::to_string(package.Size) +
-         " bytes</dd></dl>\n";
+         HtmlEscape(SiteDate(package.CreateDate)) + "</dd><dt>Size</dt><dd>" +
+         std::to_string(package.Size) + " bytes</dd></dl>\n";
     site.Frame.WritePage(url, package.Name,
                          {{site.Parse.ProjectName, "index.html"},
                           {serverName, serverUrl},

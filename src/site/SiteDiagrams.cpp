@@ -109,7 +109,7 @@ std::string SchemaDiagram(SiteContext& site, const DatabasePlan& p, const Schema
                 if (linked.insert({boxOf[id], to->second}).second)
                     edges.push_back({boxOf[id], to->second, "", ""});
             }
-    const std::string svg = site.Renderer->Render(boxes, edges, false);
+    const std::string svg = site.Renderer->RenderPacked(boxes, edges, false);
     if (svg.empty()) return "";
     site.Frame.CountDiagram();
     return "<h2 id=\"diagram\">Relationships</h2>\n<figure class=\"diagram\">" + svg +

@@ -18,6 +18,8 @@ void IndexPage(SiteContext& site, const std::string& noDiagrams);
 void SearchPage(SiteContext& site);
 // Only when the parse has changes.
 void ChangesPage(SiteContext& site);
+// The project's complete parses, each with how many objects changed since the one before.
+void HistoryPage(SiteContext& site);
 // The share of documented objects, per database and schema.
 void CoveragePage(SiteContext& site);
 

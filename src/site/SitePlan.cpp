@@ -25,7 +25,7 @@ SitePlan::SitePlan(const SiteParse& parse, const SiteContent& content)
     : parse_(parse), content_(content) {
     FolderNames top;
     for (const char* reserved :
-         {"assets", "index.html", "search.html", kChangesPage, kCoveragePage})
+         {"assets", "index.html", "search.html", kChangesPage, kHistoryPage, kCoveragePage})
         top.Take(reserved, "");
     for (const SiteServer& server : parse_.Servers) {
         ServerPlan s;
@@ -137,9 +137,9 @@ void SitePlan::MarkChangedPages() {
     auto mark = [&](const std::string& url, const char* type, const std::string& server,
                     const std::string& database, const std::string& schema,
                     const std::string& name) {
-        if (const ChangeMark* m =
-                changes.Find(changes::ObjectKey(type, server, database, schema, name)))
-            changed_.emplace(url, *m);
+        std::string key = changes::ObjectKey(type, server, database, schema, name);
+        if (const ChangeMark* m = changes.Find(key)) changed_.emplace(url, *m);
+        pageOfKey_.emplace(std::move(key), url);
     };
     for (std::size_t i = 0; i < servers_.size(); ++i) {
         const ServerPlan& s = servers_[i];
@@ -171,12 +171,36 @@ std::string SitePlan::ChangeBadge(const std::string& from, const std::string& pa
     auto found = changed_.find(page);
     if (found == changed_.end()) return "";
     const ChangeMark& m = found->second;
+    // To the panel of what changed, at the top of the object's page.
     return " <a class=\"badge " + m.Kind + "\" href=\"" +
-           HtmlEscape(RelativeHref(from, std::string(kChangesPage) + "#" + m.Anchor)) +
+           HtmlEscape(from == page ? std::string("#what-changed")
+                                   : RelativeHref(from, page + "#what-changed")) +
            "\" title=\"" +
            HtmlEscape(m.Kind == "added" ? "New since the earlier parse"
                                         : "Changed since the earlier parse") +
            "\">" + m.Kind + "</a>";
+}
+
+const ChangeMark* SitePlan::ChangeOf(const std::string& page) const {
+    auto found = changed_.find(page);
+    return found == changed_.end() ? nullptr : &found->second;
+}
+
+std::string SitePlan::ChangePlace(const changes::ObjectChange& change,
+                                  const changes::Detail* detail) const {
+    if (change.Kind == changes::ChangeKind::Removed) return "";
+    if (change.Type == "index") {
+        auto table = pageOfKey_.find(changes::ObjectKey("table", change.Server, change.Database,
+                                                        change.Schema, change.Table));
+        return table == pageOfKey_.end() ? "" : table->second + "#" + AnchorId("i-", change.Name);
+    }
+    auto page = pageOfKey_.find(changes::ObjectKey(change));
+    if (page == pageOfKey_.end()) return "";
+    if (detail && detail->Part == "column" && !detail->Name.empty() &&
+        detail->Kind != changes::ChangeKind::Removed &&
+        (change.Type == "table" || change.Type == "view"))
+        return page->second + "#" + AnchorId("c-", detail->Name);
+    return page->second;
 }
 
 std::string SitePlan::Link(const std::string& from, const std::string& to,

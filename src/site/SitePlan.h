@@ -106,6 +106,13 @@ class SitePlan {
     // The mark of a page whose object changed since the earlier parse, linking to its entry on
     // the changes page ("" for other pages).
     std::string ChangeBadge(const std::string& from, const std::string& page) const;
+    // The mark of `page`'s object (null when it did not change).
+    const ChangeMark* ChangeOf(const std::string& page) const;
+    // The page (and anchor) an entry of the changes page is about: an object's page, an
+    // index's row on its table's page, a column's row for a column detail; "" for removed
+    // objects and objects without a page.
+    std::string ChangePlace(const changes::ObjectChange& change,
+                            const changes::Detail* detail) const;
     // Project, server, database, schema, the schema's list of `section` and the object.
     std::vector<Crumb> ObjectCrumbs(const DatabasePlan& p, const std::string& schema,
                                     Section section, const std::string& name) const;
@@ -120,6 +127,8 @@ class SitePlan {
     std::vector<ServerPlan> servers_;
     // Pages of objects that changed since the earlier parse, by address.
     std::unordered_map<std::string, ChangeMark> changed_;
+    // The page of every object, by changes::ObjectKey (only when there are changes).
+    std::unordered_map<std::string, std::string> pageOfKey_;
 };
 
 }  // namespace vellumark::site

@@ -7,6 +7,7 @@
 #include "core/Text.h"
 #include "site/PageFrame.h"
 #include "site/SitePaths.h"
+#include "site/TsqlTokens.h"
 
 namespace vellumark::site {
 
@@ -54,20 +55,11 @@ std::string DatabaseAndSchemaProps(const SiteContext& site, const DatabasePlan& 
 std::string SourceBlock(SiteContext& site, const std::string& source) {
     if (source.empty())
         return "<h2 id=\"source\">Source</h2>\n<p class=\"note\">No source text was read.</p>\n";
-    std::string shown;
-    try {
-        shown = site.Content.ColourCode ? ColorCodeHTML(source) : CodeHTML(source);
-        shown = ReplaceAll(shown, "<font color=\"blue\">", "<span class=\"kw\">");
-        shown = ReplaceAll(shown, "<font color=\"green\">", "<span class=\"cm\">");
-        shown = ReplaceAll(shown, "</font>", "</span>");
-    } catch (const std::exception&) {
-        // Text the colour coder cannot take is shown as it is, uncoloured.
-        shown = ReplaceAll(HtmlEscape(source), "\n", "<br>\n");
-    }
     const std::string id = "source-text-" + std::to_string(++site.SourceBlocks);
     return "<h2 id=\"source\">Source</h2>\n<button class=\"copy\" type=\"button\" data-copy=\"" +
-           id + "\">Copy</button>\n<div class=\"source\">" + shown +
-           "</div>\n<textarea class=\"copytext\" id=\"" + id + "\" readonly hidden>" +
+           id + "\">Copy</button>\n<pre class=\"source\">" +
+           TsqlHtml(source, site.Content.ColourCode) +
+           "</pre>\n<textarea class=\"copytext\" id=\"" + id + "\" readonly hidden>" +
            CodeHTMLBasic(source) + "</textarea>\n";
 }
 

@@ -1,5 +1,8 @@
 #include "site/SiteWriter.h"
 
+#include <algorithm>
+
+#include "site/NavTree.h"
 #include "site/SecurityPages.h"
 #include "site/SiteAssets.h"
 #include "site/SiteContext.h"
@@ -67,18 +70,27 @@ SiteSummary WriteSite(const SiteParse& parse, const SiteContent& content,
                     parse.Changes ? std::string(StyleSheet()) + std::string(ChangesStyle())
                                   : std::string(StyleSheet()));
     frame.WriteFile("assets/site.js", std::string(SiteScript()));
+    frame.WriteFile("assets/nav-tree.js", NavTreeScript(plan));
     IndexPage(site, noDiagrams);
     SearchPage(site);
     CoveragePage(site);
-    if (parse.Changes) ChangesPage(site);
+    if (parse.Changes) {
+        ChangesPage(site);
+        HistoryPage(site);
+    }
     for (std::size_t i = 0; i < plan.Servers().size(); ++i) ServerPages(site, i, onItem);
 
-    const std::string index = search.IndexScript();
+    std::uintmax_t indexBytes = 0, largestShard = 0;
+    for (const auto& [name, text] : search.IndexFiles()) {
+        frame.WriteFile("assets/" + name, text);
+        indexBytes += text.size();
+        largestShard = std::max<std::uintmax_t>(largestShard, text.size());
+    }
     const std::string source = search.SourceScript();
-    frame.WriteFile("assets/search-index.js", index);
     frame.WriteFile("assets/search-source.js", source);
     SiteSummary summary = frame.Summary();
-    summary.SearchIndexBytes = index.size();
+    summary.SearchIndexBytes = indexBytes;
+    summary.SearchLargestFileBytes = largestShard;
     summary.SearchSourceBytes = source.size();
     return summary;
 }

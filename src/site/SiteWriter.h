@@ -25,6 +25,7 @@ struct SiteSummary {
     int Pages = 0;
     int Diagrams = 0;
     std::uintmax_t SearchIndexBytes = 0, SearchSourceBytes = 0;
+    std::uintmax_t SearchLargestFileBytes = 0;  // the largest file of the index
     bool Failed = false;
     std::string Failure;  // the first file that could not be written, and why
 };

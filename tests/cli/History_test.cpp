@@ -517,9 +517,13 @@ SiteMarks MarksOf(const std::string& site) {
         if (std::regex_search(page, m, heading)) marks.headings[name] = m[1].str();
         const std::string folder = fs::path(file).parent_path().string();
         for (auto it = std::sregex_iterator(page.begin(), page.end(), badge);
-             it != std::sregex_iterator(); ++it)
+             it != std::sregex_iterator(); ++it) {
+            const std::string href = (*it)[1].str();
             marks.links.push_back(
-                fs::path(site + "/" + folder + "/" + (*it)[1].str()).lexically_normal().string());
+                href.rfind('#', 0) == 0
+                    ? site + "/" + file + href
+                    : fs::path(site + "/" + folder + "/" + href).lexically_normal().string());
+        }
     }
     return marks;
 }
@@ -613,12 +617,21 @@ TEST_F(History, TheModernSiteHasAChangesPageAndMarksWhatChanged) {
         if (c.marked.empty()) {
             EXPECT_NE(page.find("No changes."), std::string::npos);
         }
-        // Every mark, on a page or beside a link in a list, leads to the object's entry.
+        // Every mark, on a page or beside a link in a list, leads to the panel of what changed
+        // on the object's page, and the panel to the object's entry on the changes page.
         for (const std::string& link : marks.links) {
             const std::size_t hash = link.find('#');
             ASSERT_NE(hash, std::string::npos) << link;
-            EXPECT_EQ(link.substr(0, hash), site + "/changes.html");
-            EXPECT_NE(page.find("id=\"" + link.substr(hash + 1) + "\""), std::string::npos) << link;
+            EXPECT_EQ(link.substr(hash), "#what-changed");
+            const std::string target = ReadFile(link.substr(0, hash));
+            const std::size_t panel =
+                target.find("<details class=\"what-changed\" id=\"what-changed\">");
+            ASSERT_NE(panel, std::string::npos) << link;
+            std::smatch entry;
+            const std::string rest = target.substr(panel, target.find("</details>", panel) - panel);
+            ASSERT_TRUE(std::regex_search(rest, entry, std::regex("changes\\.html#([^\"]+)\"")))
+                << rest;
+            EXPECT_NE(page.find("id=\"" + entry[1].str() + "\""), std::string::npos) << link;
         }
     }
 
@@ -642,27 +655,44 @@ TEST_F(History, TheModernSiteHasAChangesPageAndMarksWhatChanged) {
                                                           {"Invoices", "added"},
                                                           {"Lines", "changed"},
                                                           {"Orders", "changed"}}));
-    const std::string customers =
-        ReadFile(site + "/" + server + "/databases/Shop/tables/dbo.Customers.html");
-    std::smatch target;
-    ASSERT_TRUE(std::regex_search(
-        customers, target, std::regex("<h1>[^\n]*class=\"badge changed\" href=\"([^\"]*)\"")));
-    const std::string entry = target[1].str();
-    const std::string changes =
-        Browse("file://" + fs::path(site + "/" + server + "/databases/Shop/tables/" + entry)
-                               .lexically_normal()
-                               .string(),
-               profile.Path());
-    const std::string id = entry.substr(entry.find('#') + 1);
-    const std::size_t at = changes.find("id=\"" + id + "\"");
-    ASSERT_NE(at, std::string::npos) << changes.substr(0, 1000);
-    EXPECT_NE(changes.substr(at, 200).find("</span> table dbo.Customers"), std::string::npos)
-        << changes.substr(at, 200);
+    // The table's badge opens its panel of what changed, which names the changed columns.
+    const std::string tablesFolder = site + "/" + server + "/databases/Shop/tables/";
+    const std::string customers = ReadFile(tablesFolder + "dbo.Customers.html");
+    EXPECT_TRUE(std::regex_search(
+        customers, std::regex("<h1>[^\n]*class=\"badge changed\" href=\"#what-changed\"")));
+    const std::string opened =
+        Browse("file://" + tablesFolder + "dbo.Customers.html#what-changed", profile.Path());
+    EXPECT_NE(opened.find("<details class=\"what-changed\" id=\"what-changed\" open=\"\">"),
+              std::string::npos)
+        << opened.substr(0, 2000);
+    // The changes page's entry links to the table, and its column detail to the column's row,
+    // which the table marks as changed.
+    const std::string changes = ReadFile(site + "/changes.html");
+    const std::size_t at = changes.find("</span> <a href=\"" + server +
+                                        "/databases/Shop/tables/dbo.Customers.html\">table "
+                                        "dbo.Customers</a>");
+    ASSERT_NE(at, std::string::npos) << changes;
+    const std::string entry = changes.substr(at, changes.find("</ul>", at) - at);
+    std::smatch row;
+    ASSERT_TRUE(std::regex_search(entry, row,
+                                  std::regex("href=\"([^\"]*dbo\\.Customers\\.html)#(c-[^\"]*)\"")))
+        << entry;
+    const std::string rowPage =
+        Browse("file://" + site + "/" + row[1].str() + "#" + row[2].str(), profile.Path());
+    EXPECT_NE(rowPage.find("<tr id=\"" + row[2].str() + "\" class=\"changed-row\">"),
+              std::string::npos)
+        << entry;
+    EXPECT_NE(opened.find("<a href=\"#" + row[2].str() + "\">column "), std::string::npos);
+    // The history page counts the changes between each pair of complete parses.
+    const std::string history = ReadFile(site + "/history.html");
+    EXPECT_NE(history.find("<td data-label=\"Parse\">1</td>"), std::string::npos) << history;
+    EXPECT_NE(history.find("the first parse"), std::string::npos);
     const std::string shots = fs::current_path().string() + "/changes-site-screenshots";
     fs::create_directories(shots);
     for (const auto& [name, page] : std::vector<std::pair<std::string, std::string>>{
              {"changes", site + "/changes.html"},
              {"table", site + "/" + server + "/databases/Shop/tables/dbo.Customers.html"},
+             {"history", site + "/history.html"},
              {"schema", schema}}) {
         const std::string file = shots + "/" + name + ".png";
         fs::remove(file);

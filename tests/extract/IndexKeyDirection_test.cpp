@@ -79,7 +79,10 @@ TEST_F(IndexKeyDirection, EachKeyIsStoredInKeyOrderWithItsDirectionAndNoLogLine)
 std::string IndexKeysCell(const std::string& page, const std::string& index) {
     const std::size_t row = page.find("<tr id=\"i-" + index + "\">");
     if (row == std::string::npos) return "(no row for " + index + ")";
-    const std::size_t cell = page.find("</td><td>", row) + 9;
+    // The second cell (each cell carries its heading for the phone layout).
+    const std::size_t next = page.find("</td><td", row);
+    if (next == std::string::npos) return "(no keys cell for " + index + ")";
+    const std::size_t cell = page.find('>', next + 8) + 1;
     const std::string keys = page.substr(cell, page.find("</td>", cell) - cell);
     return std::regex_replace(keys, std::regex("<[^>]*>"), "");
 }

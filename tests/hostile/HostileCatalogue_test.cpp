@@ -420,7 +420,8 @@ TEST_F(HostileCatalogue, ModernSiteShowsCatalogueTextAsTextAndNoMarkupOfIt) {
     for (const std::string& path : FilesBelow(site)) {
         const std::string text = ReadFile(path);
         if (path.ends_with(".js")) {
-            if (path.ends_with("search-index.js") || path.ends_with("search-source.js")) {
+            if (path.ends_with("search-index.js") || path.ends_with("search-source.js") ||
+                path.find("/assets/search/") != std::string::npos) {
                 EXPECT_EQ(text.find('<'), std::string::npos) << path;
             }
             continue;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 
@@ -20,6 +21,7 @@
 #include "site/SiteWriter.h"
 #include "support/Programs.h"
 #include "support/SampleParses.h"
+#include "support/Utf8.h"
 
 namespace vellumark::doctest {
 namespace {
@@ -138,6 +140,21 @@ void SchemaParse(DocTestBed& bed) {
                Num(campaigns));
     bed.Insert(Sql("UPDATE t_Tables SET TableOwner = 'Archive' WHERE TableID = ") +
                Num(oldClients));
+    bed.AddRoutine(orders, "usp_PlaceOrder", false,
+                   "CREATE PROCEDURE dbo.usp_PlaceOrder @OrderID int OUTPUT AS\r\n"
+                   "/* logs the order; select from nowhere */\r\n"
+                   "EXEC dbo.usp_LogActivity N'Order placed';\r\n"
+                   "SELECT COUNT(*) FROM [Order Details] -- where it went\r\n");
+    // SQL Server's placeholder where a schedule's description was not asked for.
+    const std::string backup = bed.ds.ExecuteSQLReturnSingleValue(
+        Sql("SELECT JobID FROM t_Jobs WHERE JobName = ") + Str("Backup"), "JobID");
+    bed.Insert(Sql("INSERT INTO t_JobSchedules (fk_JobID, JobScheduleName, "
+                   "JobScheduleFrequencyType, JobScheduleFrequencyInterval, "
+                   "JobScheduleDescription, JobScheduleCreateDate, JobScheduleStartDate, "
+                   "JobScheduleStartTime, JobScheduleIsEnabled) VALUES (") +
+               Num(std::stoll(backup)) +
+               ", 'Nightly', 'Daily', 'Every 1 day(s)', '(Description not requested.)', "
+               "'2026-01-02 10:11:12', '2026-01-03', '01:00:00', True)");
 }
 
 std::set<std::string> FilesBelow(const std::string& folder) {
@@ -235,7 +252,8 @@ TEST(ModernSiteRun, ObjectPagesCarryWhatTheClassicPagesLeaveOut) {
     const std::string orders = run.Page(db + "tables/dbo.Orders.html");
     // Index keys in key order, each linked to its column.
     EXPECT_NE(
-        orders.find("<td>IX_Orders_Customer</td><td><a href=\"#c-CustomerID\">CustomerID</a>, "
+        orders.find("<td data-label=\"Name\">IX_Orders_Customer</td><td data-label=\"Keys, in key "
+                    "order\"><a href=\"#c-CustomerID\">CustomerID</a>, "
                     "<a href=\"#c-ShipToID\">ShipToID</a>"),
         std::string::npos);
     // Trigger events.
@@ -302,6 +320,33 @@ TEST(ModernSiteRun, EveryPageIsHtml5WithOneStylesheetAndNoOutsideAddress) {
     EXPECT_GT(pages, 20u);
 }
 
+TEST(ModernSiteRun, OneDateFormPluralsAndNoPlaceholderTexts) {
+    const SiteRun& run = Shared();
+    const std::regex dayFirst("\\b\\d{1,2}/\\d{1,2}/\\d{4}\\b");
+    const std::regex longDate(
+        "\\b\\d{1,2} (?:January|February|March|April|May|June|July|August|"
+        "September|October|November|December) \\d{4}\\b");
+    const std::regex onePlural(
+        "(?:^|[^0-9.,])1 (?:tables|views|columns|indexes|jobs|packages|"
+        "SQL Agent jobs|DTS packages|procedures and functions)\\b");
+    for (const std::string& f : FilesBelow(run.site)) {
+        if (!f.ends_with(".html")) continue;
+        const std::string text = run.Page(f);
+        std::smatch m;
+        EXPECT_FALSE(std::regex_search(text, m, dayFirst)) << f << ": " << m.str();
+        EXPECT_FALSE(std::regex_search(text, m, longDate)) << f << ": " << m.str();
+        EXPECT_FALSE(std::regex_search(text, m, onePlural)) << f << ": " << m.str();
+        EXPECT_EQ(text.find("not requested"), std::string::npos) << f;
+    }
+    const std::string index = run.Page("index.html");
+    EXPECT_NE(index.find("<title>Demo</title>"), std::string::npos);
+    EXPECT_NE(index.find("<span class=\"ctx\">1 table, 0 views,"), std::string::npos) << index;
+    const std::string job = run.Page("SRV1/jobs/Backup.html");
+    EXPECT_NE(job.find("<h3>Nightly</h3>"), std::string::npos);
+    EXPECT_NE(job.find("<dt>Created</dt><dd>2026-01-02 10:11:12</dd>"), std::string::npos) << job;
+    EXPECT_NE(job.find("<dt>Created</dt><dd>2026-01-02</dd>"), std::string::npos);
+}
+
 // Every href and src of every page reaches a file of the site, and every "#name" an id there.
 std::vector<std::string> BrokenSiteLinks(const std::string& site) {
     std::vector<std::string> broken;
@@ -344,19 +389,95 @@ TEST(ModernSiteRun, EveryLinkAndAnchorResolves) {
     EXPECT_TRUE(broken.empty()) << broken.size() << " broken, first: " << broken.front();
 }
 
+// The index's shard files as one text, each with its name.
+std::string AllShards(const std::string& site) {
+    std::string all;
+    for (const std::string& f : FilesBelow(site + "/assets/search"))
+        all += "// " + f + "\n" + ReadFile(site + "/assets/search/" + f);
+    return all;
+}
+
 TEST(ModernSiteRun, SearchIndexListsPagesNamesColumnsAndDescriptions) {
     const SiteRun& run = Shared();
     const std::string index = run.Page("assets/search-index.js");
     ASSERT_EQ(index.rfind("window.vmkSearch={", 0), 0u);
-    EXPECT_NE(index.find("[\"SRV1/databases/Orders/tables/Archive.Clients.html\","
-                         "\"Archive.Clients\",\"Orders on SRV1\"]"),
+    // The word starts of Clients, Customer, Orders each name their shard file.
+    for (const char* key : {"\"cl\":", "\"cu\":", "\"or\":"})
+        EXPECT_NE(index.find(key), std::string::npos) << key;
+    const std::string shards = AllShards(run.site);
+    EXPECT_NE(shards.find("[\"SRV1/databases/Orders/tables/Archive.Clients.html\","
+                          "\"Archive.Clients\",\"Orders on SRV1\"]"),
               std::string::npos);
-    EXPECT_NE(index.find(",\"CustomerID\","), std::string::npos);
-    EXPECT_NE(index.find("\"Customer master \\u003cdata\\u003e & \\\"more\\\"\""),
+    EXPECT_NE(shards.find(",\"CustomerID\","), std::string::npos);
+    EXPECT_NE(shards.find("\"Customer master \\u003cdata\\u003e & \\\"more\\\"\""),
               std::string::npos);
     EXPECT_EQ(index.find('<'), std::string::npos);
+    EXPECT_EQ(shards.find('<'), std::string::npos);
     const std::string source = run.Page("assets/search-source.js");
     EXPECT_NE(source.find("create view v_customerorders"), std::string::npos);
+}
+
+TEST(ModernSiteSearchIndex, NamesSplitIntoWordsAsTheScriptSplitsQueries) {
+    using W = std::vector<std::string>;
+    const std::tuple<const char*, const char*, W> cases[] = {
+        {"CustomerOrders", "", W{"customer", "orders", "customerorders"}},
+        {"V_Big", "", W{"v", "big", "v_big"}},
+        {"HTMLPage", "", W{"htmlpage"}},
+        {"ID", "", W{"id"}},
+        {"Orders", "All the orders a customer placed",
+         W{"orders", "all", "the", "customer", "placed"}},
+        {"Caf\xC3\xA9 2", "", W{"caf\xC3\xA9", "2", "caf\xC3\xA9 2"}},
+    };
+    for (const auto& [name, description, expected] : cases)
+        EXPECT_EQ(site::SearchIndex::WordsOf(name, description), expected) << name;
+}
+
+// Many entries and a small shard size: the starts that hold too much split by their next
+// letter, every file but a single start's stays within the size, and every entry is in the
+// shard its words name.
+TEST(ModernSiteSearchIndex, ShardsStayWithinTheirSizeAndHoldEveryEntryUnderEachWord) {
+    site::SearchIndex index;
+    const int page = index.AddPage("p.html", "dbo.P", "D on S");
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i) {
+        names.push_back("Order" + std::string(1, char('a' + i % 26)) + std::to_string(i));
+        index.Add(site::SearchKind::Column, names.back(), page, "c-" + std::to_string(i), "");
+    }
+    index.Add(site::SearchKind::Table, "Or", page, "", "");  // as short as a split start
+    names.push_back("Or");
+    // Starts are whole characters: two bytes of these would end inside their second letter.
+    for (const char* name : {"a\xC3\xA9t\xC3\xA9", "a\xC3\xA8re"}) {
+        index.Add(site::SearchKind::Table, name, page, "", "");
+        names.push_back(name);
+    }
+    const auto files = index.IndexFiles(4096);
+    ASSERT_GT(files.size(), 3u);
+    const nlohmann::json manifest = nlohmann::json::parse(
+        files[0].second.substr(files[0].second.find("shards:") + 7,
+                               files[0].second.rfind('}') - files[0].second.find("shards:") - 7));
+    std::map<std::string, std::string> text;
+    for (const auto& [name, file] : files) EXPECT_TRUE(testing::IsUtf8(file)) << name;
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        text[files[i].first] = files[i].second;
+        EXPECT_LT(files[i].second.size(), 2 * 4096u) << files[i].first;
+    }
+    // "or" keeps only the name as short as itself; the 600 others went to longer starts.
+    EXPECT_TRUE(manifest.contains("or"));
+    EXPECT_TRUE(manifest.contains("ordera"));
+    EXPECT_FALSE(manifest.contains("ord"));
+    // Each name is in a file of a start that is a prefix of its word (as the script looks).
+    for (const std::string& name : names) {
+        std::string folded;
+        for (char c : name)
+            folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        bool found = false;
+        for (const auto& [key, file] : manifest.items())
+            if (folded.rfind(key, 0) == 0 &&
+                text["search/" + std::to_string(file.get<int>()) + ".js"].find(
+                    "\"" + name + "\"") != std::string::npos)
+                found = true;
+        EXPECT_TRUE(found) << name;
+    }
 }
 
 TEST(ModernSiteRun, TableDiagramsShowTheNeighboursAndSchemasOverTheLimitGetANote) {
@@ -449,6 +570,250 @@ std::string Chromium(const std::vector<std::string>& flags, const std::string& u
     return r.out;
 }
 
+// Loads a page of the site in a frame of `width` x `height` pixels and runs `probe` (the body of
+// a function of the frame's document `d` and window `w`, returning a value) once the page has
+// loaded and its scripts had `settle` milliseconds; the value comes back as JSON.
+nlohmann::json Probe(const std::string& page, int width, int height, const std::string& probe,
+                     int settle = 300) {
+    testing::TempFolder work;
+    const std::string harness = work.Path() + "/probe.html";
+    std::ofstream(harness)
+        << "<!DOCTYPE html><html><body style=\"margin:0\"><iframe id=\"f\" style=\"border:0;width:"
+        << width << "px;height:" << height << "px\" src=\"file://" << page
+        << "\"></iframe><pre id=\"out\">pending</pre><script>\n"
+           "const f = document.getElementById('f');\n"
+           "f.onload = () => setTimeout(async () => {\n"
+           "  const d = f.contentDocument, w = f.contentWindow;\n"
+           "  try { const v = await (async (d, w) => {"
+        << probe
+        << "})(d, w); document.getElementById('out').textContent = JSON.stringify(v); }\n"
+           "  catch (e) { document.getElementById('out').textContent = JSON.stringify({error: "
+           "String(e)}); }\n"
+           "}, "
+        << settle << ");\n</script></body></html>\n";
+    const std::string dom = Chromium(
+        {"--dump-dom", "--allow-file-access-from-files",
+         "--window-size=" + std::to_string(width + 20) + "," + std::to_string(height + 200)},
+        "file://" + harness, work.Path() + "/profile");
+    const std::size_t at = dom.find("<pre id=\"out\">");
+    if (at == std::string::npos) return {{"error", "no output: " + dom.substr(0, 300)}};
+    const std::size_t start = at + 14, end = dom.find("</pre>", start);
+    std::string text = dom.substr(start, end - start);
+    for (auto [from, to] :
+         {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+        for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p))
+            text.replace(p, std::string(from).size(), to);
+    const nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+    if (value.is_discarded()) return {{"error", "not JSON: " + text.substr(0, 300)}};
+    return value;
+}
+
+TEST(ModernSiteBrowser, TablePageOnAPhoneShowsItsForeignKeysWithoutScrollingSideways) {
+    const SiteRun& run = Shared();
+    const std::string page = run.site + "/SRV1/databases/Orders/tables/dbo.Orders.html";
+    const std::string probe =
+        "const cells = [...d.querySelectorAll('#columns + .scroll td[data-label=\"Foreign "
+        "keys\"] a')];\n"
+        "return {page: d.documentElement.scrollWidth, view: w.innerWidth,\n"
+        "  links: cells.map(a => { const r = a.getBoundingClientRect();\n"
+        "    return {text: a.textContent, left: r.left, right: r.right, width: r.width}; }),\n"
+        "  head: w.getComputedStyle(d.querySelector('#columns + .scroll thead')).position};";
+    const nlohmann::json phone = Probe(page, 390, 844, probe);
+    ASSERT_FALSE(phone.contains("error")) << phone.dump();
+    EXPECT_LE(phone["page"].get<int>(), phone["view"].get<int>()) << phone.dump();
+    EXPECT_EQ(phone["head"], "absolute");  // the headings move into each card
+    ASSERT_GE(phone["links"].size(), 2u) << phone.dump();
+    for (const auto& link : phone["links"]) {
+        EXPECT_GT(link["width"].get<double>(), 0) << link.dump();
+        EXPECT_GE(link["left"].get<double>(), 0) << link.dump();
+        EXPECT_LE(link["right"].get<double>(), 390) << link.dump();
+    }
+    // On a desktop the same columns are a table again.
+    const nlohmann::json desktop = Probe(page, 1366, 900, probe);
+    EXPECT_EQ(desktop["head"], "static") << desktop.dump();
+    EXPECT_LE(desktop["page"].get<int>(), desktop["view"].get<int>());
+}
+
+TEST(ModernSiteBrowser, TheTreeFindsATableAndKeepsItsPlaceFromPageToPage) {
+    const SiteRun& run = Shared();
+    const std::string page = run.site + "/SRV1/databases/Orders/tables/dbo.Orders.html";
+    // Where the page sits, the filter finding Campaigns, and the next page after following it.
+    const std::string probe = R"(
+        const tree = d.getElementById('vmk-tree');
+        const shown = w.getComputedStyle(tree).display;
+        const here = [...tree.querySelectorAll('a.here')].map(a => a.textContent);
+        const openLabels = [...tree.querySelectorAll('details[open] > summary > a')].map(a => a.textContent);
+        const input = tree.querySelector('.tree-filter');
+        input.value = 'campa';
+        input.dispatchEvent(new w.Event('input'));
+        await new Promise(r => setTimeout(r, 400));
+        const found = [...tree.querySelectorAll('li > a')].map(a => a.textContent);
+        const link = [...tree.querySelectorAll('li > a')].find(a => a.textContent === 'Campaigns');
+        f.onload = null;
+        const next = new Promise(r => f.addEventListener('load', r));
+        link.click();
+        await next;
+        await new Promise(r => setTimeout(r, 500));
+        const d2 = f.contentDocument, tree2 = d2.getElementById('vmk-tree');
+        return {shown, here, openLabels, found, nextPage: d2.body.getAttribute('data-page'),
+                nextFilter: tree2.querySelector('.tree-filter').value,
+                nextHere: [...tree2.querySelectorAll('a.here')].map(a => a.textContent)};
+    )";
+    const nlohmann::json desktop = Probe(page, 1366, 900, probe);
+    ASSERT_FALSE(desktop.contains("error")) << desktop.dump();
+    EXPECT_EQ(desktop["shown"], "block");
+    EXPECT_EQ(desktop["here"], nlohmann::json::array({"Orders"})) << desktop.dump();
+    EXPECT_EQ(desktop["openLabels"], nlohmann::json::array({"SRV1", "Orders", "dbo", "Tables"}));
+    EXPECT_EQ(desktop["found"], nlohmann::json::array({"Campaigns"}));
+    EXPECT_EQ(desktop["nextPage"], "SRV1/databases/Orders/tables/Marketing.Campaigns.html");
+    EXPECT_EQ(desktop["nextFilter"], "campa");
+    EXPECT_EQ(desktop["nextHere"], nlohmann::json::array({"Campaigns"}));
+
+    // On a phone the tree waits behind the button in the top bar.
+    const nlohmann::json phone = Probe(page, 390, 844, R"(
+        const tree = d.getElementById('vmk-tree');
+        const before = w.getComputedStyle(tree).display;
+        d.querySelector('.tree-toggle').click();
+        return {before, after: w.getComputedStyle(tree).display,
+                wide: d.documentElement.scrollWidth <= w.innerWidth};
+    )");
+    EXPECT_EQ(phone["before"], "none") << phone.dump();
+    EXPECT_EQ(phone["after"], "block");
+    EXPECT_EQ(phone["wide"], true);
+}
+
+TEST(ModernSiteBrowser, ATypoFindsTheTableMarkedAndNothingOffersTheSourceText) {
+    const SiteRun& run = Shared();
+    testing::TempFolder profile;
+    const std::string dom =
+        Chromium({"--dump-dom"}, "file://" + run.site + "/search.html#q=Ordr", profile.Path());
+    const std::size_t tables = dom.find("<section data-kind=\"Tables\">");
+    ASSERT_NE(tables, std::string::npos) << dom.substr(0, 3000);
+    const std::string section = dom.substr(tables, dom.find("</section>", tables) - tables);
+    EXPECT_NE(section.find("href=\"SRV1/databases/Orders/tables/dbo.Orders.html\">dbo.<mark>Orde"
+                           "</mark>rs"),
+              std::string::npos)
+        << section;
+    // Exact and prefix matches come before the near ones.
+    const std::string exact =
+        Chromium({"--dump-dom"}, "file://" + run.site + "/search.html#q=Order", profile.Path());
+    const std::size_t first = exact.find("<section data-kind=\"Tables\">");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(exact.find("<li><a href=\"SRV1/databases/Orders/tables/dbo.OrderLines.html\">dbo."
+                         "<mark>Order</mark>Lines",
+                         first),
+              std::string::npos)
+        << exact.substr(first, 600);
+    // Found in no name: the page offers the source text, and one click finds the procedure.
+    const nlohmann::json offer = Probe(run.site + "/search.html#q=usp_LogActivity", 1366, 900, R"(
+        const status = d.querySelector('.status').textContent;
+        const button = d.querySelector('.results .offer button');
+        if (!button) return {status};
+        button.click();
+        await new Promise(r => setTimeout(r, 500));
+        return {status, offered: button.textContent,
+                after: [...d.querySelectorAll('.results a')].map(a => a.getAttribute('href'))};
+    )");
+    EXPECT_EQ(offer["offered"], "Search the source text too") << offer.dump();
+    EXPECT_EQ(offer["after"],
+              nlohmann::json::array({"SRV1/databases/Orders/procedures/dbo.usp_PlaceOrder.html"}))
+        << offer.dump();
+}
+
+// A schema of 83 tables: chains of five linked by foreign keys (one of them with a
+// self-reference) and 28 tables linked to nothing.
+struct WideSchemaSite {
+    DocTestBed bed;
+    std::string site;
+    WideSchemaSite() {
+        using Column = DocTestBed::Column;
+        bed.AddProject("Wide");
+        const auto db = bed.AddDatabase("Shop", bed.AddConnection("SRV"));
+        bed.AddParse();
+        std::int64_t previous = 0;
+        for (int i = 0; i < 83; ++i) {
+            const std::string name = "Table" + std::to_string(100 + i);
+            const auto table = bed.AddTable(db, name, "PK_" + name);
+            const auto id =
+                bed.AddColumn(table, Column{name + "ID", "int", 0, false, false, true, 1, ""});
+            if (i < 55 && i % 5 != 0) {
+                const auto ref =
+                    bed.AddColumn(table, Column{"ParentID", "int", 0, true, false, false, 0, ""});
+                bed.AddRelationship(previous, ref, "PK_x", "FK_" + name);
+            }
+            if (i == 3) {
+                const auto self =
+                    bed.AddColumn(table, Column{"ManagerID", "int", 0, true, false, false, 0, ""});
+                bed.AddRelationship(id, self, "PK_" + name, "FK_" + name + "_Self");
+            }
+            previous = id;
+        }
+        bed.SetAllOptions(true);
+        bed.project.HTMLHelpOutput = false;
+        bed.project.ModernSite = true;
+        EXPECT_TRUE(jobs::Document(bed.ctx(), bed.request()).Built);
+        site = bed.OutputFolder() + "/site";
+    }
+};
+
+TEST(ModernSiteBrowser, ASchemaOf83TablesIsPackedReadableAndZoomable) {
+    WideSchemaSite wide;
+    const std::string schema = wide.site + "/SRV/databases/Shop/schemas/dbo.html";
+    const std::string page = ReadFile(schema);
+    // The packed diagram: about as wide as a page is high, not one long row.
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(page, size,
+                                  std::regex("<figure class=\"diagram\"><svg width=\"([0-9.]+)pt\" "
+                                             "height=\"([0-9.]+)pt\"")))
+        << page.substr(0, 3000);
+    const double width = std::stod(size[1]), height = std::stod(size[2]);
+    EXPECT_LT(width / height, 3.0) << width << " x " << height;
+    EXPECT_GT(width / height, 0.33) << width << " x " << height;
+    // The self-reference is a loop on its own box's side.
+    const std::string table3 = ReadFile(wide.site + "/SRV/databases/Shop/tables/dbo.Table103.html");
+    EXPECT_NE(table3.find("class=\"edge\""), std::string::npos);
+
+    const std::string probe = R"(
+        const fig = d.querySelector('figure.diagram'), view = fig.querySelector('.zoom-view');
+        const svg = view.querySelector('svg');
+        const texts = [...svg.querySelectorAll('g.node text')];
+        const first = Number(fig.dataset.zoom);
+        const plus = [...fig.querySelectorAll('.zoom-bar button')].find(b => b.textContent === '+');
+        plus.click();
+        const zoomedIn = Number(fig.dataset.zoom);
+        [...fig.querySelectorAll('.zoom-bar button')].find(b => b.textContent === '100%').click();
+        // Font size of the box names at 100 %, in CSS pixels.
+        const smallest = Math.min(...texts.map(t => t.getBoundingClientRect().height));
+        const body = parseFloat(w.getComputedStyle(d.body).fontSize);
+        view.scrollLeft = 300;
+        return {first, zoomedIn, boxes: svg.querySelectorAll('g.node').length, smallest, body,
+                panned: view.scrollLeft, pageWide: d.documentElement.scrollWidth <= w.innerWidth,
+                svgWidth: svg.getBoundingClientRect().width};
+    )";
+    const nlohmann::json desktop = Probe(schema, 1366, 900, probe);
+    ASSERT_FALSE(desktop.contains("error")) << desktop.dump();
+    EXPECT_EQ(desktop["boxes"], 83);
+    EXPECT_NEAR(desktop["zoomedIn"].get<double>(), desktop["first"].get<double>() * 1.25, 0.01);
+    EXPECT_GE(desktop["smallest"].get<double>(), desktop["body"].get<double>() * 0.95)
+        << desktop.dump();
+    EXPECT_GT(desktop["panned"].get<double>(), 0) << desktop.dump();
+    EXPECT_TRUE(desktop["pageWide"]);
+    const nlohmann::json phone = Probe(schema, 390, 844, probe);
+    EXPECT_TRUE(phone["pageWide"]) << phone.dump();  // the diagram scrolls inside its frame
+
+    const std::string shots = fs::current_path().string() + "/modern-site-screenshots";
+    fs::create_directories(shots);
+    testing::TempFolder profile;
+    for (const auto& [name, size] :
+         {std::pair{"desktop-schema-83", "1366,2000"}, std::pair{"phone-schema-83", "390,3000"}}) {
+        const std::string file = shots + "/" + name + ".png";
+        Chromium(
+            {"--hide-scrollbars", std::string("--window-size=") + size, "--screenshot=" + file},
+            "file://" + schema, profile.Path());
+        EXPECT_TRUE(fs::exists(file)) << name;
+    }
+}
+
 TEST(ModernSiteBrowser, SearchPageFromDiskListsTheObjectsOfAQuery) {
     const SiteRun& run = Shared();
     testing::TempFolder profile;
@@ -480,7 +845,7 @@ TEST(ModernSiteBrowser, TablePageRendersItsDiagramWithABoxPerNeighbour) {
     const std::string dom = Chromium(
         {"--dump-dom"}, "file://" + run.site + "/SRV1/databases/Orders/tables/dbo.Orders.html",
         profile.Path());
-    const std::size_t figure = dom.find("<figure class=\"diagram\">");
+    const std::size_t figure = dom.find("<figure class=\"diagram\"");
     ASSERT_NE(figure, std::string::npos) << dom.substr(0, 400);
     const std::string svg = dom.substr(figure, dom.find("</figure>", figure) - figure);
     // Orders itself, Customers (two foreign keys) and OrderLines.
@@ -494,6 +859,34 @@ TEST(ModernSiteBrowser, TablePageRendersItsDiagramWithABoxPerNeighbour) {
     for (std::size_t at = 0; (at = svg.find("class=\"node\"", at)) != std::string::npos; ++at)
         ++nodes;
     EXPECT_EQ(nodes, 3u);
+}
+
+TEST(ModernSiteBrowser, SourceColouringLeavesStringsCommentsAndQuotedNamesAlone) {
+    const SiteRun& run = Shared();
+    testing::TempFolder profile;
+    const std::string dom =
+        Chromium({"--dump-dom"},
+                 "file://" + run.site + "/SRV1/databases/Orders/procedures/dbo.usp_PlaceOrder.html",
+                 profile.Path());
+    const std::size_t pre = dom.find("<pre class=\"source\">");
+    ASSERT_NE(pre, std::string::npos) << dom.substr(0, 400);
+    const std::string source = dom.substr(pre, dom.find("</pre>", pre) - pre);
+    EXPECT_NE(source.find("<span class=\"st\">N'Order placed'</span>"), std::string::npos)
+        << source;
+    EXPECT_NE(source.find("<span class=\"cm\">/* logs the order; select from nowhere */</span>"),
+              std::string::npos);
+    EXPECT_NE(source.find("<span class=\"ty\">int</span> <span class=\"kw\">OUTPUT</span>"),
+              std::string::npos);
+    EXPECT_NE(source.find("<span class=\"fn\">COUNT</span>"), std::string::npos);
+    EXPECT_NE(source.find("FROM</span> [Order Details]"), std::string::npos);
+    // The words "Order", "select", "from" appear only inside those spans.
+    const std::regex keyword("<span class=\"kw\">([^<]*)</span>");
+    std::set<std::string> keywords;
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), keyword);
+         it != std::sregex_iterator(); ++it)
+        keywords.insert((*it)[1].str());
+    EXPECT_EQ(keywords, (std::set<std::string>{"CREATE", "PROCEDURE", "OUTPUT", "AS", "EXEC",
+                                               "SELECT", "FROM"}));
 }
 
 TEST(ModernSiteBrowser, ScreenshotsAtPhoneAndDesktopWidth) {
