@@ -47,6 +47,28 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
     return files;
 }
 
+// Two output trees are the same; when not, which files differ and where (the whole trees are
+// too long for a failure message to show the difference).
+void ExpectSameTree(const std::map<std::string, std::string>& made,
+                    const std::map<std::string, std::string>& expected) {
+    for (const auto& [path, text] : expected) {
+        auto it = made.find(path);
+        if (it == made.end()) {
+            ADD_FAILURE() << "missing: " << path;
+            continue;
+        }
+        if (it->second == text) continue;
+        std::size_t at = 0;
+        while (at < text.size() && at < it->second.size() && text[at] == it->second[at]) ++at;
+        const std::size_t from = at > 120 ? at - 120 : 0;
+        ADD_FAILURE() << "differs: " << path << " at byte " << at
+                      << "\n  made:     " << it->second.substr(from, 240)
+                      << "\n  expected: " << text.substr(from, 240);
+    }
+    for (const auto& [path, text] : made)
+        if (!expected.count(path)) ADD_FAILURE() << "not expected: " << path;
+}
+
 // One program folder and one DataStore (its location: a file, or a fresh PostgreSQL database).
 class Team : public ::testing::Test {
   protected:
@@ -315,7 +337,7 @@ TEST_F(Team, ACopiedDataStoreDocumentsTheSame) {
     EXPECT_NE(Single("SELECT count(*) FROM x_ColumnDetails"), "0");
     RunResult fromServer = Cli({"document", "Shop"}, {}, second.Path());
     ASSERT_EQ(fromServer.status, 0) << fromServer.err;
-    EXPECT_EQ(Tree(second.Path() + "/Reports"), originalTree);
+    ExpectSameTree(Tree(second.Path() + "/Reports"), originalTree);
     EXPECT_EQ(Single("SELECT min(ParseID) FROM t_Parses"), "2");
     // New rows take new ids after the copied ones.
     RunResult next = Cli({"extract", "Shop"});
@@ -330,7 +352,7 @@ TEST_F(Team, ACopiedDataStoreDocumentsTheSame) {
     location_ = back;
     RunResult fromFile = Cli({"document", "Shop", "--parse", "2"}, {}, third.Path());
     ASSERT_EQ(fromFile.status, 0) << fromFile.err;
-    EXPECT_EQ(Tree(third.Path() + "/Reports"), originalTree);
+    ExpectSameTree(Tree(third.Path() + "/Reports"), originalTree);
 
     // A copy never goes over an existing DataStore.
     RunResult over = testing::RunVellumark(third.Path(), {"datastore", "copy", file, back});
