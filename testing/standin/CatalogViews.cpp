@@ -7,57 +7,20 @@
 
 #include "Bytes.h"
 #include "SecurityViews.h"
+#include "ViewRows.h"
 
 namespace vellumark::standin {
 
 namespace {
 
-using Row = std::vector<Value>;
-const Value kNull = Value{Null{}};
+using namespace viewrows;
 
-Value S(const std::string& s) {
-    return Value{s};
-}
-Value I(std::int64_t v) {
-    return Value{v};
-}
-Value B(bool b) {
-    return Value{std::int64_t{b ? 1 : 0}};
-}
-Value NullIfEmpty(const std::string& s) {
-    return s.empty() ? kNull : Value{s};
-}
-Value Date(const std::string& text) {
-    SqlDateTime d;
-    if (text.empty() || !ParseDateTime(text, d)) ParseDateTime("2006-01-01 00:00:00", d);
-    return Value{d};
-}
-OutColumn DateCol(std::string name) {
-    return OutColumn{std::move(name), WireType::DateTime, 8};
-}
 OutColumn VariantCol(std::string name) {
     return OutColumn{std::move(name), WireType::Variant, 8009};
 }
 OutColumn Char2(std::string name) {
     return OutColumn{std::move(name), WireType::VarChar, 2};
 }
-OutColumn BigCol(std::string name) {
-    return OutColumn{std::move(name), WireType::BigInt, 8};
-}
-
-// Builds a relation column by column: each column with the value it takes in the row at hand.
-class Builder {
-  public:
-    explicit Builder(std::string qualifier) : q_(std::move(qualifier)) {}
-    void Column(OutColumn c) { rel_.columns.push_back({q_, std::move(c)}); }
-    std::size_t Columns() const { return rel_.columns.size(); }
-    void Add(Row r) { rel_.rows.push_back(std::move(r)); }
-    Relation Take() { return std::move(rel_); }
-
-  private:
-    std::string q_;
-    Relation rel_;
-};
 
 // ---------------------------------------------------------------- types
 

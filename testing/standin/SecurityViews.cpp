@@ -4,49 +4,16 @@
 
 #include "Bytes.h"
 #include "SecurityCatalogue.h"
+#include "ViewRows.h"
 
 namespace vellumark::standin {
 
 namespace {
 
-using Row = std::vector<Value>;
-const Value kNull = Value{Null{}};
-
-Value S(const std::string& s) {
-    return Value{s};
-}
-Value I(std::int64_t v) {
-    return Value{v};
-}
-Value B(bool b) {
-    return Value{std::int64_t{b ? 1 : 0}};
-}
-Value Date(const std::string& text) {
-    SqlDateTime d;
-    if (text.empty() || !ParseDateTime(text, d)) ParseDateTime("2006-01-01 00:00:00", d);
-    return Value{d};
-}
-
-class Builder {
-  public:
-    explicit Builder(std::string qualifier) : q_(std::move(qualifier)) {}
-    void Column(OutColumn c) { rel_.columns.push_back({q_, std::move(c)}); }
-    void Add(Row r) { rel_.rows.push_back(std::move(r)); }
-    Relation Take() { return std::move(rel_); }
-
-  private:
-    std::string q_;
-    Relation rel_;
-};
+using namespace viewrows;
 
 OutColumn Char(std::string name, int size) {
     return OutColumn{std::move(name), WireType::VarChar, size};
-}
-OutColumn Big(std::string name) {
-    return OutColumn{std::move(name), WireType::BigInt, 8};
-}
-OutColumn DateCol(std::string name) {
-    return OutColumn{std::move(name), WireType::DateTime, 8};
 }
 
 int PrincipalId(const Database& db, const std::string& name) {
@@ -308,7 +275,7 @@ std::int64_t Reserved(std::int64_t used) {
 
 Relation PartitionStats(const Database& db, const std::string& q) {
     Builder b(q);
-    b.Column(Big("partition_id"));
+    b.Column(BigCol("partition_id"));
     b.Column(IntCol("object_id"));
     b.Column(IntCol("index_id"));
     b.Column(IntCol("partition_number"));
@@ -317,7 +284,7 @@ Relation PartitionStats(const Database& db, const std::string& q) {
           "lob_used_page_count", "lob_reserved_page_count", "row_overflow_used_page_count",
           "row_overflow_reserved_page_count", "used_page_count", "reserved_page_count",
           "row_count"})
-        b.Column(Big(c));
+        b.Column(BigCol(c));
     std::int64_t id = 72057594043301888LL;
     auto add = [&](const DbObject& o, int indexId, std::int64_t rows, std::int64_t used,
                    std::int64_t reserved) {
